@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Damper.h"
+#include "DelayLine.h"
+#include "Diffuser.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace corvalen {
+
+// Stereo reverberator: a mono feed through an input lowpass and diffuser,
+// four early reflections from a tap line, a four-line feedback network
+// mixed by an orthogonal matrix, and two chains of three output diffusers.
+// Knows nothing of any host; all memory is taken in the constructor.
+class Corvalen {
+public:
+    static constexpr int kNumParameters = 8;
+    // Display texts are at most eight characters and a terminator.
+    static constexpr int kDisplaySize = 9;
+
+    explicit Corvalen(std::int32_t sampleRate);
+    Corvalen(const Corvalen&) = delete;
+    Corvalen& operator=(const Corvalen&) = delete;
+
+    // Silence: every memory and filter state to zero.
+    void Flush();
+    // Zeros into the stretch of each feedback line that is read next.
+    void Clear();
+
+    void PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    void Do(float x, float* yl, float* yr);
+    void FdnMatrix(const float in[4], float out[4]) const;
+
+    void SetRoomSize(double value);
+    void SetReverbTime(double value);
+    void SetDamping(double value);
+    void SetInputBandwidth(double value);
+    void SetDryLevel(double value);
+    void SetWetLevel(double value);
+    void SetEarlyLevel(double value);
+    void SetTailLevel(double value);
+
+    void SetParameterValue(int index, float value);
+    float GetParameterValue(int index) const;
+    // Writes at most kDisplaySize bytes, the terminator included.
+    void GetParameterDisplay(int index, char* text) const;
+    const char* GetParameterName(int index) const;
+    const char* GetParameterLabel(int index) const;
+
+    // The longest tap the tuning can ask for at this rate.
+    static std::int32_t TapLineSize(std::int32_t sampleRate);
+
+    std::int32_t sampleRate;
+    float inputBandwidth;
+    float dryGain;
+    float wetGain;
+    float tailGain;
+    float earlyGain;
+    float dryParam = 0.0f;
+    float wetParam = 0.0f;
+    float tailParam = 0.0f;
+    float earlyParam = 0.0f;
+    std::unique_ptr<Damper> inputDamper;
+    float maxRoomSize;
+    float roomSize;
+    float roomSizeParam = 0.0f;
+    float reverbTime;
+    float reverbTimeParam = 0.0f;
+    float maxDelay;
+    float largestDelay;
+    std::unique_ptr<DelayLine> fdnDelays[4];
+    float fdnGains[4];
+    std::int32_t fdnLengths[4];
+    std::unique_ptr<Damper> fdnDampers[4];
+    float fdnDamping;
+    std::unique_ptr<Diffuser> leftDiffusers[4];
+    std::unique_ptr<Diffuser> rightDiffusers[4]; // position 0 unused
+    std::unique_ptr<DelayLine> tapDelay;
+    std::int32_t tapLengths[4];
+    float tapGains[4];
+    float fdnOut[4] = {};
+    float tapOut[4] = {};
+    float fdnMixed[4] = {};
+    double alpha;
+
+private:
+    void SetLevel(double value, float& param, float& gain);
+    void UpdateFdnGains();
+};
+
+} // namespace corvalen
