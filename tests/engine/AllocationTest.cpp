@@ -1,0 +1,90 @@
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> allocations{0};
+std::atomic<long> live{0};
+// When positive, the allocation that brings it to zero fails.
+std::atomic<long> failCountdown{0};
+}
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (failCountdown > 0 && --failCountdown == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) {
+        ++live;
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept
+{
+    if (p) {
+        --live;
+        std::free(p);
+    }
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+using namespace corvalen;
+using namespace corvalen::test;
+
+namespace {
+
+TEST(Allocation, NothingAfterConstruction)
+{
+    const long beforeBuild = allocations;
+    Corvalen e(44100);
+    EXPECT_GT(allocations - beforeBuild, 0) << "the counter must see construction";
+
+    Stereo in = Noise(4096);
+    Stereo out(4096);
+    char text[Corvalen::kDisplaySize];
+
+    const long before = allocations;
+    for (int round = 0; round < 3; ++round) {
+        ApplyProgram(e);
+        for (int i = -1; i <= 8; ++i) {
+            e.SetParameterValue(i, 0.37f * round);
+            e.GetParameterValue(i);
+            e.GetParameterDisplay(i, text);
+            e.GetParameterName(i);
+            e.GetParameterLabel(i);
+        }
+        e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 4096);
+        e.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), 777);
+        float yl, yr;
+        e.Do(0.5f, &yl, &yr);
+        e.Flush();
+        e.Clear();
+    }
+    EXPECT_EQ(allocations - before, 0);
+}
+
+TEST(Allocation, RunningOutOfMemoryAnywhereInConstructionLeaksNothing)
+{
+    const long start = allocations;
+    { Corvalen probe(44100); }
+    const long needed = allocations - start;
+    ASSERT_GT(needed, 10);
+
+    for (long k = 1; k <= needed; ++k) {
+        const long liveBefore = live;
+        failCountdown = k;
+        EXPECT_THROW(Corvalen(44100), std::bad_alloc) << k;
+        failCountdown = 0;
+        EXPECT_EQ(live, liveBefore) << "allocation " << k << " failed and something leaked";
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Corvalen.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace corvalen::test {
+
+// The eight values a program applies, in index order.
+inline constexpr float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+
+inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramValues)
+{
+    for (int i = 0; i < 8; ++i)
+        engine.SetParameterValue(i, values[i]);
+}
+
+struct Stereo {
+    std::vector<float> left, right;
+    explicit Stereo(std::size_t n) : left(n), right(n) {}
+};
+
+// Deterministic loud noise, -1..1.
+inline Stereo Noise(std::size_t n, std::uint32_t seed = 1)
+{
+    Stereo s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s.left[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+        seed = seed * 1664525u + 1013904223u;
+        s.right[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+    }
+    return s;
+}
+
+inline Stereo Process(Corvalen& engine, const Stereo& in)
+{
+    Stereo out(in.left.size());
+    engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(),
+                          static_cast<std::int32_t>(in.left.size()));
+    return out;
+}
+
+// A test name from a case description: letters and digits only.
+inline std::string CaseName(const std::string& what, std::size_t index)
+{
+    std::string name;
+    for (char c : what)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name + "_" + std::to_string(index);
+}
+
+struct NameFromWhat {
+    template <class Info>
+    std::string operator()(const Info& info) const { return CaseName(info.param.what, info.index); }
+};
+
+struct NameFromIndex {
+    template <class Info>
+    std::string operator()(const Info& info) const { return "case" + std::to_string(info.index); }
+};
+
+inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+} // namespace corvalen::test

@@ -1,0 +1,132 @@
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using namespace corvalen;
+using namespace corvalen::test;
+
+namespace {
+
+std::string Display(const Corvalen& e, int index)
+{
+    char text[32];
+    std::memset(text, '#', sizeof text);
+    e.GetParameterDisplay(index, text);
+    EXPECT_EQ(text[Corvalen::kDisplaySize], '#') << "wrote past the display bound";
+    return text;
+}
+
+TEST(ParameterTable, ProgramValuesDisplay)
+{
+    Corvalen e(44100);
+    ApplyProgram(e);
+    const char* expected[8] = {"75.000", "3.699", "30.000", "70.000", "-0.915", "-1.938", "-4.437", "0.000"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Display(e, i), expected[i]) << i;
+        EXPECT_EQ(e.GetParameterValue(i), kProgramValues[i]) << i;
+    }
+}
+
+TEST(ParameterTable, NamesAndLabels)
+{
+    Corvalen e(44100);
+    const char* names[8] = {"Size", "Time", "Damp", "Input BW", "Dry", "Wet", "Early", "Tail"};
+    const char* labels[8] = {"meters", "seconds", "%", "%", "dB", "dB", "dB", "dB"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_STREQ(e.GetParameterName(i), names[i]);
+        EXPECT_STREQ(e.GetParameterLabel(i), labels[i]);
+        EXPECT_LE(std::strlen(e.GetParameterName(i)), 8u);
+    }
+}
+
+struct ValueCase {
+    int index;
+    float value;
+    float readBack;
+    const char* display;
+};
+
+class SetAndShow : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(SetAndShow, ReadsBackAndDisplays)
+{
+    const auto& c = GetParam();
+    Corvalen e(44100);
+    ApplyProgram(e);
+    e.SetParameterValue(c.index, c.value);
+    EXPECT_EQ(e.GetParameterValue(c.index), c.readBack);
+    EXPECT_EQ(Display(e, c.index), c.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SetAndShow,
+    testing::Values(
+        ValueCase{0, 1.5f, 1.5f, "300.000"},
+        ValueCase{0, 0.0f, 0.0f, "1.000"},
+        ValueCase{1, 0.0f, 0.0f, "0.100"},
+        ValueCase{1, 1.0f, 1.0f, "360.000"},
+        ValueCase{2, 1.5f, 1.0f, "100.000"},
+        ValueCase{3, -0.2f, 0.0f, "0.000"},
+        ValueCase{4, 0.0f, 0.0f, "-90.000"},
+        ValueCase{4, -0.0f, -0.0f, "-90.000"},
+        ValueCase{5, 1.0f, 1.0f, "0.000"},
+        ValueCase{5, 0.5f, 0.5f, "-6.021"},
+        ValueCase{6, 1e-7f, 1e-7f, "-140.000"},
+        ValueCase{7, 2.0f, 2.0f, "6.021"},
+        ValueCase{7, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(), "-897.069"},
+        // Negative and NaN levels are silent: show the level applied.
+        ValueCase{4, -0.5f, -0.5f, "-90.000"},
+        ValueCase{6, -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), "-90.000"}), corvalen::test::NameFromIndex());
+
+TEST(ParameterTable, NanLevelShowsSilence)
+{
+    Corvalen e(44100);
+    e.SetParameterValue(5, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(e.GetParameterValue(5)));
+    EXPECT_EQ(Display(e, 5), "-90.000");
+    EXPECT_EQ(e.wetGain, 0.0f);
+}
+
+TEST(ParameterTable, OutOfRangeIndicesGetNeutralAnswers)
+{
+    for (int index : {8, -1, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        Corvalen e(44100);
+        ApplyProgram(e);
+        float before[8];
+        for (int i = 0; i < 8; ++i)
+            before[i] = e.GetParameterValue(i);
+        e.SetParameterValue(index, 0.123f);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(e.GetParameterValue(i), before[i]) << index;
+        EXPECT_EQ(e.GetParameterValue(index), 0.0f);
+        EXPECT_EQ(Display(e, index), "0.000");
+        EXPECT_STREQ(e.GetParameterName(index), "error");
+        EXPECT_STREQ(e.GetParameterLabel(index), "error");
+    }
+}
+
+TEST(ParameterTable, EveryFiniteValueDisplaysInEightCharacters)
+{
+    Corvalen e(44100);
+    // A sweep over the bit patterns of 0..1, then the extremes.
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u; bits += 4093) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        for (int index : {0, 1, 2, 3, 4}) {
+            e.SetParameterValue(index, v);
+            ASSERT_LE(Display(e, index).size(), 8u) << index << " " << v;
+        }
+    }
+    for (float v : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1e30f, -1e30f}) {
+        for (int index = 0; index < 8; ++index) {
+            e.SetParameterValue(index, v);
+            ASSERT_LE(Display(e, index).size(), 8u) << index << " " << v;
+        }
+    }
+}
+
+} // namespace
