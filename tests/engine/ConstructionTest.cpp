@@ -97,8 +97,7 @@ TEST(Flush, SilenceAfterFlushIsExactlyZero)
     e.Flush();
     const Stereo silent(30000);
     const Stereo out = Process(e, silent);
-    EXPECT_TRUE(SameBits(out.left, silent.left));
-    EXPECT_TRUE(SameBits(out.right, silent.right));
+    EXPECT_TRUE(SameBits(out, silent));
 }
 
 TEST(Flush, KeepsPositionsAndSettings)
@@ -133,8 +132,7 @@ TEST(Flush, OnAFreshEngineChangesNothingAudible)
     const Stereo in = Noise(5000);
     const Stereo a = Process(fresh, in);
     const Stereo b = Process(flushed, in);
-    EXPECT_TRUE(SameBits(a.left, b.left));
-    EXPECT_TRUE(SameBits(a.right, b.right));
+    EXPECT_TRUE(SameBits(a, b));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(fresh.GetParameterValue(i), flushed.GetParameterValue(i));
 }

@@ -70,4 +70,6 @@ inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+inline bool SameBits(const Stereo& a, const Stereo& b) { return SameBits(a.left, b.left) && SameBits(a.right, b.right); }
+
 } // namespace corvalen::test

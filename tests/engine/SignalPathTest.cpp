@@ -23,8 +23,7 @@ TEST(SignalPath, FreshEngineFedSilenceOutputsZero)
     Corvalen e(44100);
     const Stereo silent(10000);
     const Stereo out = Process(e, silent);
-    EXPECT_TRUE(SameBits(out.left, silent.left));
-    EXPECT_TRUE(SameBits(out.right, silent.right));
+    EXPECT_TRUE(SameBits(out, silent));
 }
 
 TEST(SignalPath, ImpulseAtTheConstructorsSettings)
@@ -183,8 +182,7 @@ TEST(PerformDSPLoop, EqualsDoFrameByFrame)
     const Stereo in = Noise(20000);
     const Stereo a = Process(block, in);
     const Stereo b = FrameByFrame(frames, in);
-    EXPECT_TRUE(SameBits(a.left, b.left));
-    EXPECT_TRUE(SameBits(a.right, b.right));
+    EXPECT_TRUE(SameBits(a, b));
 }
 
 TEST(PerformDSPLoop, InPlaceEqualsSeparateBuffers)
@@ -197,8 +195,7 @@ TEST(PerformDSPLoop, InPlaceEqualsSeparateBuffers)
     Stereo buffer = in;
     inPlace.PerformDSPLoop(buffer.left.data(), buffer.right.data(), buffer.left.data(), buffer.right.data(),
                            static_cast<std::int32_t>(buffer.left.size()));
-    EXPECT_TRUE(SameBits(buffer.left, expected.left));
-    EXPECT_TRUE(SameBits(buffer.right, expected.right));
+    EXPECT_TRUE(SameBits(buffer, expected));
 }
 
 TEST(PerformDSPLoop, SplitBlocksEqualOneCall)
@@ -218,8 +215,7 @@ TEST(PerformDSPLoop, SplitBlocksEqualOneCall)
                              static_cast<std::int32_t>(m));
         split.PerformDSPLoop(in.left.data() + m, in.right.data() + m, out.left.data() + m, out.right.data() + m,
                              static_cast<std::int32_t>(n));
-        EXPECT_TRUE(SameBits(out.left, expected.left)) << m;
-        EXPECT_TRUE(SameBits(out.right, expected.right)) << m;
+        EXPECT_TRUE(SameBits(out, expected)) << m;
     }
 }
 
