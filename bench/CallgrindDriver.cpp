@@ -1,0 +1,52 @@
+// A fixed workload for instruction counts:
+//   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*' \
+//       corvalen_callgrind_driver [block] [blocks] [tail]
+// Counted calls then divide into instructions per frame. Loud noise by
+// default; "tail" measures silence after a second of noise.
+
+#include "Corvalen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const int block = argc > 1 ? std::atoi(argv[1]) : 512;
+    const int blocks = argc > 2 ? std::atoi(argv[2]) : 200;
+    const bool tail = argc > 3 && std::strcmp(argv[3], "tail") == 0;
+
+    corvalen::Corvalen e(44100);
+    const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        e.SetParameterValue(i, values[i]);
+
+    std::uint32_t seed = 1;
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+    };
+    std::vector<float> inL(block), inR(block), outL(block), outR(block);
+    if (tail) {
+        std::vector<float> l(44100), r(44100), ol(44100), orr(44100);
+        for (int k = 0; k < 44100; ++k) {
+            l[k] = noise();
+            r[k] = noise();
+        }
+        e.PerformDSPLoop(l.data(), r.data(), ol.data(), orr.data(), 44100);
+    } else {
+        for (int k = 0; k < block; ++k) {
+            inL[k] = noise();
+            inR[k] = noise();
+        }
+    }
+    double check = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        e.PerformDSPLoop(inL.data(), inR.data(), outL.data(), outR.data(), block);
+        check += outL[0] + outR[block - 1];
+    }
+    std::printf("%d blocks of %d frames%s, check %g\n", blocks, block, tail ? " (tail)" : "", check);
+    return 0;
+}

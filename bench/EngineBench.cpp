@@ -1,0 +1,153 @@
+// Speed of the engine at 44.1 kHz: the block path (PerformDSPLoop) and the
+// reference path (one Do per frame, mixed by hand) side by side, on loud
+// noise and on decaying tails, for three host block sizes.
+//
+// Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
+
+#include "Corvalen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using corvalen::Corvalen;
+
+constexpr int kRate = 44100;
+
+enum class Signal { Noise, Tail, TailDamp1, TailInputBw0 };
+
+const char* Name(Signal s)
+{
+    switch (s) {
+    case Signal::Noise: return "noise";
+    case Signal::Tail: return "tail";
+    case Signal::TailDamp1: return "tail_damp1";
+    case Signal::TailInputBw0: return "tail_inputbw0";
+    }
+    return "";
+}
+
+std::vector<float> LoudNoise(std::size_t n, std::uint32_t seed)
+{
+    std::vector<float> v(n);
+    for (auto& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+    }
+    return v;
+}
+
+// A short reverb time (about a second) so that the tail reaches the
+// subnormal range within the measurement, which is where it gets expensive
+// if anything lets subnormal arithmetic through.
+std::unique_ptr<Corvalen> MakeEngine(Signal s)
+{
+    auto e = std::make_unique<Corvalen>(kRate);
+    const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        e->SetParameterValue(i, values[i]);
+    if (s == Signal::TailDamp1)
+        e->SetParameterValue(2, 1.0f);
+    if (s == Signal::TailInputBw0)
+        e->SetParameterValue(3, 0.0f);
+    return e;
+}
+
+struct Frames {
+    std::vector<float> inL, inR, outL, outR;
+};
+
+// Loud noise for the noise case; for the tails one second of noise goes in
+// first and silence is measured.
+Frames Prepare(Corvalen& e, Signal s, int block)
+{
+    Frames f;
+    f.outL.resize(block);
+    f.outR.resize(block);
+    if (s == Signal::Noise) {
+        f.inL = LoudNoise(block, 1);
+        f.inR = LoudNoise(block, 2);
+        return f;
+    }
+    const std::vector<float> l = LoudNoise(kRate, 3), r = LoudNoise(kRate, 4);
+    std::vector<float> ol(kRate), orr(kRate);
+    e.PerformDSPLoop(l.data(), r.data(), ol.data(), orr.data(), kRate);
+    f.inL.assign(block, 0.0f);
+    f.inR.assign(block, 0.0f);
+    return f;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Plain numbers rather than rate counters, whose units print oddly: the
+// loop is the whole timed region, so its wall time is the benchmark's.
+void SetCounters(benchmark::State& state, int block, Clock::duration elapsed)
+{
+    const double frames = static_cast<double>(state.iterations()) * block;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    state.counters["ns_per_frame"] = seconds * 1e9 / frames;
+    state.counters["x_realtime"] = frames / kRate / seconds;
+}
+
+void BlockPath(benchmark::State& state, Signal s, int block)
+{
+    auto e = MakeEngine(s);
+    Frames f = Prepare(*e, s, block);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), block);
+        benchmark::DoNotOptimize(f.outL.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, block, Clock::now() - start);
+}
+
+// What PerformDSPLoop did before it had a block path.
+void FrameByFrame(benchmark::State& state, Signal s, int block)
+{
+    auto e = MakeEngine(s);
+    Frames f = Prepare(*e, s, block);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (int k = 0; k < block; ++k) {
+            const float left = f.inL[k], right = f.inR[k];
+            float yl, yr;
+            e->Do(left + 0.5f * right, &yl, &yr);
+            f.outL[k] = e->dryGain * left + e->wetGain * yl;
+            f.outR[k] = e->dryGain * right + e->wetGain * yr;
+        }
+        benchmark::DoNotOptimize(f.outL.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, block, Clock::now() - start);
+}
+
+void Register()
+{
+    for (Signal s : {Signal::Noise, Signal::Tail, Signal::TailDamp1, Signal::TailInputBw0}) {
+        for (int block : {64, 512, 4096}) {
+            const std::string suffix = std::string("/") + Name(s) + "/" + std::to_string(block);
+            benchmark::RegisterBenchmark(("block" + suffix).c_str(), BlockPath, s, block);
+            benchmark::RegisterBenchmark(("frame_by_frame" + suffix).c_str(), FrameByFrame, s, block);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
