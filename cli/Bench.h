@@ -1,0 +1,17 @@
+#pragma once
+
+// corvalen bench: how fast modules run at 44.1 kHz, side by side in one run.
+
+#include <string>
+#include <vector>
+
+namespace corvalen::cli {
+
+struct BenchRequest {
+    std::vector<std::string> plugins; // beside the built-in module
+    double seconds = 30.0;            // audio per timed run
+};
+
+void RunBench(const BenchRequest& request);
+
+} // namespace corvalen::cli

@@ -1,0 +1,293 @@
+#include "DecayAnalysis.h"
+
+#include "Audio.h"
+#include "BandFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace corvalen::cli {
+
+namespace {
+
+constexpr double kTiny = 1e-300;
+constexpr int kCurvePoints = 1500;
+
+double ToDb(double power)
+{
+    return 10.0 * std::log10(std::max(power, kTiny));
+}
+
+struct Onset {
+    std::size_t frame = 0;
+    double peak = 0.0;
+    std::size_t peakFrame = 0;
+};
+
+// Where the response starts, as acoustic measurement defines it: the first
+// frame within 20 dB of the peak.
+Onset FindOnset(const Audio& audio)
+{
+    Onset onset;
+    const std::size_t frames = audio.Frames();
+    std::vector<float> magnitude(frames, 0.0f);
+    for (const auto& channel : audio.channels)
+        for (std::size_t n = 0; n < frames; ++n)
+            magnitude[n] = std::max(magnitude[n], std::fabs(channel[n]));
+    for (std::size_t n = 0; n < frames; ++n)
+        if (magnitude[n] > onset.peak) {
+            onset.peak = magnitude[n];
+            onset.peakFrame = n;
+        }
+    const double threshold = onset.peak * 0.1;
+    while (onset.frame < frames && magnitude[onset.frame] < threshold)
+        ++onset.frame;
+    return onset;
+}
+
+// Squared signal summed over channels, from the onset on.
+std::vector<double> Energy(const Audio& audio, std::size_t onset, double centreHz)
+{
+    const std::size_t frames = audio.Frames();
+    std::vector<double> energy(frames - onset, 0.0);
+    std::vector<double> work(frames);
+    for (const auto& channel : audio.channels) {
+        std::copy(channel.begin(), channel.end(), work.begin());
+        if (centreHz > 0.0)
+            BandFilter(centreHz, audio.sampleRate).Apply(work);
+        for (std::size_t n = onset; n < frames; ++n)
+            energy[n - onset] += work[n] * work[n];
+    }
+    return energy;
+}
+
+struct Limit {
+    std::size_t end = 0; // integration stops here
+    double noise = 0.0;  // mean noise power taken off every frame
+    double rangeDb = 0.0;
+};
+
+std::vector<double> WindowMeans(const std::vector<double>& energy, std::size_t window)
+{
+    std::vector<double> means;
+    for (std::size_t start = 0; start + window <= energy.size(); start += window)
+        means.push_back(std::accumulate(energy.begin() + start, energy.begin() + start + window, 0.0) / window);
+    return means;
+}
+
+// Least-squares slope of a run of window levels, in dB per window.
+double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t last)
+{
+    const double count = static_cast<double>(last - first);
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+        meanX += static_cast<double>(i);
+        meanY += levelsDb[i];
+    }
+    meanX /= count;
+    meanY /= count;
+    double sxy = 0.0;
+    double sxx = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+        sxy += (static_cast<double>(i) - meanX) * (levelsDb[i] - meanY);
+        sxx += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
+    }
+    return sxx > 0.0 ? sxy / sxx : 0.0;
+}
+
+// A rendered response decays to the end of the file; a recorded one sinks
+// into a noise floor, where the level stops falling. The last tenth is
+// taken for noise when it falls at less than a fifth of the mean rate from
+// the loudest window on (a mean, so that the steep fall after a strong
+// direct sound does not make the tail look flat). Integrating into the noise would bend the curve, so
+// the integral then stops where the decay meets the floor, and the floor's
+// mean power is taken off every frame before it.
+Limit FindLimit(const std::vector<double>& energy, double sampleRate)
+{
+    Limit limit;
+    limit.end = energy.size();
+    const auto window = static_cast<std::size_t>(std::max(1.0, 0.02 * sampleRate));
+    const std::vector<double> means = WindowMeans(energy, window);
+    if (means.size() < 20)
+        return limit;
+    std::vector<double> levels(means.size());
+    std::transform(means.begin(), means.end(), levels.begin(), ToDb);
+    const std::size_t top = std::max_element(levels.begin(), levels.end()) - levels.begin();
+    const std::size_t tail = levels.size() - levels.size() / 10;
+    limit.rangeDb = levels[top] - levels.back();
+    if (tail < top + 4)
+        return limit;
+    const double meanSlope = Slope(levels, top, tail);
+    const double lateSlope = Slope(levels, tail, levels.size());
+    if (!(meanSlope < 0.0) || lateSlope < 0.2 * meanSlope)
+        return limit;
+
+    limit.noise = std::accumulate(means.begin() + tail, means.end(), 0.0) / static_cast<double>(levels.size() - tail);
+    const double floorDb = ToDb(limit.noise) + 5.0;
+    std::size_t crossing = top;
+    while (crossing < levels.size() && levels[crossing] > floorDb)
+        ++crossing;
+    limit.end = std::min(energy.size(), crossing * window);
+    limit.rangeDb = levels[top] - floorDb;
+    return limit;
+}
+
+// Schroeder's backward integral, in dB relative to the total.
+std::vector<double> DecayCurve(const std::vector<double>& energy, const Limit& limit)
+{
+    std::vector<double> curve(limit.end);
+    double sum = 0.0;
+    for (std::size_t n = limit.end; n-- > 0;) {
+        sum += std::max(energy[n] - limit.noise, 0.0);
+        curve[n] = sum;
+    }
+    const double total = curve.empty() ? 0.0 : curve.front();
+    for (double& value : curve)
+        value = ToDb(value) - ToDb(total);
+    return curve;
+}
+
+// Least-squares slope of the curve between two levels, as the time to fall
+// 60 dB at that rate.
+std::optional<double> DecayTime(const std::vector<double>& curve, double sampleRate, double topDb, double bottomDb)
+{
+    const auto first = std::find_if(curve.begin(), curve.end(), [&](double v) { return v <= topDb; });
+    const auto last = std::find_if(first, curve.end(), [&](double v) { return v <= bottomDb; });
+    if (last == curve.end() || last - first < 8)
+        return std::nullopt;
+    const auto i0 = static_cast<std::size_t>(first - curve.begin());
+    const auto i1 = static_cast<std::size_t>(last - curve.begin());
+    const double count = static_cast<double>(i1 - i0 + 1);
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (std::size_t i = i0; i <= i1; ++i) {
+        meanX += static_cast<double>(i);
+        meanY += curve[i];
+    }
+    meanX /= count;
+    meanY /= count;
+    double sxy = 0.0;
+    double sxx = 0.0;
+    for (std::size_t i = i0; i <= i1; ++i) {
+        const double dx = static_cast<double>(i) - meanX;
+        sxy += dx * (curve[i] - meanY);
+        sxx += dx * dx;
+    }
+    const double slopePerSecond = sxy / sxx * sampleRate;
+    if (!(slopePerSecond < 0.0))
+        return std::nullopt;
+    return -60.0 / slopePerSecond;
+}
+
+std::vector<float> Decimate(const std::vector<double>& curve, std::size_t step)
+{
+    std::vector<float> points;
+    for (std::size_t n = 0; n < curve.size(); n += step)
+        points.push_back(static_cast<float>(std::max(curve[n], -200.0)));
+    return points;
+}
+
+BandDecay MeasureBand(const Audio& audio, std::size_t onset, double centreHz, std::size_t step)
+{
+    const std::vector<double> energy = Energy(audio, onset, centreHz);
+    const Limit limit = FindLimit(energy, audio.sampleRate);
+    const std::vector<double> curve = DecayCurve(energy, limit);
+    BandDecay band;
+    band.centreHz = centreHz;
+    band.rangeDb = limit.rangeDb;
+    // Each evaluation range must end 10 dB above whatever ends the decay.
+    if (band.rangeDb >= 20.0)
+        band.edt = DecayTime(curve, audio.sampleRate, 0.0, -10.0);
+    if (band.rangeDb >= 35.0)
+        band.t20 = DecayTime(curve, audio.sampleRate, -5.0, -25.0);
+    if (band.rangeDb >= 45.0)
+        band.t30 = DecayTime(curve, audio.sampleRate, -5.0, -35.0);
+    band.curveDb = Decimate(curve, step);
+    return band;
+}
+
+std::optional<double> Clarity(const std::vector<double>& energy, double sampleRate, double ms)
+{
+    const auto split = std::min(energy.size(), static_cast<std::size_t>(std::lround(ms * 1e-3 * sampleRate)));
+    const double early = std::accumulate(energy.begin(), energy.begin() + split, 0.0);
+    const double late = std::accumulate(energy.begin() + split, energy.end(), 0.0);
+    if (early <= 0.0 || late <= 0.0)
+        return std::nullopt;
+    return ToDb(early) - ToDb(late);
+}
+
+std::vector<float> Envelope(const Audio& audio, std::size_t onset, std::size_t step)
+{
+    std::vector<float> envelope;
+    for (std::size_t start = onset; start < audio.Frames(); start += step) {
+        float peak = 0.0f;
+        const std::size_t end = std::min(audio.Frames(), start + step);
+        for (const auto& channel : audio.channels)
+            for (std::size_t n = start; n < end; ++n)
+                peak = std::max(peak, std::fabs(channel[n]));
+        envelope.push_back(static_cast<float>(std::max(20.0 * std::log10(std::max<double>(peak, 1e-10)), -200.0)));
+    }
+    return envelope;
+}
+
+std::string Format(const char* format, double a, double b = 0.0)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+void AddNotes(DecayReport& report)
+{
+    const BandDecay& b = report.broadband;
+    if (!b.t30)
+        report.notes.push_back(Format("the decay falls only %.0f dB before it ends or meets noise; T30 needs 45 dB", b.rangeDb));
+    if (const auto curvature = Curvature(b); curvature && std::fabs(*curvature) > 10.0)
+        report.notes.push_back(Format("the decay is curved: T30 is %+.0f %% off T20, so no single reverb time describes it", *curvature));
+    if (b.edt && b.t30 && std::fabs(*b.t30 / *b.edt - 1.0) > 0.1)
+        report.notes.push_back(Format("the early decay (EDT %.2f s) and the late decay (T30 %.2f s) run at different rates", *b.edt, *b.t30));
+}
+
+} // namespace
+
+std::optional<double> Curvature(const BandDecay& band)
+{
+    if (!band.t20 || !band.t30)
+        return std::nullopt;
+    return 100.0 * (*band.t30 / *band.t20 - 1.0);
+}
+
+DecayReport AnalyzeDecay(const Audio& audio)
+{
+    DecayReport report;
+    report.sampleRate = audio.sampleRate;
+    report.channels = static_cast<int>(audio.channels.size());
+    report.seconds = audio.Seconds();
+    const Onset onset = FindOnset(audio);
+    report.peakDb = 20.0 * std::log10(std::max(onset.peak, 1e-10));
+    report.peakTime = static_cast<double>(onset.peakFrame) / audio.sampleRate;
+    if (onset.peak == 0.0) {
+        report.notes.push_back("the file is silent");
+        return report;
+    }
+    report.onsetTime = static_cast<double>(onset.frame) / audio.sampleRate;
+    const std::size_t span = audio.Frames() - onset.frame;
+    const std::size_t step = std::max<std::size_t>(1, span / kCurvePoints);
+    report.curveStep = static_cast<double>(step) / audio.sampleRate;
+
+    const std::vector<double> energy = Energy(audio, onset.frame, 0.0);
+    report.c50 = Clarity(energy, audio.sampleRate, 50.0);
+    report.c80 = Clarity(energy, audio.sampleRate, 80.0);
+    report.broadband = MeasureBand(audio, onset.frame, 0.0, step);
+    for (const double centre : kOctaveCentres)
+        if (BandFilter::Fits(centre, audio.sampleRate))
+            report.bands.push_back(MeasureBand(audio, onset.frame, centre, step));
+    report.envelopeDb = Envelope(audio, onset.frame, step);
+    AddNotes(report);
+    return report;
+}
+
+} // namespace corvalen::cli

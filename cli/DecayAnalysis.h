@@ -1,0 +1,54 @@
+#pragma once
+
+// Decay analysis of an impulse response: energy decay curves by Schroeder
+// backward integration, broadband and in octave bands 125 Hz to 8 kHz, the
+// decay times read off them (EDT, T20, T30), the peak and the early/late
+// energy ratios.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli {
+
+struct Audio;
+
+struct BandDecay {
+    double centreHz = 0.0; // 0 for broadband
+    std::optional<double> edt;
+    std::optional<double> t20;
+    std::optional<double> t30;
+    // How far the curve falls before noise or the end of the file: a T30
+    // needs at least 35 dB of it.
+    double rangeDb = 0.0;
+    // The decay curve in dB from the onset, one point per curveStep seconds.
+    std::vector<float> curveDb;
+};
+
+struct DecayReport {
+    double sampleRate = 0.0;
+    int channels = 0;
+    double seconds = 0.0;
+    double peakDb = 0.0;
+    double peakTime = 0.0;
+    double onsetTime = 0.0;
+    std::optional<double> c50;
+    std::optional<double> c80;
+    double curveStep = 0.0;
+    BandDecay broadband;
+    std::vector<BandDecay> bands; // octave bands that fit below Nyquist
+    // Peak level in dBFS per curveStep from the onset, for the plot.
+    std::vector<float> envelopeDb;
+    // Plain statements about curved or short decays, for the reader.
+    std::vector<std::string> notes;
+};
+
+inline constexpr double kOctaveCentres[] = {125, 250, 500, 1000, 2000, 4000, 8000};
+
+DecayReport AnalyzeDecay(const Audio& audio);
+
+// Curvature in percent (T30 over T20, minus one): beyond about 10 % the decay
+// is not one exponential.
+std::optional<double> Curvature(const BandDecay& band);
+
+} // namespace corvalen::cli

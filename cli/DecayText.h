@@ -1,0 +1,24 @@
+#pragma once
+
+// The decay analysis as text: the full table for analyze, a short summary
+// for ir and demo.
+
+#include "DecayAnalysis.h"
+#include "EffectHost.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli {
+
+void PrintDecayReport(std::FILE* out, const std::string& name, const DecayReport& report);
+
+// Broadband times, set against the reverb time the module displays when it
+// has a parameter in seconds named for time or decay.
+void PrintDecaySummary(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters);
+void PrintReverbTimeCheck(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters);
+
+std::string BandName(double centreHz);
+
+} // namespace corvalen::cli

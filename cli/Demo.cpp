@@ -1,0 +1,94 @@
+#include "Demo.h"
+
+#include "CliError.h"
+#include "DecayAnalysis.h"
+#include "DecayText.h"
+#include "DrySignal.h"
+#include "EffectHost.h"
+#include "ImpulseResponse.h"
+#include "Plot.h"
+#include "Progress.h"
+#include "Render.h"
+#include "SoundFile.h"
+#include "SoundStreams.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace corvalen::cli {
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kAudioFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+const EffectSetup kProgramZero{std::nullopt, 0, {}};
+
+std::string Join(const std::filesystem::path& directory, const char* name)
+{
+    return (directory / name).string();
+}
+
+RenderStats RenderWet(const std::string& path, const Audio& dry)
+{
+    auto effect = StartEffect(kProgramZero, dry.sampleRate);
+    SoundWriter writer(path, kAudioFormat, OutputChannels(*effect), static_cast<int>(dry.sampleRate));
+    AudioSource source(dry);
+    FileSink sink(writer);
+    Progress progress(false, 0.0);
+    const RenderStats stats = RenderThrough(*effect, source, sink, {}, progress);
+    writer.Commit();
+    return stats;
+}
+
+DecayReport ImpulseResponseAt(const std::string& path, double rate)
+{
+    RenderImpulseResponse({path, kProgramZero, rate, std::nullopt, true});
+    return AnalyzeDecay(ReadAudio(path));
+}
+
+// The same program at other rates: the decay must not move with the rate.
+void PrintOtherRates(const std::filesystem::path& directory)
+{
+    const std::string scratch = Join(directory, ".rate-check.wav");
+    for (const double rate : {48000.0, 96000.0}) {
+        const DecayReport report = ImpulseResponseAt(scratch, rate);
+        if (report.broadband.t30)
+            std::printf("  %6.0f Hz: broadband T30 %.2f s, EDT %.2f s\n", rate, *report.broadband.t30, report.broadband.edt.value_or(0.0));
+    }
+    std::filesystem::remove(scratch);
+}
+
+} // namespace
+
+void RunDemo(const std::string& directoryName)
+{
+    const std::filesystem::path directory(directoryName);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        throw CliError(ExitStatus::kOutput, "cannot make " + directoryName + ": " + error.message());
+
+    auto effect = StartEffect(kProgramZero, kRate);
+    std::printf("%s, program 0 \"%s\", as a host shows it:\n", effect->effectName().c_str(), effect->programName().c_str());
+    PrintParameters(stdout, *effect);
+    std::printf("\n");
+
+    const Audio dry = SynthesizeDrySignal(kRate);
+    WriteAudio(Join(directory, "dry.wav"), dry, kAudioFormat);
+    const RenderStats wet = RenderWet(Join(directory, "wet.wav"), dry);
+    const DecayReport report = ImpulseResponseAt(Join(directory, "ir.wav"), kRate);
+    PlotDecay(Join(directory, "ir.png"), "Corvalen, program 0, 44.1 kHz", report);
+
+    PrintDecayReport(stdout, Join(directory, "ir.wav"), report);
+    PrintReverbTimeCheck(stdout, report, ReadParameters(*effect));
+    std::printf("\nthe same program at other sample rates:\n");
+    PrintOtherRates(directory);
+
+    std::printf("\nfiles in %s:\n", directoryName.c_str());
+    std::printf("  dry.wav  the dry phrase, %.1f s\n", dry.Seconds());
+    std::printf("  wet.wav  through the reverb, %.1f s with its tail\n", static_cast<double>(wet.inputFrames + wet.tailFrames) / kRate);
+    std::printf("  ir.wav   the impulse response, %.1f s\n", report.seconds);
+    std::printf("  ir.png   its energy decay curves\n");
+}
+
+} // namespace corvalen::cli

@@ -1,0 +1,85 @@
+#include "EffectHost.h"
+
+#include "CliError.h"
+
+#include <PluginEntry.h>
+
+#include <stdexcept>
+
+namespace corvalen::cli {
+
+namespace {
+
+void CheckEffect(vst2::Effect& effect, const std::string& label)
+{
+    if (!effect.valid())
+        throw CliError(ExitStatus::kModule, label + ": not a VST 2 effect (its entry gave no effect record)");
+    const vst2::AEffect& record = *effect.record();
+    if (record.numInputs < 1 || record.numOutputs < 1)
+        throw CliError(ExitStatus::kModule, label + ": not an audio effect (" + std::to_string(record.numInputs) + " inputs, " +
+                                                std::to_string(record.numOutputs) + " outputs)");
+    if (!record.processReplacing)
+        throw CliError(ExitStatus::kModule, label + ": offers no replacing process call");
+}
+
+} // namespace
+
+std::string ModuleLabel(const std::optional<std::string>& modulePath)
+{
+    return modulePath ? *modulePath : "built-in module";
+}
+
+std::unique_ptr<vst2::Effect> OpenEffect(const std::optional<std::string>& modulePath)
+{
+    std::unique_ptr<vst2::Effect> effect;
+    if (!modulePath) {
+        effect = std::make_unique<vst2::Effect>(&CorvalenPluginMain);
+    } else {
+        try {
+            effect = std::make_unique<vst2::Effect>(*modulePath);
+        } catch (const std::runtime_error& error) {
+            throw CliError(ExitStatus::kModule, error.what());
+        }
+    }
+    CheckEffect(*effect, ModuleLabel(modulePath));
+    return effect;
+}
+
+std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampleRate)
+{
+    std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
+    // Names are checked before anything reaches the module, so a typo never
+    // half-applies a setup.
+    const std::vector<ParameterSetting> settings = MatchParameters(*effect, setup.parameters);
+    if (setup.program) {
+        const int count = effect->record()->numPrograms;
+        if (*setup.program < 0 || *setup.program >= count)
+            throw CliError(ExitStatus::kUsage, "--program " + std::to_string(*setup.program) + " is out of range (the module has " +
+                                                   std::to_string(count) + " programs, 0 to " + std::to_string(count - 1) + ")");
+    }
+    effect->setSampleRate(static_cast<float>(sampleRate));
+    effect->setBlockSize(kBlockFrames);
+    if (setup.program)
+        effect->setProgram(*setup.program);
+    for (const ParameterSetting& setting : settings)
+        effect->setParameter(setting.index, setting.value);
+    effect->resume();
+    effect->dispatch(vst2::effStartProcess);
+    return effect;
+}
+
+std::vector<ParameterView> ReadParameters(vst2::Effect& effect)
+{
+    std::vector<ParameterView> views;
+    for (int i = 0; i < effect.record()->numParams; ++i)
+        views.push_back({effect.paramName(i), effect.paramDisplay(i), effect.paramLabel(i), effect.parameter(i)});
+    return views;
+}
+
+void PrintParameters(std::FILE* out, vst2::Effect& effect)
+{
+    for (const ParameterView& view : ReadParameters(effect))
+        std::fprintf(out, "  %-10s %10s %-8s (%.4g)\n", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
+}
+
+} // namespace corvalen::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+// The effect the tool drives: the built-in Corvalen module linked into the
+// program, or any VST 2 module file, opened and set up the way a host sets
+// one up before it plays: rate, block size, program, parameters, then
+// switched on.
+
+#include "ParameterArgs.h"
+
+#include <Host.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli {
+
+inline constexpr int kBlockFrames = 512;
+
+struct EffectSetup {
+    std::optional<std::string> modulePath; // none: the built-in module
+    std::optional<int> program;
+    std::vector<ParameterArg> parameters;
+};
+
+// Throws a module error when the file does not load or what it gives is not
+// a VST 2 effect that can process audio.
+std::unique_ptr<vst2::Effect> OpenEffect(const std::optional<std::string>& modulePath);
+
+// The module's name for messages: the file, or "built-in".
+std::string ModuleLabel(const std::optional<std::string>& modulePath);
+
+// Opens, applies program and parameters, sets the rate and switches the
+// effect on (effMainsChanged 1, then effStartProcess).
+std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampleRate);
+
+struct ParameterView {
+    std::string name;
+    std::string display;
+    std::string label;
+    float value;
+};
+
+std::vector<ParameterView> ReadParameters(vst2::Effect& effect);
+void PrintParameters(std::FILE* out, vst2::Effect& effect);
+
+} // namespace corvalen::cli

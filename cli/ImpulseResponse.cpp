@@ -1,0 +1,66 @@
+#include "ImpulseResponse.h"
+
+#include "CliError.h"
+#include "DecayAnalysis.h"
+#include "DecayText.h"
+#include "Progress.h"
+#include "Render.h"
+#include "SoundFile.h"
+#include "SoundStreams.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace corvalen::cli {
+
+namespace {
+
+// Deep enough for a T30 with room to spare, and for the plot's 100 dB.
+constexpr double kImpulseFloorDb = -100.0;
+
+void CheckRequest(const ImpulseRequest& request)
+{
+    if (!(request.sampleRate >= kMinRate && request.sampleRate <= kMaxRate) || request.sampleRate != std::floor(request.sampleRate))
+        throw CliError(ExitStatus::kUsage, "--rate must be a whole number of Hz from 8000 to 384000");
+    if (request.seconds && !(*request.seconds > 0.0 && *request.seconds <= 3600.0))
+        throw CliError(ExitStatus::kUsage, "--seconds must lie above 0 and at most 3600");
+}
+
+} // namespace
+
+void RenderImpulseResponse(const ImpulseRequest& request)
+{
+    CheckRequest(request);
+    const int format = OutputFormat(request.output, SF_FORMAT_FLOAT);
+    auto effect = StartEffect(request.setup, request.sampleRate);
+    if (!request.quiet) {
+        std::printf("%s at %.0f Hz, parameters as the host shows them:\n", effect->effectName().c_str(), request.sampleRate);
+        PrintParameters(stdout, *effect);
+        std::fflush(stdout);
+    }
+
+    TailPolicy tail;
+    tail.floorBelowPeakDb = kImpulseFloorDb;
+    if (request.seconds)
+        tail.seconds = std::max(0.0, *request.seconds - 1.0 / request.sampleRate);
+    {
+        SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(request.sampleRate));
+        ImpulseSource source(request.sampleRate);
+        FileSink sink(writer);
+        Progress progress(!request.quiet, 0.0);
+        const RenderStats stats = RenderThrough(*effect, source, sink, tail, progress);
+        writer.Commit();
+        if (!request.quiet) {
+            std::printf("wrote %s (%s): %.2f s\n", request.output.c_str(), DescribeFormat(format).c_str(),
+                        static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate);
+            if (stats.capped)
+                std::printf("note: still above -90 dBFS at the %.0f s cap; --seconds sets the length\n", tail.capSeconds);
+        }
+    }
+    if (!request.quiet) {
+        const DecayReport report = AnalyzeDecay(ReadAudio(request.output));
+        PrintDecaySummary(stdout, report, ReadParameters(*effect));
+    }
+}
+
+} // namespace corvalen::cli

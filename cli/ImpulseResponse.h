@@ -1,0 +1,27 @@
+#pragma once
+
+// corvalen ir OUT: the effect's answer to a unit impulse on every input.
+
+#include "EffectHost.h"
+
+#include <optional>
+#include <string>
+
+namespace corvalen::cli {
+
+struct ImpulseRequest {
+    std::string output;
+    EffectSetup setup;
+    double sampleRate = 44100.0;
+    std::optional<double> seconds; // none: until the tail falls below -90 dBFS
+    bool quiet = false;
+};
+
+inline constexpr double kMinRate = 8000.0;
+inline constexpr double kMaxRate = 384000.0;
+
+// Writes the response as a float file in OUT's container and returns what
+// the tail loop found.
+void RenderImpulseResponse(const ImpulseRequest& request);
+
+} // namespace corvalen::cli

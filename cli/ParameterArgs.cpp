@@ -1,0 +1,107 @@
+#include "ParameterArgs.h"
+
+#include "CliError.h"
+
+#include <Host.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace corvalen::cli {
+
+namespace {
+
+bool IsLongOption(const std::string& arg)
+{
+    return arg.size() > 2 && arg.starts_with("--");
+}
+
+float ParseValue(const ParameterArg& arg)
+{
+    const std::string& text = arg.value;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " is not a number: '" + text + "'");
+    if (value < 0.0 || value > 1.0)
+        throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " must lie from 0 to 1 (normalized): " + text);
+    return static_cast<float>(value);
+}
+
+std::string KnownNames(vst2::Effect& effect)
+{
+    std::string names;
+    for (int i = 0; i < effect.record()->numParams; ++i) {
+        std::string key;
+        for (const char c : effect.paramName(i))
+            key += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '-';
+        names += (names.empty() ? "--" : ", --") + key;
+    }
+    return names.empty() ? "none" : names;
+}
+
+} // namespace
+
+std::string NameKey(const std::string& name)
+{
+    std::string key;
+    for (const unsigned char c : name)
+        if (std::isalnum(c))
+            key += static_cast<char>(std::tolower(c));
+    return key;
+}
+
+std::vector<ParameterArg> ExtractParameterArgs(std::vector<std::string>& args, const std::set<std::string>& ownOptions)
+{
+    std::vector<ParameterArg> found;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            kept.insert(kept.end(), args.begin() + i, args.end());
+            break;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = IsLongOption(arg) ? arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2) : "";
+        if (name.empty() || ownOptions.contains(name)) {
+            kept.push_back(arg);
+            continue;
+        }
+        if (equals != std::string::npos)
+            found.push_back({name, arg.substr(equals + 1)});
+        else if (i + 1 < args.size())
+            found.push_back({name, args[++i]});
+        else
+            found.push_back({name, ""});
+    }
+    args = std::move(kept);
+    return found;
+}
+
+ParameterArg SplitAssignment(const std::string& text)
+{
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0)
+        throw CliError(ExitStatus::kUsage, "--param wants NAME=VALUE, got '" + text + "'");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::vector<ParameterSetting> MatchParameters(vst2::Effect& effect, const std::vector<ParameterArg>& args)
+{
+    std::vector<ParameterSetting> settings;
+    const int count = effect.record()->numParams;
+    for (const ParameterArg& arg : args) {
+        const std::string key = NameKey(arg.name);
+        int index = -1;
+        for (int i = 0; i < count && index < 0; ++i)
+            if (!key.empty() && NameKey(effect.paramName(i)) == key)
+                index = i;
+        if (index < 0)
+            throw CliError(ExitStatus::kUsage, "unknown option or parameter --" + arg.name + " (the module's parameters: " + KnownNames(effect) + ")");
+        settings.push_back({index, ParseValue(arg)});
+    }
+    return settings;
+}
+
+} // namespace corvalen::cli

@@ -1,0 +1,65 @@
+#include "Progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace corvalen::cli {
+
+namespace {
+
+constexpr auto kMoment = std::chrono::milliseconds(300);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+} // namespace
+
+Progress::Progress(bool wanted, double inputSeconds)
+    : enabled_(wanted && isatty(STDERR_FILENO)), inputSeconds_(inputSeconds), start_(Clock::now()), last_(start_)
+{
+}
+
+Progress::~Progress()
+{
+    Finish();
+}
+
+bool Progress::Due()
+{
+    if (!enabled_)
+        return false;
+    const auto now = Clock::now();
+    if (now - start_ < kMoment || now - last_ < kRedraw)
+        return false;
+    last_ = now;
+    shown_ = true;
+    return true;
+}
+
+void Progress::Input(double seconds)
+{
+    if (!Due())
+        return;
+    const double percent = inputSeconds_ > 0.0 ? std::min(100.0, 100.0 * seconds / inputSeconds_) : 100.0;
+    std::fprintf(stderr, "\r\033[Krendering %3.0f %%  %.1f of %.1f s", percent, seconds, inputSeconds_);
+    std::fflush(stderr);
+}
+
+void Progress::Tail(double seconds, double levelDb)
+{
+    if (!Due())
+        return;
+    std::fprintf(stderr, "\r\033[Kreverb tail %.1f s, %.0f dBFS (stops below -90)", seconds, levelDb);
+    std::fflush(stderr);
+}
+
+void Progress::Finish()
+{
+    if (shown_) {
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        shown_ = false;
+    }
+}
+
+} // namespace corvalen::cli

@@ -1,0 +1,32 @@
+#pragma once
+
+// One line of progress on stderr, redrawn in place; only when stderr is a
+// terminal, not asked to be quiet, and the job has run longer than a moment.
+
+#include <chrono>
+
+namespace corvalen::cli {
+
+class Progress {
+public:
+    Progress(bool wanted, double inputSeconds);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Input(double seconds);
+    void Tail(double seconds, double levelDb);
+    void Finish();
+
+private:
+    bool Due();
+
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool shown_ = false;
+    double inputSeconds_;
+    Clock::time_point start_;
+    Clock::time_point last_;
+};
+
+} // namespace corvalen::cli

@@ -1,0 +1,76 @@
+#include "RenderCommand.h"
+
+#include "CliError.h"
+#include "Progress.h"
+#include "SoundFile.h"
+#include "SoundStreams.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace corvalen::cli {
+
+namespace {
+
+bool IsFloatFormat(int format)
+{
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS;
+}
+
+void PrintSummary(const RenderRequest& request, const RenderStats& stats, double rate, int format)
+{
+    const double seconds = static_cast<double>(stats.inputFrames + stats.tailFrames) / rate;
+    std::printf("wrote %s (%s): %.2f s, %.2f s input + %.2f s tail, peak %.1f dBFS\n", request.output.c_str(),
+                DescribeFormat(format).c_str(), seconds, static_cast<double>(stats.inputFrames) / rate,
+                static_cast<double>(stats.tailFrames) / rate, 20.0 * std::log10(std::max(stats.peak, 1e-10f)));
+    if (stats.capped)
+        std::printf("note: the tail was still above -90 dBFS after %.0f s and is cut there; --tail SECONDS sets its length\n", request.tail.capSeconds);
+    if (stats.peak > 1.0f && !IsFloatFormat(format))
+        std::printf("note: the output goes above full scale and is clipped in this integer format\n");
+}
+
+} // namespace
+
+void RefuseOverwritingInput(const std::string& input, const std::string& output)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool samePath = fs::weakly_canonical(input, error) == fs::weakly_canonical(output, error) && !error;
+    if (samePath || SameFile(input, output))
+        throw CliError(ExitStatus::kUsage, "OUT is the input file " + input + "; choose another name for the output");
+}
+
+void RenderFile(const RenderRequest& request)
+{
+    SoundReader reader(request.input);
+    if (reader.Channels() > 2)
+        throw CliError(ExitStatus::kInput, request.input + ": has " + std::to_string(reader.Channels()) +
+                                               " channels; only mono and stereo files can be rendered");
+    RefuseOverwritingInput(request.input, request.output);
+    const int format = OutputFormat(request.output, reader.Format());
+    const double rate = reader.SampleRate();
+    auto effect = StartEffect(request.setup, rate);
+
+    if (!request.quiet) {
+        std::printf("%s: %s, %d ch, %.0f Hz, %.2f s\n", request.input.c_str(), DescribeFormat(reader.Format()).c_str(),
+                    reader.Channels(), rate, static_cast<double>(reader.Frames()) / rate);
+        std::printf("%s, parameters as the host shows them:\n", effect->effectName().c_str());
+        PrintParameters(stdout, *effect);
+        std::fflush(stdout);
+    }
+
+    SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(rate));
+    FileSource source(reader);
+    FileSink sink(writer);
+    Progress progress(!request.quiet, static_cast<double>(reader.Frames()) / rate);
+    const RenderStats stats = RenderThrough(*effect, source, sink, request.tail, progress);
+    writer.Commit();
+    effect->dispatch(vst2::effStopProcess);
+    effect->suspend();
+    if (!request.quiet)
+        PrintSummary(request, stats, rate, format);
+}
+
+} // namespace corvalen::cli

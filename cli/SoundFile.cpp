@@ -1,0 +1,244 @@
+#include "SoundFile.h"
+
+#include "CliError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace corvalen::cli {
+
+namespace {
+
+constexpr sf_count_t kChunkFrames = 65536;
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+struct Container {
+    int major;
+    int natural; // the sample format when the preferred one does not fit
+};
+
+const std::map<std::string, Container>& Containers()
+{
+    static const std::map<std::string, Container> containers = {
+        {".wav", {SF_FORMAT_WAV, SF_FORMAT_FLOAT}},
+        {".wave", {SF_FORMAT_WAV, SF_FORMAT_FLOAT}},
+        {".w64", {SF_FORMAT_W64, SF_FORMAT_FLOAT}},
+        {".flac", {SF_FORMAT_FLAC, SF_FORMAT_PCM_24}},
+        {".aiff", {SF_FORMAT_AIFF, SF_FORMAT_FLOAT}},
+        {".aif", {SF_FORMAT_AIFF, SF_FORMAT_FLOAT}},
+        {".aifc", {SF_FORMAT_AIFF, SF_FORMAT_FLOAT}},
+        {".caf", {SF_FORMAT_CAF, SF_FORMAT_FLOAT}},
+        {".au", {SF_FORMAT_AU, SF_FORMAT_FLOAT}},
+        {".ogg", {SF_FORMAT_OGG, SF_FORMAT_VORBIS}},
+        {".oga", {SF_FORMAT_OGG, SF_FORMAT_VORBIS}},
+    };
+    return containers;
+}
+
+bool Valid(int format, int channels)
+{
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = 44100;
+    return sf_format_check(&info) != 0;
+}
+
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+// libsndfile creates files 0666 less the umask, as any program would; a
+// mkstemp file is 0600, so the renamed result would otherwise surprise.
+void UsualPermissions(int fd)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+}
+
+std::string TempPathBeside(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".part-XXXXXX";
+    return (dir / name).string();
+}
+
+} // namespace
+
+SoundReader::SoundReader(const std::string& path)
+    : path_(path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
+    if (S_ISDIR(st.st_mode))
+        throw CliError(ExitStatus::kInput, path + ": is a directory");
+    if (access(path.c_str(), R_OK) != 0)
+        throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
+    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (!file_)
+        throw CliError(ExitStatus::kInput, path + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
+}
+
+SoundReader::~SoundReader()
+{
+    sf_close(file_);
+}
+
+sf_count_t SoundReader::Read(float* interleaved, sf_count_t frames)
+{
+    const sf_count_t got = sf_readf_float(file_, interleaved, frames);
+    if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw CliError(ExitStatus::kInput, path_ + ": read failed (" + sf_strerror(file_) + ")");
+    return got;
+}
+
+SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate)
+    : path_(path), tempPath_(TempPathBeside(path))
+{
+    std::vector<char> name(tempPath_.begin(), tempPath_.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + SystemError(errno));
+    tempPath_ = name.data();
+    UsualPermissions(fd);
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (!file_) {
+        const std::string reason = sf_strerror(nullptr);
+        close(fd);
+        std::remove(tempPath_.c_str());
+        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + reason);
+    }
+    // libsndfile wraps integer overshoots around unless told to clip.
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+SoundWriter::~SoundWriter()
+{
+    Discard();
+}
+
+void SoundWriter::Write(const float* interleaved, sf_count_t frames)
+{
+    if (sf_writef_float(file_, interleaved, frames) != frames)
+        throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_strerror(file_) + ")");
+}
+
+void SoundWriter::Commit()
+{
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        Discard();
+        throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_error_number(closed) + ")");
+    }
+    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        Discard();
+        throw CliError(ExitStatus::kOutput, "cannot write " + path_ + ": " + SystemError(error));
+    }
+    tempPath_.clear();
+}
+
+void SoundWriter::Discard()
+{
+    if (file_) {
+        sf_close(file_);
+        file_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        std::remove(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+Audio ReadAudio(const std::string& path)
+{
+    SoundReader reader(path);
+    Audio audio;
+    audio.sampleRate = reader.SampleRate();
+    const int channels = reader.Channels();
+    audio.channels.assign(channels, {});
+    for (auto& channel : audio.channels)
+        channel.reserve(static_cast<std::size_t>(std::max<sf_count_t>(reader.Frames(), 0)));
+    std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames * channels));
+    while (const sf_count_t got = reader.Read(chunk.data(), kChunkFrames))
+        for (sf_count_t n = 0; n < got; ++n)
+            for (int c = 0; c < channels; ++c)
+                audio.channels[c].push_back(chunk[n * channels + c]);
+    return audio;
+}
+
+void WriteAudio(const std::string& path, const Audio& audio, int format)
+{
+    const int channels = static_cast<int>(audio.channels.size());
+    SoundWriter writer(path, format, channels, static_cast<int>(audio.sampleRate));
+    std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames * channels));
+    const std::size_t frames = audio.Frames();
+    for (std::size_t start = 0; start < frames; start += kChunkFrames) {
+        const std::size_t count = std::min<std::size_t>(kChunkFrames, frames - start);
+        for (std::size_t n = 0; n < count; ++n)
+            for (int c = 0; c < channels; ++c)
+                chunk[n * channels + c] = audio.channels[c][start + n];
+        writer.Write(chunk.data(), static_cast<sf_count_t>(count));
+    }
+    writer.Commit();
+}
+
+int OutputFormat(const std::string& path, int preferredFormat)
+{
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    const auto found = Containers().find(extension);
+    if (found == Containers().end())
+        throw CliError(ExitStatus::kOutput, path + ": unknown output format '" + extension +
+                                                "' (use .wav, .flac, .aiff, .ogg, .caf, .w64 or .au)");
+    const Container container = found->second;
+    const int preferred = container.major | (preferredFormat & SF_FORMAT_SUBMASK);
+    return Valid(preferred, 2) ? preferred : container.major | container.natural;
+}
+
+std::string DescribeFormat(int format)
+{
+    SF_FORMAT_INFO major{};
+    major.format = format & SF_FORMAT_TYPEMASK;
+    sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major);
+    SF_FORMAT_INFO sub{};
+    sub.format = format & SF_FORMAT_SUBMASK;
+    sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof sub);
+    const std::string container = major.extension ? Lower(major.extension) : "?";
+    return container + ", " + (sub.name ? sub.name : "?");
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace corvalen::cli

@@ -1,0 +1,67 @@
+#pragma once
+
+// Sound files through libsndfile. Reading streams blocks or loads a whole
+// file; writing goes to a temporary file beside the target that only a
+// successful Commit renames into place, so no half-written file is ever left
+// under the target's name.
+
+#include "Audio.h"
+
+#include <sndfile.h>
+
+#include <string>
+
+namespace corvalen::cli {
+
+class SoundReader {
+public:
+    explicit SoundReader(const std::string& path);
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    int Channels() const { return info_.channels; }
+    int SampleRate() const { return info_.samplerate; }
+    sf_count_t Frames() const { return info_.frames; }
+    int Format() const { return info_.format; }
+
+    // Interleaved frames; returns how many were read, 0 at the end.
+    sf_count_t Read(float* interleaved, sf_count_t frames);
+
+private:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    std::string path_;
+};
+
+class SoundWriter {
+public:
+    SoundWriter(const std::string& path, int format, int channels, int sampleRate);
+    ~SoundWriter();
+    SoundWriter(const SoundWriter&) = delete;
+    SoundWriter& operator=(const SoundWriter&) = delete;
+
+    void Write(const float* interleaved, sf_count_t frames);
+    void Commit();
+
+private:
+    void Discard();
+
+    SNDFILE* file_ = nullptr;
+    std::string path_;
+    std::string tempPath_;
+};
+
+Audio ReadAudio(const std::string& path);
+void WriteAudio(const std::string& path, const Audio& audio, int format);
+
+// The container from the file name's extension with the given sample format
+// if the container can hold it, else the container's natural one.
+int OutputFormat(const std::string& path, int preferredFormat);
+std::string DescribeFormat(int format);
+
+// True when both names lead to the same file (links and relative names
+// included); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+} // namespace corvalen::cli

@@ -1,0 +1,201 @@
+// corvalen: the reverb on sound files, driven the way a VST 2 host drives it.
+
+#include "Bench.h"
+#include "CliError.h"
+#include "DecayAnalysis.h"
+#include "DecayText.h"
+#include "Demo.h"
+#include "ImpulseResponse.h"
+#include "Info.h"
+#include "Interrupt.h"
+#include "ParameterArgs.h"
+#include "Plot.h"
+#include "RenderCommand.h"
+#include "SoundFile.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+using namespace corvalen::cli;
+
+namespace {
+
+constexpr const char* kExitStatuses =
+    "Exit status: 0 done, 2 usage (options, parameter names or values), 3 input file,\n"
+    "4 output file, 5 module that does not load or is not a VST 2 effect, 130 interrupted.";
+
+std::string ParameterHelp()
+{
+    std::string text = "Parameters by the module's own names, normalized 0 to 1, case and punctuation\n"
+                       "ignored: --size 0.5 --input-bw 1, or --param 'Input BW=1'. A name that is also an\n"
+                       "option of the command (the built-in Tail against --tail) takes --param.\n"
+                       "The built-in module's:";
+    try {
+        const auto effect = OpenEffect(std::nullopt);
+        for (const ParameterView& view : ReadParameters(*effect))
+            text += " " + view.name + " (" + view.label + ")";
+    } catch (const std::exception&) {
+        text += " (unavailable)";
+    }
+    return text;
+}
+
+struct SetupOptions {
+    std::optional<std::string> plugin;
+    std::optional<int> program;
+    std::vector<std::string> params;
+
+    void AddTo(CLI::App& command)
+    {
+        command.add_option("--plugin", plugin, "VST 2 module file to use instead of the built-in one")->type_name("PATH");
+        command.add_option("--program", program, "program to load before the parameters")->type_name("N");
+        command.add_option("--param", params, "set a parameter by name, for any name")->type_name("NAME=VALUE");
+    }
+
+    EffectSetup Setup(std::vector<ParameterArg> extracted) const
+    {
+        EffectSetup setup{plugin, program, {}};
+        for (const std::string& assignment : params)
+            setup.parameters.push_back(SplitAssignment(assignment));
+        setup.parameters.insert(setup.parameters.end(), extracted.begin(), extracted.end());
+        return setup;
+    }
+};
+
+std::set<std::string> LongNames(const CLI::App& command)
+{
+    std::set<std::string> names = {"help"};
+    for (const CLI::Option* option : command.get_options())
+        for (const std::string& name : option->get_lnames())
+            names.insert(name);
+    return names;
+}
+
+// Takes the parameter options out of the words after the command, so the
+// option parser never mistakes a value for a file name.
+std::vector<ParameterArg> ExtractFor(std::vector<std::string>& args, const std::vector<CLI::App*>& takers)
+{
+    const auto named = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with("-"); });
+    if (named == args.end())
+        return {};
+    for (CLI::App* command : takers) {
+        if (command->check_name(*named)) {
+            std::vector<std::string> rest(named + 1, args.end());
+            std::vector<ParameterArg> found = ExtractParameterArgs(rest, LongNames(*command));
+            args.erase(named + 1, args.end());
+            args.insert(args.end(), rest.begin(), rest.end());
+            return found;
+        }
+    }
+    return {};
+}
+
+int Fail(const CliError& error)
+{
+    std::fprintf(stderr, "corvalen: %s\n", error.what());
+    return static_cast<int>(error.Status());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CatchInterrupts();
+    CLI::App app{"corvalen: the Corvalen stereo reverb on sound files, through its VST 2 module"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "corvalen 0.1");
+    app.footer(kExitStatuses);
+
+    RenderRequest render;
+    SetupOptions renderSetup;
+    double renderTail = -1.0;
+    CLI::App* renderCommand = app.add_subcommand("render", "reverberate a sound file (WAV, FLAC, AIFF, OGG...)");
+    renderCommand->add_option("IN", render.input, "input sound file, mono or stereo")->required();
+    renderCommand->add_option("OUT", render.output, "output file; its extension picks the format")->required();
+    renderSetup.AddTo(*renderCommand);
+    renderCommand->add_option("--tail", renderTail, "seconds of tail to append (0: keep the input length); "
+                                                    "default: until the output falls below -90 dBFS, at most 60 s")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 3600.0));
+    renderCommand->add_flag("-q,--quiet", render.quiet, "print nothing but errors");
+    renderCommand->footer(ParameterHelp);
+
+    ImpulseRequest ir;
+    SetupOptions irSetup;
+    double irSeconds = 0.0;
+    CLI::App* irCommand = app.add_subcommand("ir", "render the impulse response and report its decay");
+    irCommand->add_option("OUT", ir.output, "output file; float samples")->required();
+    irCommand->add_option("--rate", ir.sampleRate, "sample rate in Hz, 8000 to 384000")->capture_default_str();
+    irCommand->add_option("--seconds", irSeconds, "length; default: until below -90 dBFS, at most 60 s");
+    irSetup.AddTo(*irCommand);
+    irCommand->add_flag("-q,--quiet", ir.quiet, "print nothing but errors");
+    irCommand->footer(ParameterHelp);
+
+    std::string analyzeFile;
+    std::string plotFile;
+    CLI::App* analyzeCommand = app.add_subcommand("analyze", "decay times (EDT, T20, T30) of an impulse response, by octave band");
+    analyzeCommand->add_option("FILE", analyzeFile, "impulse response")->required();
+    analyzeCommand->add_option("--plot", plotFile, "draw the decay curves into this PNG file")->type_name("PNG");
+
+    std::optional<std::string> infoPlugin;
+    CLI::App* infoCommand = app.add_subcommand("info", "what a host sees of the module");
+    infoCommand->add_option("--plugin", infoPlugin, "VST 2 module file instead of the built-in one")->type_name("PATH");
+
+    BenchRequest bench;
+    CLI::App* benchCommand = app.add_subcommand("bench", "speed at 44.1 kHz, built-in module and others side by side");
+    benchCommand->add_option("--plugin", bench.plugins, "also measure this VST 2 module (repeatable)")->type_name("PATH");
+    benchCommand->add_option("--seconds", bench.seconds, "audio seconds per measurement")->capture_default_str()->check(CLI::Range(0.1, 600.0));
+
+    std::string demoDir = "corvalen-demo";
+    CLI::App* demoCommand = app.add_subcommand("demo", "render a built-in dry signal and its impulse response, plot and report");
+    demoCommand->add_option("DIR", demoDir, "where the files go")->capture_default_str();
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<ParameterArg> extracted;
+    try {
+        extracted = ExtractFor(args, {renderCommand, irCommand});
+        std::reverse(args.begin(), args.end());
+        app.parse(args);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : static_cast<int>(ExitStatus::kUsage);
+    } catch (const CliError& error) {
+        return Fail(error);
+    }
+
+    try {
+        if (*renderCommand) {
+            render.setup = renderSetup.Setup(extracted);
+            if (renderTail >= 0.0)
+                render.tail.seconds = renderTail;
+            RenderFile(render);
+        } else if (*irCommand) {
+            ir.setup = irSetup.Setup(extracted);
+            if (irSeconds != 0.0)
+                ir.seconds = irSeconds;
+            RenderImpulseResponse(ir);
+        } else if (*analyzeCommand) {
+            const DecayReport report = AnalyzeDecay(ReadAudio(analyzeFile));
+            PrintDecayReport(stdout, analyzeFile, report);
+            if (!plotFile.empty()) {
+                PlotDecay(plotFile, analyzeFile, report);
+                std::printf("plot: %s\n", plotFile.c_str());
+            }
+        } else if (*infoCommand) {
+            PrintInfo(stdout, infoPlugin);
+        } else if (*benchCommand) {
+            RunBench(bench);
+        } else if (*demoCommand) {
+            RunDemo(demoDir);
+        }
+    } catch (const CliError& error) {
+        return Fail(error);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "corvalen: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
