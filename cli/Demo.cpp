@@ -21,7 +21,10 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kAudioFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-const EffectSetup kProgramZero{std::nullopt, 0, {}};
+// A fresh instance is at program 0; selecting it again would re-apply it,
+// which is not the same state (tap gains keep the decay factor in force at
+// the last room-size change).
+const EffectSetup kProgramZero{};
 
 std::string Join(const std::filesystem::path& directory, const char* name)
 {

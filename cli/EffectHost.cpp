@@ -4,6 +4,7 @@
 
 #include <PluginEntry.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvalen::cli {
@@ -50,7 +51,10 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
     // Names are checked before anything reaches the module, so a typo never
     // half-applies a setup.
-    const std::vector<ParameterSetting> settings = MatchParameters(*effect, setup.parameters);
+    std::vector<ParameterSetting> settings = MatchParameters(*effect, setup.parameters);
+    // In the module's own order, as a host restoring a preset sets them:
+    // the result must not depend on the order they were typed in.
+    std::stable_sort(settings.begin(), settings.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     if (setup.program) {
         const int count = effect->record()->numPrograms;
         if (*setup.program < 0 || *setup.program >= count)

@@ -20,9 +20,11 @@ bool IsLongOption(const std::string& arg)
 float ParseValue(const ParameterArg& arg)
 {
     const std::string& text = arg.value;
+    if (text.empty())
+        throw CliError(ExitStatus::kUsage, "--" + arg.name + " needs a value from 0 to 1");
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " is not a number: '" + text + "'");
     if (value < 0.0 || value > 1.0)
         throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " must lie from 0 to 1 (normalized): " + text);

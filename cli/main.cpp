@@ -154,14 +154,25 @@ int main(int argc, char** argv)
     demoCommand->add_option("DIR", demoDir, "where the files go")->capture_default_str();
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto named = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with("-"); });
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    const bool known = std::any_of(commands.begin(), commands.end(), [&](const CLI::App* c) { return named != args.end() && c->check_name(*named); });
+    if (named != args.end() && !known)
+        return Fail(CliError(ExitStatus::kUsage, "unknown command '" + *named + "' (render, ir, analyze, info, bench or demo; see --help)"));
     std::vector<ParameterArg> extracted;
     try {
         extracted = ExtractFor(args, {renderCommand, irCommand});
         std::reverse(args.begin(), args.end());
         app.parse(args);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion&) {
+        std::puts("corvalen 0.1");
+        return 0;
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : static_cast<int>(ExitStatus::kUsage);
+        return Fail(CliError(ExitStatus::kUsage, std::string(error.what()) + " (see --help)"));
     } catch (const CliError& error) {
         return Fail(error);
     }

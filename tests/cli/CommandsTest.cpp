@@ -1,0 +1,81 @@
+// The commands besides render as a user meets them: help, info, analyze's
+// plot, bench and the README's demo.
+
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace corvalen::cli::test {
+namespace {
+
+bool IsPng(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    return in && std::string(signature, 8) == "\x89PNG\r\n\x1a\n" && std::filesystem::file_size(path) > 20000;
+}
+
+TEST(Commands, EveryCommandHasItsHelp)
+{
+    Scratch scratch;
+    for (const char* command : {"render", "ir", "analyze", "info", "bench", "demo"}) {
+        const ToolResult run = scratch.Run({command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_NE(run.out.find(std::string("Usage: ") + command), std::string::npos) << run.out;
+    }
+    EXPECT_NE(scratch.Run({"render", "--help"}).out.find("Input BW (%)"), std::string::npos);
+}
+
+TEST(Commands, InfoShowsWhatAHostSees)
+{
+    Scratch scratch;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"info", "--plugin", CORVALEN_MODULE}}) {
+        const ToolResult run = scratch.Run(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* text : {"Corvalen VST v0.1", "Varnhold, version 8008", "0x61736461 'asda'", "2 in, 2 out", "programs: 16",
+                                 "  15  --- 16", "  Input BW       70.000 %"})
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    }
+}
+
+TEST(Commands, AnalyzeDrawsThePlot)
+{
+    Scratch scratch;
+    ASSERT_EQ(scratch.Run({"ir", "ir.flac", "-q", "--rate", "22050"}).status, 0);
+    const ToolResult run = scratch.Run({"analyze", "ir.flac", "--plot", "decay.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(IsPng(scratch.Path("decay.png")));
+    // 8 kHz lies past what 22.05 kHz can hold: the table stops at 4 kHz.
+    EXPECT_NE(run.out.find("  4 kHz"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("  8 kHz"), std::string::npos) << run.out;
+}
+
+TEST(Commands, BenchPutsModulesSideBySide)
+{
+    Scratch scratch;
+    const ToolResult run = scratch.Run({"bench", "--seconds", "0.2", "--plugin", CORVALEN_MODULE});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(Column(run.out, "built-in", 0), 0.0) << run.out;
+    EXPECT_GT(Column(run.out, "CorvalenVST.so", 3), 0.0) << run.out;
+}
+
+TEST(Commands, DemoWritesItsFilesAndReportsTheDecay)
+{
+    Scratch scratch;
+    const ToolResult run = scratch.Run({"demo", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"dry.wav", "wet.wav", "ir.wav"})
+        EXPECT_GT(std::filesystem::file_size(scratch.Path(std::string("out/") + name)), 100000u) << name;
+    EXPECT_TRUE(IsPng(scratch.Path("out/ir.png")));
+    const double t30 = Column(run.out, "  broadband", 2);
+    EXPECT_NEAR(t30, 3.7, 0.3) << run.out;
+    EXPECT_NEAR(Column(run.out, "   48000 Hz: broadband T30", 0), t30, 0.05 * t30) << run.out;
+    EXPECT_NEAR(Column(run.out, "   96000 Hz: broadband T30", 0), t30, 0.05 * t30) << run.out;
+}
+
+} // namespace
+} // namespace corvalen::cli::test

@@ -1,0 +1,47 @@
+#pragma once
+
+// Runs the built corvalen binary in a scratch directory and makes the sound
+// files it reads, through libsndfile as any other program would.
+
+#include <Audio.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli::test {
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    const std::filesystem::path& Dir() const { return dir_; }
+    // Every file in the directory, hidden ones included.
+    std::vector<std::string> Files() const;
+
+    // corvalen with these arguments, from inside the directory.
+    ToolResult Run(const std::vector<std::string>& args) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+// White noise bursts with silence between, deterministic.
+Audio NoiseBursts(double rate, int channels, double seconds, float level);
+void WriteSound(const std::string& path, const Audio& audio, int format);
+
+// The number after a label on the line that starts with a prefix, as the
+// tool prints it ("  broadband  ... T30"); NaN when absent.
+double Column(const std::string& text, const std::string& linePrefix, int column);
+
+} // namespace corvalen::cli::test
