@@ -4,7 +4,8 @@
 # its first start; none of that belongs in the test output.
 set -euo pipefail
 action=$1 dir=$2 arch=$3
-export WINEPREFIX=$dir WINEARCH=$arch WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEPREFIX=$dir WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case $action in
 create)
   rm -rf "$dir"
