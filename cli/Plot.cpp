@@ -321,7 +321,7 @@ void PlotDecay(const std::string& pngPath, const std::string& title, const Decay
 
     DrawBars(cr, {1230, 170, 320, 420}, report);
 
-    double y = 660;
+    double y = 700;
     for (const std::string& note : report.notes) {
         SetColour(cr, kNoteInk);
         // Notes are long; break them between words to fit the column.

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/linux -j "$(nproc)"
-build/linux/bench/corvalen_bench --benchmark_min_time=0.2
+build/linux/cli/corvalen demo "${1:-corvalen-demo}"
