@@ -1,6 +1,6 @@
 // A fixed workload for instruction counts:
-//   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*' \
-//       corvalen_callgrind_driver [block] [blocks] [tail]
+//   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
+//            corvalen_callgrind_driver [block] [blocks] [tail]
 // Counted calls then divide into instructions per frame. Loud noise by
 // default; "tail" measures silence after a second of noise.
 

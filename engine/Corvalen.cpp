@@ -1,6 +1,7 @@
 #include "Corvalen.h"
 
 #include "PortableMath.h"
+#include "Stages.h"
 #include "TuningMath.h"
 
 #include <algorithm>
@@ -36,7 +37,8 @@ Corvalen::Corvalen(std::int32_t sampleRate)
       maxRoomSize(300.0f),
       roomSize(100.0f),
       reverbTime(60.0f),
-      fdnDamping(0.6f)
+      fdnDamping(0.6f),
+      stages(BestStages())
 {
     maxDelay = static_cast<float>(static_cast<double>(sampleRate) * maxRoomSize / kSpeedOfSound);
     largestDelay = static_cast<float>(static_cast<double>(sampleRate) * roomSize / kSpeedOfSound);

@@ -9,6 +9,8 @@
 
 namespace corvalen {
 
+struct Stages;
+
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
 // four early reflections from a tap line, a four-line feedback network
 // mixed by an orthogonal matrix, and two chains of three output diffusers.
@@ -28,7 +30,10 @@ public:
     // Zeros into the stretch of each feedback line that is read next.
     void Clear();
 
+    // The block path: stretches of frames stage by stage, with the bits of
+    // one Do per frame.
     void PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    // The reference path: one frame. Both run under EngineFpMode.
     void Do(float x, float* yl, float* yr);
     void FdnMatrix(const float in[4], float out[4]) const;
 
@@ -84,7 +89,18 @@ public:
     float fdnMixed[4] = {};
     double alpha;
 
+    // The vector code of the block path, BestStages() from construction
+    // on; tests and benchmarks may set another to compare instruction sets.
+    // Null runs Do frame by frame.
+    const Stages* stages;
+
+    // Longest stretch of the block path: its stack arrays hold this many
+    // frames, so any host block size works without allocating.
+    static constexpr std::int32_t kStretch = 256;
+
 private:
+    void Step(float x, float* yl, float* yr);
+    void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
 };

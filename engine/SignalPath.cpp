@@ -1,5 +1,8 @@
 #include "Corvalen.h"
 
+#include "FpMode.h"
+#include "Stages.h"
+
 #include <cmath>
 
 namespace corvalen {
@@ -8,16 +11,38 @@ namespace {
 constexpr float kInputLimit = 100000.0f;
 
 // Non-finite, subnormal and absurdly loud feeds become silence before
-// they can reach any memory of the reverb.
+// they can reach any memory of the reverb. Subnormals are told by their
+// bits: under EngineFpMode a comparison would take them for zeros.
 inline float GuardInput(float x)
 {
-    const std::uint32_t exponent = FloatBits(x) & kExponentMask;
-    if (exponent == kExponentMask || (exponent == 0 && x != 0.0f) || std::fabs(x) > kInputLimit)
+    const std::uint32_t bits = FloatBits(x);
+    const std::uint32_t exponent = bits & kExponentMask;
+    if (exponent == kExponentMask || (exponent == 0 && (bits & kMagnitudeMask) != 0) || std::fabs(x) > kInputLimit)
         return 0.0f;
     return x;
 }
 
+// The slot that Read(distance) would look at now.
+inline std::int32_t ReadSlot(const DelayLine& line, std::int32_t distance)
+{
+    const std::int32_t slot = line.index - distance;
+    return slot < 0 ? slot + line.size : slot;
+}
+
 } // namespace
+
+const Stages* BestStages()
+{
+#if CORVALEN_AVX2_STAGES
+    if (__builtin_cpu_supports("avx2"))
+        return &kAvx2Stages;
+#endif
+#if CORVALEN_X86_SIMD
+    return &kSse2Stages;
+#else
+    return nullptr;
+#endif
+}
 
 void Corvalen::FdnMatrix(const float in[4], float out[4]) const
 {
@@ -29,6 +54,12 @@ void Corvalen::FdnMatrix(const float in[4], float out[4]) const
 }
 
 void Corvalen::Do(float input, float* yl, float* yr)
+{
+    const EngineFpMode mode;
+    Step(input, yl, yr);
+}
+
+void Corvalen::Step(float input, float* yl, float* yr)
 {
     const float x = GuardInput(input);
     float z = inputDamper->Process(x);
@@ -56,15 +87,119 @@ void Corvalen::Do(float input, float* yl, float* yr)
     *yr = rightDiffusers[3]->Process(rightDiffusers[2]->Process(rightDiffusers[1]->Process(sum)));
 }
 
+// Frames go through in stretches. Within one, every stage but the dampers
+// runs over all its frames before the next stage starts. That is exact
+// because each element only depends on its own past: a feedback line is
+// read at least `n` frames back, so a stretch of n frames reads nothing it
+// writes; a diffuser visits each slot once per piece; the tap line is
+// written before its short taps are read. Parameters are read afresh per
+// stretch, so a change between blocks takes effect at its first frame.
 void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
-    for (std::int32_t k = 0; k < count; ++k) {
-        const float left = inL[k];
-        const float right = inR[k];
-        float yl, yr;
-        Do(left + 0.5f * right, &yl, &yr);
-        outL[k] = dryGain * left + wetGain * yl;
-        outR[k] = dryGain * right + wetGain * yr;
+    const EngineFpMode mode;
+    std::int32_t shortest = fdnLengths[0];
+    for (int i = 1; i < 4; ++i)
+        shortest = fdnLengths[i] < shortest ? fdnLengths[i] : shortest;
+
+    for (std::int32_t k = 0; k < count;) {
+        std::int32_t n = count - k < kStretch ? count - k : kStretch;
+        if (stages == nullptr || shortest < 1) {
+            for (std::int32_t end = k + n; k < end; ++k) {
+                const float left = inL[k];
+                const float right = inR[k];
+                float yl, yr;
+                Step(left + 0.5f * right, &yl, &yr);
+                outL[k] = dryGain * left + wetGain * yl;
+                outR[k] = dryGain * right + wetGain * yr;
+            }
+            continue;
+        }
+        if (n > shortest)
+            n = shortest;
+        // Whole vectors where the block goes on, so that no stretch but the
+        // last ends in a scalar tail.
+        if (n < count - k && n > 8)
+            n &= ~7;
+        ProcessStretch(inL + k, inR + k, outL + k, outR + k, n);
+        k += n;
+    }
+}
+
+void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
+{
+    const Stages& s = *stages;
+    alignas(32) float dryL[kStretch], dryR[kStretch];
+    alignas(32) float x[kStretch], z[kStretch], sum[kStretch], yl[kStretch], yr[kStretch];
+    alignas(32) float lateRows[4][kStretch], earlyRows[4][kStretch];
+    float* const late[4] = {lateRows[0], lateRows[1], lateRows[2], lateRows[3]};
+    float* const early[4] = {earlyRows[0], earlyRows[1], earlyRows[2], earlyRows[3]};
+    DelayLine& taps = *tapDelay;
+
+    // Guarded mono feed, the dry inputs kept aside (an output may be the
+    // very memory of an input), and the input damper's share of the feed.
+    s.feed(inL, inR, n, 1.0f - inputDamper->coefficient, dryL, dryR, x, z);
+
+    // What the feedback lines return, scaled and weighted for their dampers.
+    for (int i = 0; i < 4; ++i) {
+        const DelayLine& line = *fdnDelays[i];
+        s.readFeedback(line.buffer.get(), line.size, ReadSlot(line, fdnLengths[i]), fdnGains[i],
+                       1.0f - fdnDampers[i]->coefficient, late[i], n);
+    }
+
+    // Taps at least n back are read before the stretch is written into the
+    // tap line; shorter taps reach into the stretch itself and wait for it.
+    const std::int32_t tapSlots[4] = {ReadSlot(taps, tapLengths[0]), ReadSlot(taps, tapLengths[1]),
+                                      ReadSlot(taps, tapLengths[2]), ReadSlot(taps, tapLengths[3])};
+    for (int i = 0; i < 4; ++i)
+        if (tapLengths[i] >= n)
+            s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
+
+    // The five one-pole dampers, the only truly serial stage.
+    float coefficients[4], states[4];
+    for (int i = 0; i < 4; ++i) {
+        coefficients[i] = fdnDampers[i]->coefficient;
+        states[i] = fdnDampers[i]->state;
+    }
+    s.dampers(late, coefficients, states, z, inputDamper->coefficient, &inputDamper->state, n);
+    for (int i = 0; i < 4; ++i)
+        fdnDampers[i]->state = states[i];
+
+    // Input diffuser into the tap line, then the short taps.
+    Diffuser& input = *leftDiffusers[0];
+    input.index = s.diffuse(input.buffer.get(), input.size, input.index, input.coefficient, z, z, n);
+    taps.index = s.write(taps.buffer.get(), taps.size, taps.index, z, n);
+    for (int i = 0; i < 4; ++i)
+        if (tapLengths[i] < n)
+            s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
+
+    // The scratch values hold the last frame's, as after Do.
+    for (int i = 0; i < 4; ++i) {
+        fdnOut[i] = late[i][n - 1];
+        tapOut[i] = early[i][n - 1];
+    }
+    FdnMatrix(fdnOut, fdnMixed);
+
+    // Signed sum of early and late; the matrix mix plus each line's tap
+    // goes back into the feedback lines.
+    s.mixLate(late, early, x, tailGain, earlyGain, sum, n);
+    for (int i = 0; i < 4; ++i) {
+        DelayLine& line = *fdnDelays[i];
+        line.index = s.write(line.buffer.get(), line.size, line.index, early[i], n);
+    }
+
+    // Two output chains of three diffusers; the last one mixes dry and wet.
+    const std::unique_ptr<Diffuser>* const chains[2] = {leftDiffusers, rightDiffusers};
+    float* const wet[2] = {yl, yr};
+    const float* const dry[2] = {dryL, dryR};
+    float* const out[2] = {outL, outR};
+    for (int side = 0; side < 2; ++side) {
+        Diffuser& d1 = *chains[side][1];
+        Diffuser& d2 = *chains[side][2];
+        Diffuser& d3 = *chains[side][3];
+        d1.index = s.diffuse(d1.buffer.get(), d1.size, d1.index, d1.coefficient, sum, wet[side], n);
+        d2.index = s.diffuse(d2.buffer.get(), d2.size, d2.index, d2.coefficient, wet[side], wet[side], n);
+        d3.index = s.diffuseMix(d3.buffer.get(), d3.size, d3.index, d3.coefficient, wet[side], dryGain, dry[side],
+                                wetGain, out[side], n);
     }
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <xmmintrin.h>
+#define CORVALEN_X86_SIMD 1
+#endif
+
+namespace corvalen {
+
+// The floating-point mode every signal operation of the engine runs in,
+// set on entry and the host's own mode put back on exit, sticky flags and
+// all. Whatever the host left behind, the engine rounds to nearest and
+// traps nothing. Subnormal results are flushed to zero and subnormal
+// operands read as zero: a decaying tail would otherwise walk its damper
+// states into the subnormal range and stay there (a coefficient above 0.5
+// has the smallest subnormal as a fixed point), which costs a microcode
+// assist per operation on many CPUs. Both paths, Do and the block path,
+// compute under this mode, so their bits agree.
+class EngineFpMode {
+public:
+#if CORVALEN_X86_SIMD
+    // Round to nearest, all exceptions masked, flush-to-zero, denormals-are-zero.
+    static constexpr std::uint32_t kMode = 0x8000u | 0x1F80u | 0x0040u;
+
+    EngineFpMode() : saved_(_mm_getcsr())
+    {
+        _mm_setcsr(kMode);
+    }
+    ~EngineFpMode() { _mm_setcsr(saved_); }
+#else
+    EngineFpMode() = default;
+#endif
+    EngineFpMode(const EngineFpMode&) = delete;
+    EngineFpMode& operator=(const EngineFpMode&) = delete;
+
+private:
+#if CORVALEN_X86_SIMD
+    std::uint32_t saved_;
+#endif
+};
+
+} // namespace corvalen

@@ -1,0 +1,295 @@
+// The stages of the block path, written once over a vector type. Included
+// by StagesSse2.cpp and StagesAvx2.cpp inside an anonymous namespace, after
+// the traits struct that they pass as Isa, so that nothing in here is
+// shared between instruction sets. Each lane computes one frame with the
+// operations of Do in Do's order, so every lane gets Do's bits; the scalar
+// tails do the same thing one frame at a time.
+//
+// Needs: <cstdint>, <cstring>, <xmmintrin.h>, Stages.h.
+
+inline std::int32_t Shorter(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+
+inline std::uint32_t Bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// SanitizeSample, kept here so that no inline code crosses instruction sets.
+inline float SanitizeOne(float v)
+{
+    const std::uint32_t b = Bits(v), e = b & 0x7F800000u;
+    if (e == 0x7F800000u || (e == 0 && (b & 0x7FFFFFFFu) != 0))
+        return 0.0f;
+    return v;
+}
+
+// Do's input guard.
+inline float GuardOne(float x)
+{
+    const std::uint32_t b = Bits(x), e = b & 0x7F800000u;
+    if (e == 0x7F800000u || (e == 0 && (b & 0x7FFFFFFFu) != 0) || (b & 0x7FFFFFFFu) > Bits(100000.0f))
+        return 0.0f;
+    return x;
+}
+
+template <class Isa>
+struct Kernels {
+    using V = typename Isa::V;
+    static constexpr std::int32_t W = Isa::kLanes;
+
+    // Under EngineFpMode no arithmetic result is subnormal, so a computed
+    // value needs only the test for infinity and NaN to match SanitizeSample.
+    static V Sanitize(V w) { return Isa::And(w, Isa::CmpLe(Isa::Abs(w), Isa::Set(3.40282347e38f))); }
+
+    // The raw input can be anything: too loud (or NaN) by comparison,
+    // subnormal by its bits, since the mode reads subnormals as zero.
+    static V Guard(V m)
+    {
+        const V a = Isa::Abs(m);
+        return Isa::AndNot(Isa::Or(Isa::CmpNle(a, Isa::Set(100000.0f)), Isa::SubnormalBits(a)), m);
+    }
+
+    static void Feed(const float* inL, const float* inR, std::int32_t n, float inputShare, float* dryL,
+                     float* dryR, float* x, float* damperIn)
+    {
+        const V half = Isa::Set(0.5f), share = Isa::Set(inputShare);
+        std::int32_t k = 0;
+        for (; k + W <= n; k += W) {
+            const V l = Isa::Load(inL + k), r = Isa::Load(inR + k);
+            Isa::Store(dryL + k, l);
+            Isa::Store(dryR + k, r);
+            const V g = Guard(Isa::Add(l, Isa::Mul(half, r)));
+            Isa::Store(x + k, g);
+            Isa::Store(damperIn + k, Isa::Mul(share, g));
+        }
+        for (; k < n; ++k) {
+            const float l = inL[k], r = inR[k];
+            dryL[k] = l;
+            dryR[k] = r;
+            const float g = GuardOne(l + 0.5f * r);
+            x[k] = g;
+            damperIn[k] = inputShare * g;
+        }
+    }
+
+    // Runs body(k, slot, length) over the pieces of a stretch that do not
+    // wrap around the end of a buffer; returns the slot after the stretch.
+    template <class Body>
+    static std::int32_t Pieces(std::int32_t size, std::int32_t slot, std::int32_t n, Body body)
+    {
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t length = Shorter(n - k, size - slot);
+            body(k, slot, length);
+            k += length;
+            slot += length;
+            if (slot == size)
+                slot = 0;
+        }
+        return slot;
+    }
+
+    static void Read(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float* out,
+                     std::int32_t n)
+    {
+        const V g = Isa::Set(gain);
+        Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
+            const float* p = buffer + s;
+            float* o = out + k;
+            std::int32_t i = 0;
+            for (; i + W <= length; i += W)
+                Isa::Store(o + i, Isa::Mul(g, Isa::Load(p + i)));
+            for (; i < length; ++i)
+                o[i] = gain * p[i];
+        });
+    }
+
+    static void ReadFeedback(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float share,
+                             float* out, std::int32_t n)
+    {
+        const V g = Isa::Set(gain), c = Isa::Set(share);
+        Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
+            const float* p = buffer + s;
+            float* o = out + k;
+            std::int32_t i = 0;
+            for (; i + W <= length; i += W)
+                Isa::Store(o + i, Isa::Mul(c, Isa::Mul(g, Isa::Load(p + i))));
+            for (; i < length; ++i)
+                o[i] = share * (gain * p[i]);
+        });
+    }
+
+    static std::int32_t Write(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n)
+    {
+        return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
+            float* b = buffer + s;
+            const float* v = in + k;
+            std::int32_t i = 0;
+            for (; i + W <= length; i += W)
+                Isa::Store(b + i, Sanitize(Isa::Load(v + i)));
+            for (; i < length; ++i)
+                b[i] = SanitizeOne(v[i]);
+        });
+    }
+
+    // Within a piece every slot is visited once, so each lane reads the
+    // slot's value from before the stretch, as Do does frame by frame.
+    template <class Out>
+    static std::int32_t DiffuseInto(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                                    const float* in, std::int32_t n, Out out)
+    {
+        const V g = Isa::Set(coefficient);
+        return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
+            float* b = buffer + s;
+            std::int32_t i = 0;
+            for (; i + W <= length; i += W) {
+                const V old = Isa::Load(b + i);
+                const V w = Sanitize(Isa::Sub(Isa::Load(in + k + i), Isa::Mul(g, old)));
+                Isa::Store(b + i, w);
+                out.Vector(k + i, Isa::Add(old, Isa::Mul(g, w)));
+            }
+            for (; i < length; ++i) {
+                const float old = b[i];
+                const float w = SanitizeOne(in[k + i] - coefficient * old);
+                b[i] = w;
+                out.One(k + i, old + coefficient * w);
+            }
+        });
+    }
+
+    struct ToArray {
+        float* out;
+        void Vector(std::int32_t k, V y) const { Isa::Store(out + k, y); }
+        void One(std::int32_t k, float y) const { out[k] = y; }
+    };
+
+    // PerformDSPLoop's dry/wet mix of one channel.
+    struct ToMix {
+        V dryV, wetV;
+        float dryGain, wetGain;
+        const float* dry;
+        float* out;
+        void Vector(std::int32_t k, V y) const
+        {
+            Isa::Store(out + k, Isa::Add(Isa::Mul(dryV, Isa::Load(dry + k)), Isa::Mul(wetV, y)));
+        }
+        void One(std::int32_t k, float y) const { out[k] = dryGain * dry[k] + wetGain * y; }
+    };
+
+    static std::int32_t Diffuse(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                                const float* in, float* out, std::int32_t n)
+    {
+        return DiffuseInto(buffer, size, slot, coefficient, in, n, ToArray{out});
+    }
+
+    static std::int32_t DiffuseMix(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                                   const float* in, float dryGain, const float* dry, float wetGain, float* out,
+                                   std::int32_t n)
+    {
+        const ToMix mix{Isa::Set(dryGain), Isa::Set(wetGain), dryGain, wetGain, dry, out};
+        return DiffuseInto(buffer, size, slot, coefficient, in, n, mix);
+    }
+
+    // Do's steps 7 to 10 but the stores: the signed sum and, written over
+    // each tap, the matrix row plus that tap. "-a + b" is computed as
+    // b - a, the same number for every finite a and b (NaN never gets here).
+    static void MixLate(const float* const late[4], float* const early[4], const float* x, float tailGain,
+                        float earlyGain, float* sum, std::int32_t n)
+    {
+        const V tail = Isa::Set(tailGain), ear = Isa::Set(earlyGain), half = Isa::Set(0.5f), zero = Isa::Set(0.0f);
+        std::int32_t k = 0;
+        for (; k + W <= n; k += W) {
+            const V a = Isa::Load(late[0] + k), b = Isa::Load(late[1] + k);
+            const V c = Isa::Load(late[2] + k), d = Isa::Load(late[3] + k);
+            const V ta = Isa::Load(early[0] + k), tb = Isa::Load(early[1] + k);
+            const V tc = Isa::Load(early[2] + k), td = Isa::Load(early[3] + k);
+            V s = Isa::Add(zero, Isa::Add(Isa::Mul(tail, a), Isa::Mul(ear, ta)));
+            s = Isa::Sub(s, Isa::Add(Isa::Mul(tail, b), Isa::Mul(ear, tb)));
+            s = Isa::Add(s, Isa::Add(Isa::Mul(tail, c), Isa::Mul(ear, tc)));
+            s = Isa::Sub(s, Isa::Add(Isa::Mul(tail, d), Isa::Mul(ear, td)));
+            Isa::Store(sum + k, Isa::Add(s, Isa::Mul(ear, Isa::Load(x + k))));
+            const V ab = Isa::Add(a, b);
+            Isa::Store(early[0] + k, Isa::Add(Isa::Mul(half, Isa::Sub(Isa::Sub(ab, c), d)), ta));
+            Isa::Store(early[1] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(a, b), c), d)), tb));
+            Isa::Store(early[2] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(b, a), c), d)), tc));
+            Isa::Store(early[3] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Add(ab, c), d)), td));
+        }
+        for (; k < n; ++k) {
+            const float a = late[0][k], b = late[1][k], c = late[2][k], d = late[3][k];
+            const float ta = early[0][k], tb = early[1][k], tc = early[2][k], td = early[3][k];
+            float s = 0.0f;
+            s += tailGain * a + earlyGain * ta;
+            s -= tailGain * b + earlyGain * tb;
+            s += tailGain * c + earlyGain * tc;
+            s -= tailGain * d + earlyGain * td;
+            sum[k] = s + earlyGain * x[k];
+            const float ab = a + b;
+            early[0][k] = 0.5f * (ab - c - d) + ta;
+            early[1][k] = 0.5f * (a - b - c + d) + tb;
+            early[2][k] = 0.5f * (b - a - c + d) + tc;
+            early[3][k] = 0.5f * (ab + c + d) + td;
+        }
+    }
+
+    // Four frames at a time: the four lines' inputs are turned so that one
+    // vector holds one frame, the four recursions advance together, and the
+    // states are turned back. The input damper runs beside them; its chain
+    // and theirs overlap in the pipeline.
+    static void Dampers(float* const late[4], const float coefficient[4], float state[4], float* input,
+                        float inputCoefficient, float* inputState, std::int32_t n)
+    {
+        const __m128 c = _mm_loadu_ps(coefficient);
+        __m128 s = _mm_loadu_ps(state);
+        float si = *inputState;
+        float* const l0 = late[0];
+        float* const l1 = late[1];
+        float* const l2 = late[2];
+        float* const l3 = late[3];
+        std::int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            __m128 f0 = _mm_loadu_ps(l0 + k), f1 = _mm_loadu_ps(l1 + k);
+            __m128 f2 = _mm_loadu_ps(l2 + k), f3 = _mm_loadu_ps(l3 + k);
+            _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+            s = _mm_add_ps(_mm_mul_ps(c, s), f0);
+            f0 = s;
+            s = _mm_add_ps(_mm_mul_ps(c, s), f1);
+            f1 = s;
+            s = _mm_add_ps(_mm_mul_ps(c, s), f2);
+            f2 = s;
+            s = _mm_add_ps(_mm_mul_ps(c, s), f3);
+            f3 = s;
+            _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+            _mm_storeu_ps(l0 + k, f0);
+            _mm_storeu_ps(l1 + k, f1);
+            _mm_storeu_ps(l2 + k, f2);
+            _mm_storeu_ps(l3 + k, f3);
+            si = inputCoefficient * si + input[k];
+            input[k] = si;
+            si = inputCoefficient * si + input[k + 1];
+            input[k + 1] = si;
+            si = inputCoefficient * si + input[k + 2];
+            input[k + 2] = si;
+            si = inputCoefficient * si + input[k + 3];
+            input[k + 3] = si;
+        }
+        alignas(16) float st[4];
+        _mm_store_ps(st, s);
+        for (; k < n; ++k) {
+            for (int j = 0; j < 4; ++j) {
+                st[j] = coefficient[j] * st[j] + late[j][k];
+                late[j][k] = st[j];
+            }
+            si = inputCoefficient * si + input[k];
+            input[k] = si;
+        }
+        for (int j = 0; j < 4; ++j)
+            state[j] = st[j];
+        *inputState = si;
+    }
+
+    static constexpr Stages Table(const char* name)
+    {
+        return Stages{Feed, Read, ReadFeedback, Dampers, Write, Diffuse, DiffuseMix, MixLate, name};
+    }
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvalen {
+
+// The block path's stages, each run over a stretch of frames of one array.
+// They see plain buffers, sizes and slots, never the engine, so each
+// instruction set gets its own copy without sharing any inline code with
+// the rest of the engine. Slots follow DelayLine and Diffuser: the slot a
+// line reads at distance d is index - d, wrapped once.
+//
+// Every stage computes exactly the operations of Do, in Do's order, one
+// lane per frame; they must run under EngineFpMode.
+struct Stages {
+    // Dry copies of both inputs, the guarded mono feed x, and the input
+    // damper's share of it, (1 - c) * x.
+    void (*feed)(const float* inL, const float* inR, std::int32_t n, float inputShare,
+                 float* dryL, float* dryR, float* x, float* damperIn);
+    // out[k] = gain * line at slot + k.
+    void (*read)(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float* out, std::int32_t n);
+    // out[k] = share * (gain * line at slot + k): a feedback line's damper input.
+    void (*readFeedback)(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float share,
+                         float* out, std::int32_t n);
+    // The five one-pole dampers, the only stage that is serial in time:
+    // the four feedback dampers side by side in one vector, the input
+    // damper beside them. Inputs are replaced by states, in place.
+    void (*dampers)(float* const late[4], const float coefficient[4], float state[4],
+                    float* input, float inputCoefficient, float* inputState, std::int32_t n);
+    // Sanitized stores into a line from slot on; returns the next slot.
+    std::int32_t (*write)(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n);
+    // An allpass over the stretch; in may be out. Returns the next slot.
+    std::int32_t (*diffuse)(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                            const float* in, float* out, std::int32_t n);
+    // The last output allpass with the dry/wet mix of its channel folded in.
+    std::int32_t (*diffuseMix)(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                               const float* in, float dryGain, const float* dry, float wetGain, float* out,
+                               std::int32_t n);
+    // The signed sum of late and early terms plus early * x, and the
+    // matrix mix plus each line's own tap, written over the taps.
+    void (*mixLate)(const float* const late[4], float* const early[4], const float* x, float tailGain,
+                    float earlyGain, float* sum, std::int32_t n);
+    const char* name;
+};
+
+extern const Stages kSse2Stages;
+#if CORVALEN_AVX2_STAGES
+extern const Stages kAvx2Stages;
+#endif
+
+// AVX2 where the processor has it, SSE2 otherwise; null where there is no
+// vector path at all (the engine then runs Do frame by frame).
+const Stages* BestStages();
+
+} // namespace corvalen

@@ -1,0 +1,47 @@
+// The block path's stages on SSE2, the baseline of every x86 target
+// (the 32-bit Windows DLL included).
+
+#include "FpMode.h"
+#include "Stages.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if CORVALEN_X86_SIMD
+#include <emmintrin.h>
+
+namespace corvalen {
+namespace {
+
+struct Sse2 {
+    using V = __m128;
+    static constexpr std::int32_t kLanes = 4;
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V Set(float x) { return _mm_set1_ps(x); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V And(V a, V b) { return _mm_and_ps(a, b); }
+    static V AndNot(V mask, V x) { return _mm_andnot_ps(mask, x); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
+    static V CmpLe(V a, V b) { return _mm_cmple_ps(a, b); }
+    static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
+    static V Abs(V x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+    // Magnitude bits 1 to 0x7FFFFF: shifted so that the range starts at
+    // INT32_MIN, one signed comparison finds it.
+    static V SubnormalBits(V magnitude)
+    {
+        const __m128i shifted = _mm_add_epi32(_mm_castps_si128(magnitude), _mm_set1_epi32(0x7FFFFFFF));
+        return _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(static_cast<std::int32_t>(0x807FFFFFu)), shifted));
+    }
+};
+
+#include "StageKernels.h"
+
+} // namespace
+
+const Stages kSse2Stages = Kernels<Sse2>::Table("sse2");
+
+} // namespace corvalen
+#endif

@@ -1,0 +1,205 @@
+// The block path (PerformDSPLoop) against the reference (Do frame by
+// frame): the same output bits and the same memories afterwards, for every
+// vector path, across parameter extremes, sample rates, block sizes that
+// straddle the lengths the stretches depend on, in-place buffers and
+// parameter changes between blocks.
+
+#include "PerfFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace corvalen;
+using namespace corvalen::perf;
+
+namespace {
+
+constexpr float kProgram[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Setting {
+    std::string what;
+    float values[8];
+};
+
+// A program, and then every parameter at each end of its range (and
+// beyond it) with the others at the program's values.
+std::vector<Setting> Settings()
+{
+    std::vector<Setting> all;
+    Setting program{"program", {}};
+    std::copy(std::begin(kProgram), std::end(kProgram), program.values);
+    all.push_back(program);
+    const char* names[8] = {"Size", "Time", "Damp", "InputBW", "Dry", "Wet", "Early", "Tail"};
+    for (int i = 0; i < 8; ++i) {
+        for (float v : {0.0f, 1.0f}) {
+            Setting s = program;
+            s.values[i] = v;
+            s.what = std::string(names[i]) + (v == 0.0f ? "0" : "1");
+            all.push_back(s);
+        }
+    }
+    all.push_back({"allZero", {0, 0, 0, 0, 0, 0, 0, 0}});
+    all.push_back({"allOne", {1, 1, 1, 1, 1, 1, 1, 1}});
+    all.push_back({"outOfRange", {-1.0f, 2.0f, -0.5f, 1.5f, 2.0f, -3.0f, 1e30f, -kInf}});
+    all.push_back({"nonFinite", {kNaN, kInf, kNaN, kNaN, kInf, kNaN, -kInf, kNaN}});
+    // Smallest room, shortest decay, lossless dampers: the shortest lines
+    // and the deepest tail into the subnormal range.
+    all.push_back({"tinyRoomShortTail", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}});
+    return all;
+}
+
+void Apply(Corvalen& e, const float (&values)[8])
+{
+    for (int i = 0; i < 8; ++i)
+        e.SetParameterValue(i, values[i]);
+}
+
+std::int32_t Shortest(const std::int32_t (&lengths)[4]) { return *std::min_element(lengths, lengths + 4); }
+
+std::int32_t SmallestDiffuser(const Corvalen& e)
+{
+    std::int32_t smallest = e.leftDiffusers[0]->size;
+    for (int i = 1; i < 4; ++i)
+        smallest = std::min({smallest, e.leftDiffusers[i]->size, e.rightDiffusers[i]->size});
+    return smallest;
+}
+
+// Block sizes from 1 to 8192: vector widths and their neighbours, the
+// stretch length, and each side of the shortest feedback line, the
+// shortest tap and the smallest diffuser of this engine.
+std::vector<std::int32_t> Schedule(const Corvalen& e)
+{
+    std::vector<std::int32_t> sizes{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 255, 256, 257, 511, 512, 513, 8192};
+    for (std::int32_t length : {Shortest(e.fdnLengths), Shortest(e.tapLengths), SmallestDiffuser(e)})
+        for (std::int32_t d : {-1, 0, 1, 2 * length - 1, 2 * length + 1})
+            sizes.push_back(std::clamp(length + d, 1, 8192));
+    return sizes;
+}
+
+using Case = std::tuple<Setting, std::int32_t, const Stages*>;
+
+class BlockPathEqualsDo : public testing::TestWithParam<Case> {};
+
+TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
+{
+    const auto& [setting, rate, stages] = GetParam();
+    Corvalen block(rate), reference(rate);
+    block.stages = stages;
+    Apply(block, setting.values);
+    Apply(reference, setting.values);
+
+    const std::vector<std::int32_t> sizes = Schedule(block);
+    std::size_t total = 0;
+    for (std::int32_t n : sizes)
+        total += n;
+    const Stereo in = HostileInput(total, static_cast<std::uint32_t>(rate) ^ 0x5eed);
+    Stereo a(total), b(total);
+    std::size_t at = 0;
+    for (std::int32_t n : sizes) {
+        block.PerformDSPLoop(&in.left[at], &in.right[at], &a.left[at], &a.right[at], n);
+        at += n;
+    }
+    FrameByFrame(reference, in.left.data(), in.right.data(), b.left.data(), b.right.data(), total);
+
+    EXPECT_EQ(FirstDifference(a.left, b.left), -1);
+    EXPECT_EQ(FirstDifference(a.right, b.right), -1);
+    EXPECT_EQ(StateDifference(block, reference), "");
+}
+
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    const auto& [setting, rate, stages] = info.param;
+    return setting.what + "_" + std::to_string(rate) + "_" + stages->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BlockPathEqualsDo,
+                         testing::Combine(testing::ValuesIn(Settings()), testing::Values(8000, 44100, 96000, 384000),
+                                          testing::ValuesIn(AllStages())),
+                         CaseName);
+
+enum class Buffers { Separate, InPlace, Crossed };
+
+using HostCase = std::tuple<std::int32_t, const Stages*, Buffers>;
+
+class HostBlocks : public testing::TestWithParam<HostCase> {};
+
+// What a host does: random block sizes, buffers that are also the inputs
+// (each output over its own input, or crossed over the other channel's),
+// and parameters moved between blocks, lengths jumping at once.
+TEST_P(HostBlocks, RandomSplitsAndParameterChangesMatchDo)
+{
+    const auto& [rate, stages, buffers] = GetParam();
+    Corvalen block(rate), reference(rate);
+    block.stages = stages;
+    Apply(block, kProgram);
+    Apply(reference, kProgram);
+
+    std::uint32_t seed = static_cast<std::uint32_t>(rate) * 31u + static_cast<std::uint32_t>(buffers);
+    const float extremes[] = {0.0f, 1.0f, 0.5f, 0.01f, 0.99f, -1.0f, 2.0f, kNaN};
+    std::size_t frames = 0;
+    for (int b = 0; b < 60; ++b) {
+        // Mostly small blocks, now and then up to 8192 frames.
+        const std::uint32_t r = Next(seed);
+        const std::int32_t n = 1 + static_cast<std::int32_t>(r % 8 == 0 ? (r >> 8) % 8192 : (r >> 8) % 700);
+        Stereo in = HostileInput(n, Next(seed));
+        Stereo expected(n);
+        FrameByFrame(reference, in.left.data(), in.right.data(), expected.left.data(), expected.right.data(), n);
+
+        Stereo out(n);
+        switch (buffers) {
+        case Buffers::Separate:
+            block.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+            break;
+        case Buffers::InPlace:
+            block.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), n);
+            out = in;
+            break;
+        case Buffers::Crossed:
+            block.PerformDSPLoop(in.left.data(), in.right.data(), in.right.data(), in.left.data(), n);
+            out.left = in.right;
+            out.right = in.left;
+            break;
+        }
+        ASSERT_EQ(FirstDifference(out.left, expected.left), -1) << "block " << b << " of " << n << " frames";
+        ASSERT_EQ(FirstDifference(out.right, expected.right), -1) << "block " << b << " of " << n << " frames";
+        frames += n;
+
+        const int parameter = static_cast<int>(Next(seed) % 8);
+        const float value = Next(seed) % 2 ? extremes[Next(seed) % 8] : static_cast<float>(Next(seed) % 1000) / 999.0f;
+        block.SetParameterValue(parameter, value);
+        reference.SetParameterValue(parameter, value);
+    }
+    EXPECT_EQ(StateDifference(block, reference), "");
+    EXPECT_GT(frames, 0u);
+}
+
+std::string HostCaseName(const testing::TestParamInfo<HostCase>& info)
+{
+    const auto& [rate, stages, buffers] = info.param;
+    const char* names[] = {"separate", "inPlace", "crossed"};
+    return std::to_string(rate) + "_" + stages->name + "_" + names[static_cast<int>(buffers)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostBlocks,
+                         testing::Combine(testing::Values(8000, 44100, 96000, 384000), testing::ValuesIn(AllStages()),
+                                          testing::Values(Buffers::Separate, Buffers::InPlace, Buffers::Crossed)),
+                         HostCaseName);
+
+TEST(BlockPath, ZeroFramesChangeNothing)
+{
+    Corvalen e(44100), untouched(44100);
+    Apply(e, kProgram);
+    Apply(untouched, kProgram);
+    const Stereo in = HostileInput(3000, 7);
+    Stereo out(3000);
+    e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 3000);
+    untouched.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 3000);
+    e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 0);
+    EXPECT_EQ(StateDifference(e, untouched), "");
+}
+
+} // namespace
