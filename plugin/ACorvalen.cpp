@@ -2,6 +2,8 @@
 
 #include "BoundedText.h"
 
+#include <cmath>
+
 namespace corvalen {
 
 ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
@@ -43,9 +45,16 @@ void ACorvalen::RebuildEngine(std::int32_t rate)
     float values[Corvalen::kNumParameters];
     for (int i = 0; i < Corvalen::kNumParameters; ++i)
         values[i] = engine->GetParameterValue(i);
+    // The running engine's tap gains carry the decay that was in force when
+    // its room was last set; the new one gets the same before its room is
+    // set, or keeps its constructor's where the old one had that.
+    const float taps = tapDecayTime;
+    if (!std::isnan(taps))
+        fresh->SetParameterValue(1, taps);
     engine = std::move(fresh);
     for (int i = 0; i < Corvalen::kNumParameters; ++i)
         setParameter(i, values[i]);
+    tapDecayTime = taps; // the replay set the room again, but with this decay
     engineRate = rate;
 }
 
@@ -57,6 +66,11 @@ void ACorvalen::processReplacing(float** inputs, float** outputs, vst2::VstInt32
 void ACorvalen::setParameter(vst2::VstInt32 index, float value)
 {
     engine->SetParameterValue(index, value);
+    // The engine ignores a NaN reverb time, and so does this record of it.
+    if (index == 1 && !std::isnan(value))
+        decayTime = value;
+    else if (index == 0)
+        tapDecayTime = decayTime;
 }
 
 float ACorvalen::getParameter(vst2::VstInt32 index)

@@ -5,6 +5,7 @@
 #include "ProgramEntry.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace corvalen {
@@ -50,6 +51,12 @@ public:
 
 private:
     void RebuildEngine(std::int32_t rate);
+
+    // The reverb time last set, and the one in force at the last room-size
+    // change, which the tap gains were computed with; NaN for the
+    // constructor's decay. A rebuilt engine needs them to sound the same.
+    float decayTime = std::numeric_limits<float>::quiet_NaN();
+    float tapDecayTime = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace corvalen
