@@ -58,8 +58,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     if (setup.program) {
         const int count = effect->record()->numPrograms;
         if (*setup.program < 0 || *setup.program >= count)
-            throw CliError(ExitStatus::kUsage, "--program " + std::to_string(*setup.program) + " is out of range (the module has " +
-                                                   std::to_string(count) + " programs, 0 to " + std::to_string(count - 1) + ")");
+            throw CliError(ExitStatus::kUsage, "--program " + std::to_string(*setup.program) + " is out of range (" +
+                                                   (count > 0 ? "the module has programs 0 to " + std::to_string(count - 1) : "the module has no programs") + ")");
     }
     effect->setSampleRate(static_cast<float>(sampleRate));
     effect->setBlockSize(kBlockFrames);
@@ -83,7 +83,7 @@ std::vector<ParameterView> ReadParameters(vst2::Effect& effect)
 void PrintParameters(std::FILE* out, vst2::Effect& effect)
 {
     for (const ParameterView& view : ReadParameters(effect))
-        std::fprintf(out, "  %-10s %10s %-8s (%.4g)\n", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
+        std::fprintf(out, "  %-12s %12s %-8s (%.4g)\n", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
 }
 
 } // namespace corvalen::cli

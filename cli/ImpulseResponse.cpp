@@ -54,7 +54,8 @@ void RenderImpulseResponse(const ImpulseRequest& request)
             std::printf("wrote %s (%s): %.2f s\n", request.output.c_str(), DescribeFormat(format).c_str(),
                         static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate);
             if (stats.capped)
-                std::printf("note: still above -90 dBFS at the %.0f s cap; --seconds sets the length\n", tail.capSeconds);
+                std::printf("note: the response is still less than %.0f dB below its peak at the %.0f s cap; --seconds sets the length\n",
+                            -kImpulseFloorDb, tail.capSeconds);
         }
     }
     if (!request.quiet) {

@@ -20,8 +20,9 @@ struct ImpulseRequest {
 inline constexpr double kMinRate = 8000.0;
 inline constexpr double kMaxRate = 384000.0;
 
-// Writes the response as a float file in OUT's container and returns what
-// the tail loop found.
+// Writes the response as a float file in OUT's container, until it has
+// fallen 100 dB below its peak (at most 60 s) or for the seconds asked, then
+// prints the decay it measures unless asked to be quiet.
 void RenderImpulseResponse(const ImpulseRequest& request);
 
 } // namespace corvalen::cli

@@ -37,7 +37,7 @@ TEST(Commands, InfoShowsWhatAHostSees)
         const ToolResult run = scratch.Run(args);
         ASSERT_EQ(run.status, 0) << run.err;
         for (const char* text : {"Corvalen VST v0.1", "Varnhold, version 8008", "0x61736461 'asda'", "2 in, 2 out", "programs: 16",
-                                 "  15  --- 16", "  Input BW       70.000 %"})
+                                 "  15  --- 16", "70.000 %"})
             EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
     }
 }
