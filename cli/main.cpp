@@ -111,12 +111,11 @@ int main(int argc, char** argv)
 
     RenderRequest render;
     SetupOptions renderSetup;
-    double renderTail = -1.0;
     CLI::App* renderCommand = app.add_subcommand("render", "reverberate a sound file (WAV, FLAC, AIFF, OGG...)");
     renderCommand->add_option("IN", render.input, "input sound file, mono or stereo")->required();
     renderCommand->add_option("OUT", render.output, "output file; its extension picks the format")->required();
     renderSetup.AddTo(*renderCommand);
-    renderCommand->add_option("--tail", renderTail, "seconds of tail to append (0: keep the input length); "
+    renderCommand->add_option("--tail", render.tail.seconds, "seconds of tail to append (0: keep the input length); "
                                                     "default: until the output falls below -90 dBFS, at most 60 s")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, 3600.0));
@@ -125,11 +124,10 @@ int main(int argc, char** argv)
 
     ImpulseRequest ir;
     SetupOptions irSetup;
-    double irSeconds = 0.0;
     CLI::App* irCommand = app.add_subcommand("ir", "render the impulse response and report its decay");
     irCommand->add_option("OUT", ir.output, "output file; float samples")->required();
     irCommand->add_option("--rate", ir.sampleRate, "sample rate in Hz, 8000 to 384000")->capture_default_str();
-    irCommand->add_option("--seconds", irSeconds, "length; default: until below -90 dBFS, at most 60 s");
+    irCommand->add_option("--seconds", ir.seconds, "length; default: until below -90 dBFS, at most 60 s");
     irSetup.AddTo(*irCommand);
     irCommand->add_flag("-q,--quiet", ir.quiet, "print nothing but errors");
     irCommand->footer(ParameterHelp);
@@ -180,13 +178,9 @@ int main(int argc, char** argv)
     try {
         if (*renderCommand) {
             render.setup = renderSetup.Setup(extracted);
-            if (renderTail >= 0.0)
-                render.tail.seconds = renderTail;
             RenderFile(render);
         } else if (*irCommand) {
             ir.setup = irSetup.Setup(extracted);
-            if (irSeconds != 0.0)
-                ir.seconds = irSeconds;
             RenderImpulseResponse(ir);
         } else if (*analyzeCommand) {
             const DecayReport report = AnalyzeDecay(ReadAudio(analyzeFile));
