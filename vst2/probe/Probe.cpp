@@ -269,7 +269,9 @@ private:
             for (auto& channel : b.in)
                 for (float& v : channel)
                     v = next() * 2.0f - 1.0f;
-            render("noise round " + std::to_string(round), b, {1, 37, 256, 700, 64});
+            char key[32];
+            std::snprintf(key, sizeof key, "noise round %d", round);
+            render(key, b, {1, 37, 256, 700, 64});
         }
         parameters("after noise");
         fx_.suspend();
