@@ -1,10 +1,12 @@
 // A fixed workload for instruction counts:
 //   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
-//            corvalen_callgrind_driver [block] [blocks] [tail]
+//            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2]
 // Counted calls then divide into instructions per frame. Loud noise by
-// default; "tail" measures silence after a second of noise.
+// default; "tail" measures silence after a second of noise; "sse2" keeps
+// the stages to the baseline instruction set.
 
 #include "Corvalen.h"
+#include "Stages.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +19,11 @@ int main(int argc, char** argv)
     const int block = argc > 1 ? std::atoi(argv[1]) : 512;
     const int blocks = argc > 2 ? std::atoi(argv[2]) : 200;
     const bool tail = argc > 3 && std::strcmp(argv[3], "tail") == 0;
+    const bool sse2 = argc > 4 && std::strcmp(argv[4], "sse2") == 0;
 
     corvalen::Corvalen e(44100);
+    if (sse2)
+        e.stages = &corvalen::kSse2Stages;
     const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
     for (int i = 0; i < 8; ++i)
         e.SetParameterValue(i, values[i]);
@@ -47,6 +52,7 @@ int main(int argc, char** argv)
         e.PerformDSPLoop(inL.data(), inR.data(), outL.data(), outR.data(), block);
         check += outL[0] + outR[block - 1];
     }
-    std::printf("%d blocks of %d frames%s, check %g\n", blocks, block, tail ? " (tail)" : "", check);
+    std::printf("%d blocks of %d frames, %s, %s stages, check %g\n", blocks, block, tail ? "tail" : "noise",
+                e.stages ? e.stages->name : "no", check);
     return 0;
 }

@@ -96,7 +96,7 @@ public:
 
     // Longest stretch of the block path: its stack arrays hold this many
     // frames, so any host block size works without allocating.
-    static constexpr std::int32_t kStretch = 256;
+    static constexpr std::int32_t kStretch = 512;
 
 private:
     void Step(float x, float* yl, float* yr);

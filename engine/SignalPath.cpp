@@ -129,7 +129,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 {
     const Stages& s = *stages;
     alignas(32) float dryL[kStretch], dryR[kStretch];
-    alignas(32) float x[kStretch], z[kStretch], sum[kStretch], yl[kStretch], yr[kStretch];
+    alignas(32) float x[kStretch], z[kStretch], sum[kStretch];
     alignas(32) float lateRows[4][kStretch], earlyRows[4][kStretch];
     float* const late[4] = {lateRows[0], lateRows[1], lateRows[2], lateRows[3]};
     float* const early[4] = {earlyRows[0], earlyRows[1], earlyRows[2], earlyRows[3]};
@@ -181,25 +181,33 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 
     // Signed sum of early and late; the matrix mix plus each line's tap
     // goes back into the feedback lines.
-    s.mixLate(late, early, x, tailGain, earlyGain, sum, n);
+    float* lines[4];
+    std::int32_t sizes[4], slots[4];
     for (int i = 0; i < 4; ++i) {
-        DelayLine& line = *fdnDelays[i];
-        line.index = s.write(line.buffer.get(), line.size, line.index, early[i], n);
+        lines[i] = fdnDelays[i]->buffer.get();
+        sizes[i] = fdnDelays[i]->size;
+        slots[i] = fdnDelays[i]->index;
     }
+    s.mixLate(late, early, x, tailGain, earlyGain, sum, lines, sizes, slots, n);
+    for (int i = 0; i < 4; ++i)
+        fdnDelays[i]->index = slots[i];
 
-    // Two output chains of three diffusers; the last one mixes dry and wet.
+    // Two output chains of three diffusers, each ending in the dry/wet mix.
     const std::unique_ptr<Diffuser>* const chains[2] = {leftDiffusers, rightDiffusers};
-    float* const wet[2] = {yl, yr};
     const float* const dry[2] = {dryL, dryR};
     float* const out[2] = {outL, outR};
     for (int side = 0; side < 2; ++side) {
         Diffuser& d1 = *chains[side][1];
         Diffuser& d2 = *chains[side][2];
         Diffuser& d3 = *chains[side][3];
-        d1.index = s.diffuse(d1.buffer.get(), d1.size, d1.index, d1.coefficient, sum, wet[side], n);
-        d2.index = s.diffuse(d2.buffer.get(), d2.size, d2.index, d2.coefficient, wet[side], wet[side], n);
-        d3.index = s.diffuseMix(d3.buffer.get(), d3.size, d3.index, d3.coefficient, wet[side], dryGain, dry[side],
-                                wetGain, out[side], n);
+        float* const buffers[3] = {d1.buffer.get(), d2.buffer.get(), d3.buffer.get()};
+        const std::int32_t sizes[3] = {d1.size, d2.size, d3.size};
+        std::int32_t slots[3] = {d1.index, d2.index, d3.index};
+        const float coefficients[3] = {d1.coefficient, d2.coefficient, d3.coefficient};
+        s.chain(buffers, sizes, slots, coefficients, sum, dryGain, dry[side], wetGain, out[side], n);
+        d1.index = slots[0];
+        d2.index = slots[1];
+        d3.index = slots[2];
     }
 }
 

@@ -133,103 +133,143 @@ struct Kernels {
         });
     }
 
-    // Within a piece every slot is visited once, so each lane reads the
-    // slot's value from before the stretch, as Do does frame by frame.
-    template <class Out>
-    static std::int32_t DiffuseInto(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                                    const float* in, std::int32_t n, Out out)
+    // One allpass step on W frames whose slots are b[0..W-1]. Within a
+    // piece every slot is visited once, so each lane reads the slot's value
+    // from before the stretch, as Do does frame by frame.
+    static V Allpass(float* b, V g, V x)
+    {
+        const V old = Isa::Load(b);
+        const V w = Sanitize(Isa::Sub(x, Isa::Mul(g, old)));
+        Isa::Store(b, w);
+        return Isa::Add(old, Isa::Mul(g, w));
+    }
+
+    static float AllpassOne(float* b, float g, float x)
+    {
+        const float old = *b;
+        const float w = SanitizeOne(x - g * old);
+        *b = w;
+        return old + g * w;
+    }
+
+    static std::int32_t Diffuse(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
+                                const float* in, float* out, std::int32_t n)
     {
         const V g = Isa::Set(coefficient);
         return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
             float* b = buffer + s;
             std::int32_t i = 0;
-            for (; i + W <= length; i += W) {
-                const V old = Isa::Load(b + i);
-                const V w = Sanitize(Isa::Sub(Isa::Load(in + k + i), Isa::Mul(g, old)));
-                Isa::Store(b + i, w);
-                out.Vector(k + i, Isa::Add(old, Isa::Mul(g, w)));
-            }
-            for (; i < length; ++i) {
-                const float old = b[i];
-                const float w = SanitizeOne(in[k + i] - coefficient * old);
-                b[i] = w;
-                out.One(k + i, old + coefficient * w);
-            }
+            for (; i + W <= length; i += W)
+                Isa::Store(out + k + i, Allpass(b + i, g, Isa::Load(in + k + i)));
+            for (; i < length; ++i)
+                out[k + i] = AllpassOne(b + i, coefficient, in[k + i]);
         });
     }
 
-    struct ToArray {
-        float* out;
-        void Vector(std::int32_t k, V y) const { Isa::Store(out + k, y); }
-        void One(std::int32_t k, float y) const { out[k] = y; }
-    };
-
-    // PerformDSPLoop's dry/wet mix of one channel.
-    struct ToMix {
-        V dryV, wetV;
-        float dryGain, wetGain;
-        const float* dry;
-        float* out;
-        void Vector(std::int32_t k, V y) const
-        {
-            Isa::Store(out + k, Isa::Add(Isa::Mul(dryV, Isa::Load(dry + k)), Isa::Mul(wetV, y)));
+    // An output chain in one pass: three allpasses in series, then
+    // PerformDSPLoop's dry/wet mix of the channel. Pieces end wherever any
+    // of the three buffers wraps.
+    static void Chain(float* const buffer[3], const std::int32_t size[3], std::int32_t slot[3],
+                      const float coefficient[3], const float* in, float dryGain, const float* dry, float wetGain,
+                      float* out, std::int32_t n)
+    {
+        const V g0 = Isa::Set(coefficient[0]), g1 = Isa::Set(coefficient[1]), g2 = Isa::Set(coefficient[2]);
+        const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
+        std::int32_t s0 = slot[0], s1 = slot[1], s2 = slot[2];
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t length =
+                Shorter(Shorter(n - k, size[0] - s0), Shorter(size[1] - s1, size[2] - s2));
+            float* const b0 = buffer[0] + s0 - k;
+            float* const b1 = buffer[1] + s1 - k;
+            float* const b2 = buffer[2] + s2 - k;
+            const std::int32_t end = k + length;
+            for (; k + W <= end; k += W) {
+                V y = Allpass(b0 + k, g0, Isa::Load(in + k));
+                y = Allpass(b1 + k, g1, y);
+                y = Allpass(b2 + k, g2, y);
+                Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y)));
+            }
+            for (; k < end; ++k) {
+                float y = AllpassOne(b0 + k, coefficient[0], in[k]);
+                y = AllpassOne(b1 + k, coefficient[1], y);
+                y = AllpassOne(b2 + k, coefficient[2], y);
+                out[k] = dryGain * dry[k] + wetGain * y;
+            }
+            s0 += length;
+            s1 += length;
+            s2 += length;
+            s0 = s0 == size[0] ? 0 : s0;
+            s1 = s1 == size[1] ? 0 : s1;
+            s2 = s2 == size[2] ? 0 : s2;
         }
-        void One(std::int32_t k, float y) const { out[k] = dryGain * dry[k] + wetGain * y; }
-    };
-
-    static std::int32_t Diffuse(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                                const float* in, float* out, std::int32_t n)
-    {
-        return DiffuseInto(buffer, size, slot, coefficient, in, n, ToArray{out});
+        slot[0] = s0;
+        slot[1] = s1;
+        slot[2] = s2;
     }
 
-    static std::int32_t DiffuseMix(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                                   const float* in, float dryGain, const float* dry, float wetGain, float* out,
-                                   std::int32_t n)
-    {
-        const ToMix mix{Isa::Set(dryGain), Isa::Set(wetGain), dryGain, wetGain, dry, out};
-        return DiffuseInto(buffer, size, slot, coefficient, in, n, mix);
-    }
-
-    // Do's steps 7 to 10 but the stores: the signed sum and, written over
-    // each tap, the matrix row plus that tap. "-a + b" is computed as
-    // b - a, the same number for every finite a and b (NaN never gets here).
-    static void MixLate(const float* const late[4], float* const early[4], const float* x, float tailGain,
-                        float earlyGain, float* sum, std::int32_t n)
+    // Do's steps 7 to 10: the signed sum of late and early terms plus
+    // early * x, and into each feedback line its matrix row plus its own
+    // tap, sanitized. "-a + b" is computed as b - a, the same number for
+    // every finite a and b (NaN never gets here). Pieces end wherever a
+    // line wraps.
+    static void MixLate(const float* const late[4], const float* const early[4], const float* x, float tailGain,
+                        float earlyGain, float* sum, float* const line[4], const std::int32_t size[4],
+                        std::int32_t slot[4], std::int32_t n)
     {
         const V tail = Isa::Set(tailGain), ear = Isa::Set(earlyGain), half = Isa::Set(0.5f), zero = Isa::Set(0.0f);
-        std::int32_t k = 0;
-        for (; k + W <= n; k += W) {
-            const V a = Isa::Load(late[0] + k), b = Isa::Load(late[1] + k);
-            const V c = Isa::Load(late[2] + k), d = Isa::Load(late[3] + k);
-            const V ta = Isa::Load(early[0] + k), tb = Isa::Load(early[1] + k);
-            const V tc = Isa::Load(early[2] + k), td = Isa::Load(early[3] + k);
-            V s = Isa::Add(zero, Isa::Add(Isa::Mul(tail, a), Isa::Mul(ear, ta)));
-            s = Isa::Sub(s, Isa::Add(Isa::Mul(tail, b), Isa::Mul(ear, tb)));
-            s = Isa::Add(s, Isa::Add(Isa::Mul(tail, c), Isa::Mul(ear, tc)));
-            s = Isa::Sub(s, Isa::Add(Isa::Mul(tail, d), Isa::Mul(ear, td)));
-            Isa::Store(sum + k, Isa::Add(s, Isa::Mul(ear, Isa::Load(x + k))));
-            const V ab = Isa::Add(a, b);
-            Isa::Store(early[0] + k, Isa::Add(Isa::Mul(half, Isa::Sub(Isa::Sub(ab, c), d)), ta));
-            Isa::Store(early[1] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(a, b), c), d)), tb));
-            Isa::Store(early[2] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(b, a), c), d)), tc));
-            Isa::Store(early[3] + k, Isa::Add(Isa::Mul(half, Isa::Add(Isa::Add(ab, c), d)), td));
+        const float *const l0 = late[0], *const l1 = late[1], *const l2 = late[2], *const l3 = late[3];
+        const float *const e0 = early[0], *const e1 = early[1], *const e2 = early[2], *const e3 = early[3];
+        std::int32_t s0 = slot[0], s1 = slot[1], s2 = slot[2], s3 = slot[3];
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t length = Shorter(Shorter(Shorter(n - k, size[0] - s0), Shorter(size[1] - s1, size[2] - s2)),
+                                                size[3] - s3);
+            float* const w0 = line[0] + s0 - k;
+            float* const w1 = line[1] + s1 - k;
+            float* const w2 = line[2] + s2 - k;
+            float* const w3 = line[3] + s3 - k;
+            const std::int32_t end = k + length;
+            for (; k + W <= end; k += W) {
+                const V a = Isa::Load(l0 + k), b = Isa::Load(l1 + k), c = Isa::Load(l2 + k), d = Isa::Load(l3 + k);
+                const V ta = Isa::Load(e0 + k), tb = Isa::Load(e1 + k), tc = Isa::Load(e2 + k), td = Isa::Load(e3 + k);
+                V m = Isa::Add(zero, Isa::Add(Isa::Mul(tail, a), Isa::Mul(ear, ta)));
+                m = Isa::Sub(m, Isa::Add(Isa::Mul(tail, b), Isa::Mul(ear, tb)));
+                m = Isa::Add(m, Isa::Add(Isa::Mul(tail, c), Isa::Mul(ear, tc)));
+                m = Isa::Sub(m, Isa::Add(Isa::Mul(tail, d), Isa::Mul(ear, td)));
+                Isa::Store(sum + k, Isa::Add(m, Isa::Mul(ear, Isa::Load(x + k))));
+                const V ab = Isa::Add(a, b);
+                Isa::Store(w0 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Sub(Isa::Sub(ab, c), d)), ta)));
+                Isa::Store(w1 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(a, b), c), d)), tb)));
+                Isa::Store(w2 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(b, a), c), d)), tc)));
+                Isa::Store(w3 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Add(ab, c), d)), td)));
+            }
+            for (; k < end; ++k) {
+                const float a = l0[k], b = l1[k], c = l2[k], d = l3[k];
+                const float ta = e0[k], tb = e1[k], tc = e2[k], td = e3[k];
+                float m = 0.0f;
+                m += tailGain * a + earlyGain * ta;
+                m -= tailGain * b + earlyGain * tb;
+                m += tailGain * c + earlyGain * tc;
+                m -= tailGain * d + earlyGain * td;
+                sum[k] = m + earlyGain * x[k];
+                const float ab = a + b;
+                w0[k] = SanitizeOne(0.5f * (ab - c - d) + ta);
+                w1[k] = SanitizeOne(0.5f * (a - b - c + d) + tb);
+                w2[k] = SanitizeOne(0.5f * (b - a - c + d) + tc);
+                w3[k] = SanitizeOne(0.5f * (ab + c + d) + td);
+            }
+            s0 += length;
+            s1 += length;
+            s2 += length;
+            s3 += length;
+            s0 = s0 == size[0] ? 0 : s0;
+            s1 = s1 == size[1] ? 0 : s1;
+            s2 = s2 == size[2] ? 0 : s2;
+            s3 = s3 == size[3] ? 0 : s3;
         }
-        for (; k < n; ++k) {
-            const float a = late[0][k], b = late[1][k], c = late[2][k], d = late[3][k];
-            const float ta = early[0][k], tb = early[1][k], tc = early[2][k], td = early[3][k];
-            float s = 0.0f;
-            s += tailGain * a + earlyGain * ta;
-            s -= tailGain * b + earlyGain * tb;
-            s += tailGain * c + earlyGain * tc;
-            s -= tailGain * d + earlyGain * td;
-            sum[k] = s + earlyGain * x[k];
-            const float ab = a + b;
-            early[0][k] = 0.5f * (ab - c - d) + ta;
-            early[1][k] = 0.5f * (a - b - c + d) + tb;
-            early[2][k] = 0.5f * (b - a - c + d) + tc;
-            early[3][k] = 0.5f * (ab + c + d) + td;
-        }
+        slot[0] = s0;
+        slot[1] = s1;
+        slot[2] = s2;
+        slot[3] = s3;
     }
 
     // Four frames at a time: the four lines' inputs are turned so that one
@@ -290,6 +330,6 @@ struct Kernels {
 
     static constexpr Stages Table(const char* name)
     {
-        return Stages{Feed, Read, ReadFeedback, Dampers, Write, Diffuse, DiffuseMix, MixLate, name};
+        return Stages{Feed, Read, ReadFeedback, Dampers, Write, Diffuse, Chain, MixLate, name};
     }
 };

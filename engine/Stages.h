@@ -32,14 +32,16 @@ struct Stages {
     // An allpass over the stretch; in may be out. Returns the next slot.
     std::int32_t (*diffuse)(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
                             const float* in, float* out, std::int32_t n);
-    // The last output allpass with the dry/wet mix of its channel folded in.
-    std::int32_t (*diffuseMix)(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                               const float* in, float dryGain, const float* dry, float wetGain, float* out,
-                               std::int32_t n);
-    // The signed sum of late and early terms plus early * x, and the
-    // matrix mix plus each line's own tap, written over the taps.
-    void (*mixLate)(const float* const late[4], float* const early[4], const float* x, float tailGain,
-                    float earlyGain, float* sum, std::int32_t n);
+    // An output chain of three allpasses with the dry/wet mix of its
+    // channel folded in; advances the three slots.
+    void (*chain)(float* const buffer[3], const std::int32_t size[3], std::int32_t slot[3],
+                  const float coefficient[3], const float* in, float dryGain, const float* dry, float wetGain,
+                  float* out, std::int32_t n);
+    // The signed sum of late and early terms plus early * x, and into each
+    // feedback line its matrix row plus its own tap; advances the slots.
+    void (*mixLate)(const float* const late[4], const float* const early[4], const float* x, float tailGain,
+                    float earlyGain, float* sum, float* const line[4], const std::int32_t size[4],
+                    std::int32_t slot[4], std::int32_t n);
     const char* name;
 };
 
