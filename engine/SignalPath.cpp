@@ -139,13 +139,6 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
     // very memory of an input), and the input damper's share of the feed.
     s.feed(inL, inR, n, 1.0f - inputDamper->coefficient, dryL, dryR, x, z);
 
-    // What the feedback lines return, scaled and weighted for their dampers.
-    for (int i = 0; i < 4; ++i) {
-        const DelayLine& line = *fdnDelays[i];
-        s.readFeedback(line.buffer.get(), line.size, ReadSlot(line, fdnLengths[i]), fdnGains[i],
-                       1.0f - fdnDampers[i]->coefficient, late[i], n);
-    }
-
     // Taps at least n back are read before the stretch is written into the
     // tap line; shorter taps reach into the stretch itself and wait for it.
     const std::int32_t tapSlots[4] = {ReadSlot(taps, tapLengths[0]), ReadSlot(taps, tapLengths[1]),
@@ -154,13 +147,24 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         if (tapLengths[i] >= n)
             s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
 
-    // The five one-pole dampers, the only truly serial stage.
-    float coefficients[4], states[4];
+    // The five one-pole dampers, the only truly serial stage; the feedback
+    // lines are read here, at least n frames back, before this stretch
+    // writes them.
+    const float* lines[4];
+    std::int32_t sizes[4], slots[4];
+    float gains[4], shares[4], coefficients[4], states[4];
     for (int i = 0; i < 4; ++i) {
+        const DelayLine& line = *fdnDelays[i];
+        lines[i] = line.buffer.get();
+        sizes[i] = line.size;
+        slots[i] = ReadSlot(line, fdnLengths[i]);
+        gains[i] = fdnGains[i];
         coefficients[i] = fdnDampers[i]->coefficient;
+        shares[i] = 1.0f - coefficients[i];
         states[i] = fdnDampers[i]->state;
     }
-    s.dampers(late, coefficients, states, z, inputDamper->coefficient, &inputDamper->state, n);
+    s.dampers(lines, sizes, slots, gains, shares, coefficients, states, late, z, inputDamper->coefficient,
+              &inputDamper->state, n);
     for (int i = 0; i < 4; ++i)
         fdnDampers[i]->state = states[i];
 
@@ -181,14 +185,12 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 
     // Signed sum of early and late; the matrix mix plus each line's tap
     // goes back into the feedback lines.
-    float* lines[4];
-    std::int32_t sizes[4], slots[4];
+    float* writeLines[4];
     for (int i = 0; i < 4; ++i) {
-        lines[i] = fdnDelays[i]->buffer.get();
-        sizes[i] = fdnDelays[i]->size;
+        writeLines[i] = fdnDelays[i]->buffer.get();
         slots[i] = fdnDelays[i]->index;
     }
-    s.mixLate(late, early, x, tailGain, earlyGain, sum, lines, sizes, slots, n);
+    s.mixLate(late, early, x, tailGain, earlyGain, sum, writeLines, sizes, slots, n);
     for (int i = 0; i < 4; ++i)
         fdnDelays[i]->index = slots[i];
 

@@ -105,21 +105,6 @@ struct Kernels {
         });
     }
 
-    static void ReadFeedback(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float share,
-                             float* out, std::int32_t n)
-    {
-        const V g = Isa::Set(gain), c = Isa::Set(share);
-        Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
-            const float* p = buffer + s;
-            float* o = out + k;
-            std::int32_t i = 0;
-            for (; i + W <= length; i += W)
-                Isa::Store(o + i, Isa::Mul(c, Isa::Mul(g, Isa::Load(p + i))));
-            for (; i < length; ++i)
-                o[i] = share * (gain * p[i]);
-        });
-    }
-
     static std::int32_t Write(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n)
     {
         return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
@@ -272,64 +257,81 @@ struct Kernels {
         slot[3] = s3;
     }
 
-    // Four frames at a time: the four lines' inputs are turned so that one
-    // vector holds one frame, the four recursions advance together, and the
-    // states are turned back. The input damper runs beside them; its chain
-    // and theirs overlap in the pipeline.
-    static void Dampers(float* const late[4], const float coefficient[4], float state[4], float* input,
-                        float inputCoefficient, float* inputState, std::int32_t n)
+    // The five one-pole dampers, reading the feedback lines themselves.
+    // W frames at a time: the four lines' values are scaled and weighted
+    // as Do does, turned so that one 4-vector holds one frame, the four
+    // recursions advance together frame by frame, and the states are
+    // turned back. The input damper runs beside them; its chain and
+    // theirs overlap in the pipeline. Pieces end wherever a line wraps.
+    static void Dampers(const float* const line[4], const std::int32_t size[4], const std::int32_t slot[4],
+                        const float gain[4], const float share[4], const float coefficient[4], float state[4],
+                        float* const late[4], float* input, float inputCoefficient, float* inputState,
+                        std::int32_t n)
     {
         const __m128 c = _mm_loadu_ps(coefficient);
         __m128 s = _mm_loadu_ps(state);
         float si = *inputState;
-        float* const l0 = late[0];
-        float* const l1 = late[1];
-        float* const l2 = late[2];
-        float* const l3 = late[3];
-        std::int32_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            __m128 f0 = _mm_loadu_ps(l0 + k), f1 = _mm_loadu_ps(l1 + k);
-            __m128 f2 = _mm_loadu_ps(l2 + k), f3 = _mm_loadu_ps(l3 + k);
-            _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
-            s = _mm_add_ps(_mm_mul_ps(c, s), f0);
-            f0 = s;
-            s = _mm_add_ps(_mm_mul_ps(c, s), f1);
-            f1 = s;
-            s = _mm_add_ps(_mm_mul_ps(c, s), f2);
-            f2 = s;
-            s = _mm_add_ps(_mm_mul_ps(c, s), f3);
-            f3 = s;
-            _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
-            _mm_storeu_ps(l0 + k, f0);
-            _mm_storeu_ps(l1 + k, f1);
-            _mm_storeu_ps(l2 + k, f2);
-            _mm_storeu_ps(l3 + k, f3);
-            si = inputCoefficient * si + input[k];
-            input[k] = si;
-            si = inputCoefficient * si + input[k + 1];
-            input[k + 1] = si;
-            si = inputCoefficient * si + input[k + 2];
-            input[k + 2] = si;
-            si = inputCoefficient * si + input[k + 3];
-            input[k + 3] = si;
-        }
-        alignas(16) float st[4];
-        _mm_store_ps(st, s);
-        for (; k < n; ++k) {
-            for (int j = 0; j < 4; ++j) {
-                st[j] = coefficient[j] * st[j] + late[j][k];
-                late[j][k] = st[j];
+        const V g0 = Isa::Set(gain[0]), g1 = Isa::Set(gain[1]), g2 = Isa::Set(gain[2]), g3 = Isa::Set(gain[3]);
+        const V c0 = Isa::Set(share[0]), c1 = Isa::Set(share[1]), c2 = Isa::Set(share[2]), c3 = Isa::Set(share[3]);
+        float *const o0 = late[0], *const o1 = late[1], *const o2 = late[2], *const o3 = late[3];
+        std::int32_t s0 = slot[0], s1 = slot[1], s2 = slot[2], s3 = slot[3];
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t length = Shorter(Shorter(Shorter(n - k, size[0] - s0), Shorter(size[1] - s1, size[2] - s2)),
+                                                size[3] - s3);
+            const float* const r0 = line[0] + s0 - k;
+            const float* const r1 = line[1] + s1 - k;
+            const float* const r2 = line[2] + s2 - k;
+            const float* const r3 = line[3] + s3 - k;
+            const std::int32_t end = k + length;
+            for (; k + W <= end; k += W) {
+                __m128 f[W];
+                Isa::ToFrames(Isa::Mul(c0, Isa::Mul(g0, Isa::Load(r0 + k))), Isa::Mul(c1, Isa::Mul(g1, Isa::Load(r1 + k))),
+                              Isa::Mul(c2, Isa::Mul(g2, Isa::Load(r2 + k))), Isa::Mul(c3, Isa::Mul(g3, Isa::Load(r3 + k))),
+                              f);
+                for (int i = 0; i < W; ++i) {
+                    s = _mm_add_ps(_mm_mul_ps(c, s), f[i]);
+                    f[i] = s;
+                }
+                V d0, d1, d2, d3;
+                Isa::FromFrames(f, d0, d1, d2, d3);
+                Isa::Store(o0 + k, d0);
+                Isa::Store(o1 + k, d1);
+                Isa::Store(o2 + k, d2);
+                Isa::Store(o3 + k, d3);
+                for (int i = 0; i < W; ++i) {
+                    si = inputCoefficient * si + input[k + i];
+                    input[k + i] = si;
+                }
             }
-            si = inputCoefficient * si + input[k];
-            input[k] = si;
+            if (k < end) {
+                alignas(16) float st[4];
+                _mm_store_ps(st, s);
+                const float* const r[4] = {r0, r1, r2, r3};
+                for (; k < end; ++k) {
+                    for (int j = 0; j < 4; ++j) {
+                        st[j] = coefficient[j] * st[j] + share[j] * (gain[j] * r[j][k]);
+                        late[j][k] = st[j];
+                    }
+                    si = inputCoefficient * si + input[k];
+                    input[k] = si;
+                }
+                s = _mm_load_ps(st);
+            }
+            s0 += length;
+            s1 += length;
+            s2 += length;
+            s3 += length;
+            s0 = s0 == size[0] ? 0 : s0;
+            s1 = s1 == size[1] ? 0 : s1;
+            s2 = s2 == size[2] ? 0 : s2;
+            s3 = s3 == size[3] ? 0 : s3;
         }
-        for (int j = 0; j < 4; ++j)
-            state[j] = st[j];
+        _mm_storeu_ps(state, s);
         *inputState = si;
     }
 
     static constexpr Stages Table(const char* name)
     {
-        return Stages{Feed, Read, ReadFeedback, Dampers, Write, Diffuse, Chain, MixLate, name};
+        return Stages{Feed, Read, Dampers, Write, Diffuse, Chain, MixLate, name};
     }
 };

@@ -19,14 +19,14 @@ struct Stages {
                  float* dryL, float* dryR, float* x, float* damperIn);
     // out[k] = gain * line at slot + k.
     void (*read)(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float* out, std::int32_t n);
-    // out[k] = share * (gain * line at slot + k): a feedback line's damper input.
-    void (*readFeedback)(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float share,
-                         float* out, std::int32_t n);
-    // The five one-pole dampers, the only stage that is serial in time:
-    // the four feedback dampers side by side in one vector, the input
-    // damper beside them. Inputs are replaced by states, in place.
-    void (*dampers)(float* const late[4], const float coefficient[4], float state[4],
-                    float* input, float inputCoefficient, float* inputState, std::int32_t n);
+    // The five one-pole dampers, the only stage that is serial in time.
+    // The feedback dampers take share * (gain * line at slot + k), as Do
+    // feeds them, and leave their states in late; the input damper
+    // replaces its inputs by its states, in place.
+    void (*dampers)(const float* const line[4], const std::int32_t size[4], const std::int32_t slot[4],
+                    const float gain[4], const float share[4], const float coefficient[4], float state[4],
+                    float* const late[4], float* input, float inputCoefficient, float* inputState,
+                    std::int32_t n);
     // Sanitized stores into a line from slot on; returns the next slot.
     std::int32_t (*write)(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n);
     // An allpass over the stretch; in may be out. Returns the next slot.

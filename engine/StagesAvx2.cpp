@@ -31,6 +31,37 @@ struct Avx2 {
     static V CmpLe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
     static V CmpNle(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NLE_UQ); }
     static V Abs(V x) { return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+    // Eight frames of four lines, turned: f[i] holds frame i of lines 0
+    // to 3. Each 128-bit half is a 4 x 4 transpose of its own.
+    static void Turn(V& r0, V& r1, V& r2, V& r3)
+    {
+        const V t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const V t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        r0 = _mm256_shuffle_ps(t0, t2, 0x44);
+        r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        r2 = _mm256_shuffle_ps(t1, t3, 0x44);
+        r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    }
+    static void ToFrames(V r0, V r1, V r2, V r3, __m128 f[8])
+    {
+        Turn(r0, r1, r2, r3);
+        f[0] = _mm256_castps256_ps128(r0);
+        f[1] = _mm256_castps256_ps128(r1);
+        f[2] = _mm256_castps256_ps128(r2);
+        f[3] = _mm256_castps256_ps128(r3);
+        f[4] = _mm256_extractf128_ps(r0, 1);
+        f[5] = _mm256_extractf128_ps(r1, 1);
+        f[6] = _mm256_extractf128_ps(r2, 1);
+        f[7] = _mm256_extractf128_ps(r3, 1);
+    }
+    static void FromFrames(const __m128 f[8], V& r0, V& r1, V& r2, V& r3)
+    {
+        r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[0]), f[4], 1);
+        r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[1]), f[5], 1);
+        r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[2]), f[6], 1);
+        r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[3]), f[7], 1);
+        Turn(r0, r1, r2, r3);
+    }
     static V SubnormalBits(V magnitude)
     {
         const __m256i shifted = _mm256_add_epi32(_mm256_castps_si256(magnitude), _mm256_set1_epi32(0x7FFFFFFF));

@@ -28,6 +28,23 @@ struct Sse2 {
     static V CmpLe(V a, V b) { return _mm_cmple_ps(a, b); }
     static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
     static V Abs(V x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+    // Four frames of four lines, turned: f[i] holds frame i of lines 0 to 3.
+    static void ToFrames(V r0, V r1, V r2, V r3, __m128 f[4])
+    {
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        f[0] = r0;
+        f[1] = r1;
+        f[2] = r2;
+        f[3] = r3;
+    }
+    static void FromFrames(const __m128 f[4], V& r0, V& r1, V& r2, V& r3)
+    {
+        r0 = f[0];
+        r1 = f[1];
+        r2 = f[2];
+        r3 = f[3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    }
     // Magnitude bits 1 to 0x7FFFFF: shifted so that the range starts at
     // INT32_MIN, one signed comparison finds it.
     static V SubnormalBits(V magnitude)
