@@ -52,7 +52,8 @@ int main(int argc, char** argv)
         e.PerformDSPLoop(inL.data(), inR.data(), outL.data(), outR.data(), block);
         check += outL[0] + outR[block - 1];
     }
-    std::printf("%d blocks of %d frames, %s, %s stages, check %g\n", blocks, block, tail ? "tail" : "noise",
-                e.stages ? e.stages->name : "no", check);
+    const long frames = static_cast<long>(blocks) * block + (tail ? 44100 : 0);
+    std::printf("%d blocks of %d frames, %s, %s stages; %ld frames through PerformDSPLoop in all; check %g\n", blocks,
+                block, tail ? "tail" : "noise", e.stages ? e.stages->name : "no", frames, check);
     return 0;
 }

@@ -170,8 +170,8 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 
     // Input diffuser into the tap line, then the short taps.
     Diffuser& input = *leftDiffusers[0];
-    input.index = s.diffuse(input.buffer.get(), input.size, input.index, input.coefficient, z, z, n);
-    taps.index = s.write(taps.buffer.get(), taps.size, taps.index, z, n);
+    s.diffuseToLine(input.buffer.get(), input.size, &input.index, input.coefficient, z, taps.buffer.get(), taps.size,
+                    &taps.index, n);
     for (int i = 0; i < 4; ++i)
         if (tapLengths[i] < n)
             s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);

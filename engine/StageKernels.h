@@ -105,19 +105,6 @@ struct Kernels {
         });
     }
 
-    static std::int32_t Write(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n)
-    {
-        return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
-            float* b = buffer + s;
-            const float* v = in + k;
-            std::int32_t i = 0;
-            for (; i + W <= length; i += W)
-                Isa::Store(b + i, Sanitize(Isa::Load(v + i)));
-            for (; i < length; ++i)
-                b[i] = SanitizeOne(v[i]);
-        });
-    }
-
     // One allpass step on W frames whose slots are b[0..W-1]. Within a
     // piece every slot is visited once, so each lane reads the slot's value
     // from before the stretch, as Do does frame by frame.
@@ -137,18 +124,30 @@ struct Kernels {
         return old + g * w;
     }
 
-    static std::int32_t Diffuse(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                                const float* in, float* out, std::int32_t n)
+    // The input allpass, its output sanitized straight into the tap line.
+    // Pieces end wherever either buffer wraps.
+    static void DiffuseToLine(float* buffer, std::int32_t size, std::int32_t* slot, float coefficient,
+                              const float* in, float* line, std::int32_t lineSize, std::int32_t* lineSlot,
+                              std::int32_t n)
     {
         const V g = Isa::Set(coefficient);
-        return Pieces(size, slot, n, [&](std::int32_t k, std::int32_t s, std::int32_t length) {
-            float* b = buffer + s;
-            std::int32_t i = 0;
-            for (; i + W <= length; i += W)
-                Isa::Store(out + k + i, Allpass(b + i, g, Isa::Load(in + k + i)));
-            for (; i < length; ++i)
-                out[k + i] = AllpassOne(b + i, coefficient, in[k + i]);
-        });
+        std::int32_t s0 = *slot, s1 = *lineSlot;
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t length = Shorter(Shorter(n - k, size - s0), lineSize - s1);
+            float* const b = buffer + s0 - k;
+            float* const l = line + s1 - k;
+            const std::int32_t end = k + length;
+            for (; k + W <= end; k += W)
+                Isa::Store(l + k, Sanitize(Allpass(b + k, g, Isa::Load(in + k))));
+            for (; k < end; ++k)
+                l[k] = SanitizeOne(AllpassOne(b + k, coefficient, in[k]));
+            s0 += length;
+            s1 += length;
+            s0 = s0 == size ? 0 : s0;
+            s1 = s1 == lineSize ? 0 : s1;
+        }
+        *slot = s0;
+        *lineSlot = s1;
     }
 
     // An output chain in one pass: three allpasses in series, then
@@ -332,6 +331,6 @@ struct Kernels {
 
     static constexpr Stages Table(const char* name)
     {
-        return Stages{Feed, Read, Dampers, Write, Diffuse, Chain, MixLate, name};
+        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, name};
     }
 };

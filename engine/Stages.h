@@ -27,11 +27,11 @@ struct Stages {
                     const float gain[4], const float share[4], const float coefficient[4], float state[4],
                     float* const late[4], float* input, float inputCoefficient, float* inputState,
                     std::int32_t n);
-    // Sanitized stores into a line from slot on; returns the next slot.
-    std::int32_t (*write)(float* buffer, std::int32_t size, std::int32_t slot, const float* in, std::int32_t n);
-    // An allpass over the stretch; in may be out. Returns the next slot.
-    std::int32_t (*diffuse)(float* buffer, std::int32_t size, std::int32_t slot, float coefficient,
-                            const float* in, float* out, std::int32_t n);
+    // The input allpass, its outputs sanitized into the tap line; advances
+    // both slots.
+    void (*diffuseToLine)(float* buffer, std::int32_t size, std::int32_t* slot, float coefficient,
+                          const float* in, float* line, std::int32_t lineSize, std::int32_t* lineSlot,
+                          std::int32_t n);
     // An output chain of three allpasses with the dry/wet mix of its
     // channel folded in; advances the three slots.
     void (*chain)(float* const buffer[3], const std::int32_t size[3], std::int32_t slot[3],
