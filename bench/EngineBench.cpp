@@ -1,10 +1,12 @@
-// Speed of the engine at 44.1 kHz: the block path (PerformDSPLoop) and the
-// reference path (one Do per frame, mixed by hand) side by side, on loud
-// noise and on decaying tails, for three host block sizes.
+// Speed of the engine at 44.1 kHz: the block path (PerformDSPLoop, with the
+// processor's best stages and with the SSE2 baseline) and the reference
+// path (one Do per frame, mixed by hand) side by side, on loud noise and on
+// decaying tails, for three host block sizes.
 //
 // Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
 
 #include "Corvalen.h"
+#include "Stages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,9 +97,10 @@ void SetCounters(benchmark::State& state, int block, Clock::duration elapsed)
     state.counters["x_realtime"] = frames / kRate / seconds;
 }
 
-void BlockPath(benchmark::State& state, Signal s, int block)
+void BlockPath(benchmark::State& state, Signal s, int block, const corvalen::Stages* stages)
 {
     auto e = MakeEngine(s);
+    e->stages = stages;
     Frames f = Prepare(*e, s, block);
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -133,7 +136,12 @@ void Register()
     for (Signal s : {Signal::Noise, Signal::Tail, Signal::TailDamp1, Signal::TailInputBw0}) {
         for (int block : {64, 512, 4096}) {
             const std::string suffix = std::string("/") + Name(s) + "/" + std::to_string(block);
-            benchmark::RegisterBenchmark(("block" + suffix).c_str(), BlockPath, s, block);
+            // The vector path this processor gets, and the SSE2 baseline
+            // that every x86 target (the 32-bit Windows DLL too) runs.
+            const corvalen::Stages* best = corvalen::BestStages();
+            benchmark::RegisterBenchmark(("block_" + std::string(best->name) + suffix).c_str(), BlockPath, s, block, best);
+            if (best != &corvalen::kSse2Stages)
+                benchmark::RegisterBenchmark(("block_sse2" + suffix).c_str(), BlockPath, s, block, &corvalen::kSse2Stages);
             benchmark::RegisterBenchmark(("frame_by_frame" + suffix).c_str(), FrameByFrame, s, block);
         }
     }
