@@ -1,9 +1,10 @@
 // A fixed workload for instruction counts:
 //   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
-//            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2]
+//            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2|none]
 // Counted calls then divide into instructions per frame. Loud noise by
 // default; "tail" measures silence after a second of noise; "sse2" keeps
-// the stages to the baseline instruction set.
+// the stages to the baseline instruction set, "none" runs Do's steps frame
+// by frame.
 
 #include "Corvalen.h"
 #include "Stages.h"
@@ -19,11 +20,13 @@ int main(int argc, char** argv)
     const int block = argc > 1 ? std::atoi(argv[1]) : 512;
     const int blocks = argc > 2 ? std::atoi(argv[2]) : 200;
     const bool tail = argc > 3 && std::strcmp(argv[3], "tail") == 0;
-    const bool sse2 = argc > 4 && std::strcmp(argv[4], "sse2") == 0;
+    const char* stages = argc > 4 ? argv[4] : "best";
 
     corvalen::Corvalen e(44100);
-    if (sse2)
+    if (std::strcmp(stages, "sse2") == 0)
         e.stages = &corvalen::kSse2Stages;
+    else if (std::strcmp(stages, "none") == 0)
+        e.stages = nullptr;
     const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
     for (int i = 0; i < 8; ++i)
         e.SetParameterValue(i, values[i]);
