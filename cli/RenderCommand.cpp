@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace corvalen::cli {
 
@@ -48,6 +49,13 @@ void RenderFile(const RenderRequest& request)
     if (reader.Channels() > 2)
         throw CliError(ExitStatus::kInput, request.input + ": has " + std::to_string(reader.Channels()) +
                                                " channels; only mono and stereo files can be rendered");
+    // The module is built for 8000 to 384000 Hz, as the ir command offers; a
+    // header's 0 Hz or billions of Hz would also make the tail's length absurd.
+    if (reader.SampleRate() < 8000 || reader.SampleRate() > 384000)
+        throw CliError(ExitStatus::kInput, request.input + ": sample rate " + std::to_string(reader.SampleRate()) +
+                                               " Hz is outside 8000 to 384000 Hz");
+    if (reader.Frames() <= 0)
+        throw CliError(ExitStatus::kInput, request.input + ": has no audio frames to render");
     RefuseOverwritingInput(request.input, request.output);
     const int format = OutputFormat(request.output, reader.Format());
     const double rate = reader.SampleRate();

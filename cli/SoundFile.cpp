@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace corvalen::cli {
@@ -81,6 +82,29 @@ std::string TempPathBeside(const std::string& path)
     return (dir / name).string();
 }
 
+// A file cut short (a download or a recording that stopped) keeps the sizes
+// its header was written with. libsndfile reads what is there and notes the
+// difference in its log as "data : 176400 (should be 4000)"; that note is the
+// only trace of it. Sizes of 0 and 0xFFFFFFFF are what streaming writers put
+// there on purpose and mean nothing.
+bool CutShort(SNDFILE* file, long long& declared, long long& held)
+{
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log - 1);
+    for (const char* line = log; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? end : line + std::strlen(line));
+        if ((text.rfind("data", 0) == 0 || text.rfind("SSND", 0) == 0) &&
+            std::sscanf(text.c_str(), "%*4s : %lld (should be %lld)", &declared, &held) == 2 &&
+            declared > held && declared != 0 && declared != 0xFFFFFFFFLL)
+            return true;
+        if (!end)
+            break;
+        line = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 SoundReader::SoundReader(const std::string& path)
@@ -96,6 +120,13 @@ SoundReader::SoundReader(const std::string& path)
     file_ = sf_open(path.c_str(), SFM_READ, &info_);
     if (!file_)
         throw CliError(ExitStatus::kInput, path + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
+    long long declared = 0, held = 0;
+    if (CutShort(file_, declared, held)) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw CliError(ExitStatus::kInput, path + ": truncated: its header declares " + std::to_string(declared) +
+                                               " bytes of audio, the file holds " + std::to_string(held));
+    }
 }
 
 SoundReader::~SoundReader()
