@@ -1,5 +1,6 @@
 #include "Corvalen.h"
 
+#include "FpMode.h"
 #include "PortableMath.h"
 #include "Stages.h"
 #include "TuningMath.h"
@@ -40,6 +41,7 @@ Corvalen::Corvalen(std::int32_t sampleRate)
       fdnDamping(0.6f),
       stages(BestStages())
 {
+    const TuningFpMode mode;
     maxDelay = static_cast<float>(static_cast<double>(sampleRate) * maxRoomSize / kSpeedOfSound);
     largestDelay = static_cast<float>(static_cast<double>(sampleRate) * roomSize / kSpeedOfSound);
 

@@ -18,27 +18,36 @@ namespace corvalen {
 // has the smallest subnormal as a fixed point), which costs a microcode
 // assist per operation on many CPUs. Both paths, Do and the block path,
 // compute under this mode, so their bits agree.
-class EngineFpMode {
+template <std::uint32_t Mode>
+class ScopedFpMode {
 public:
 #if CORVALEN_X86_SIMD
-    // Round to nearest, all exceptions masked, flush-to-zero, denormals-are-zero.
-    static constexpr std::uint32_t kMode = 0x8000u | 0x1F80u | 0x0040u;
+    static constexpr std::uint32_t kMode = Mode;
 
-    EngineFpMode() : saved_(_mm_getcsr())
+    ScopedFpMode() : saved_(_mm_getcsr())
     {
         _mm_setcsr(kMode);
     }
-    ~EngineFpMode() { _mm_setcsr(saved_); }
+    ~ScopedFpMode() { _mm_setcsr(saved_); }
 #else
-    EngineFpMode() = default;
+    ScopedFpMode() = default;
 #endif
-    EngineFpMode(const EngineFpMode&) = delete;
-    EngineFpMode& operator=(const EngineFpMode&) = delete;
+    ScopedFpMode(const ScopedFpMode&) = delete;
+    ScopedFpMode& operator=(const ScopedFpMode&) = delete;
 
 private:
 #if CORVALEN_X86_SIMD
     std::uint32_t saved_;
 #endif
 };
+
+// Round to nearest, all exceptions masked, flush-to-zero, denormals-are-zero.
+using EngineFpMode = ScopedFpMode<0x8000u | 0x1F80u | 0x0040u>;
+
+// The tuning and the display texts: round to nearest and nothing trapped, so
+// that the double-double pow and log give their bits whatever mode the host
+// left behind, but plain IEEE subnormals, so that a tiny normalized value is
+// kept and shown as the host sent it.
+using TuningFpMode = ScopedFpMode<0x1F80u>;
 
 } // namespace corvalen

@@ -1,5 +1,6 @@
 #include "Corvalen.h"
 
+#include "FpMode.h"
 #include "PortableMath.h"
 
 #include <cmath>
@@ -58,6 +59,7 @@ float Corvalen::GetParameterValue(int index) const
 
 void Corvalen::GetParameterDisplay(int index, char* text) const
 {
+    const TuningFpMode mode;
     double number = 0.0;
     switch (index) {
     case 0: number = roomSize; break;

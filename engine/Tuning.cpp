@@ -1,5 +1,6 @@
 #include "Corvalen.h"
 
+#include "FpMode.h"
 #include "PortableMath.h"
 #include "TuningMath.h"
 
@@ -24,6 +25,7 @@ void Corvalen::UpdateFdnGains()
 
 void Corvalen::SetRoomSize(double value)
 {
+    const TuningFpMode mode;
     roomSizeParam = static_cast<float>(value);
     const double s = maxRoomSize * (value * value);
     if (s <= 1.0 || !std::isfinite(s))
@@ -51,6 +53,7 @@ void Corvalen::SetRoomSize(double value)
 
 void Corvalen::SetReverbTime(double value)
 {
+    const TuningFpMode mode;
     // A NaN would reach alpha and every feedback gain and never leave.
     if (std::isnan(value))
         return;
@@ -72,6 +75,7 @@ void Corvalen::SetReverbTime(double value)
 
 void Corvalen::SetDamping(double value)
 {
+    const TuningFpMode mode;
     if (std::isnan(value))
         return;
     fdnDamping = static_cast<float>(value > 1.0 ? 1.0 : value < 0.0 ? 0.0 : value);
@@ -81,6 +85,7 @@ void Corvalen::SetDamping(double value)
 
 void Corvalen::SetInputBandwidth(double value)
 {
+    const TuningFpMode mode;
     if (std::isnan(value))
         return;
     inputBandwidth = static_cast<float>(value > 1.0 ? 1.0 : value < 0.0 ? 0.0 : value);
@@ -89,6 +94,7 @@ void Corvalen::SetInputBandwidth(double value)
 
 void Corvalen::SetLevel(double value, float& param, float& gain)
 {
+    const TuningFpMode mode;
     param = static_cast<float>(value);
     float level = static_cast<float>((1.0 - value) * -90.0);
     if (level > 0.0f)

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "FpMode.h"
 
 #include <gtest/gtest.h>
 
@@ -161,9 +162,11 @@ TEST(FdnMatrix, IsTheOrthogonalMix)
     EXPECT_NEAR(a, b, 1e-6);
 }
 
-// The block path against the reference: one Do per frame, mixed by hand.
+// The block path against the reference: one Do per frame, mixed by hand
+// in the engine's floating-point mode.
 Stereo FrameByFrame(Corvalen& e, const Stereo& in)
 {
+    const EngineFpMode mode;
     Stereo out(in.left.size());
     for (std::size_t k = 0; k < in.left.size(); ++k) {
         float yl, yr;

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "FpMode.h"
 
 #include <gtest/gtest.h>
 
@@ -250,3 +251,43 @@ TEST(NonFiniteValues, NanIsIgnoredAndInfinityClamps)
 }
 
 } // namespace
+
+#if CORVALEN_X86_SIMD
+// A host may leave the FPU rounding toward zero or up; the tuning and the
+// display must give the same bits as under the default mode, and hand the
+// host its mode back.
+TEST(HostFpMode, TuningAndDisplayIgnoreTheHostsRounding)
+{
+    auto tune = [] {
+        auto e = std::make_unique<Corvalen>(48000);
+        const float values[8] = {0.37f, 0.113f, 0.3f, 0.71f, 0.9f, 0.1234567f, 0.6f, 1e-30f};
+        ApplyProgram(*e, values);
+        return e;
+    };
+    const auto expected = tune();
+    for (std::uint32_t rounding : {0x2000u, 0x4000u, 0x6000u}) {
+        const std::uint32_t hostMode = 0x1F80u | rounding;
+        const std::uint32_t saved = _mm_getcsr();
+        _mm_setcsr(hostMode);
+        const auto e = tune();
+        char text[8][Corvalen::kDisplaySize], want[8][Corvalen::kDisplaySize];
+        for (int i = 0; i < 8; ++i)
+            e->GetParameterDisplay(i, text[i]);
+        const std::uint32_t after = _mm_getcsr();
+        _mm_setcsr(saved);
+
+        EXPECT_EQ(after, hostMode);
+        EXPECT_EQ(e->alpha, expected->alpha) << rounding;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(e->fdnGains[i], expected->fdnGains[i]) << rounding;
+            EXPECT_EQ(e->tapGains[i], expected->tapGains[i]) << rounding;
+            EXPECT_EQ(e->fdnLengths[i], expected->fdnLengths[i]) << rounding;
+        }
+        EXPECT_EQ(e->wetGain, expected->wetGain) << rounding;
+        for (int i = 0; i < 8; ++i) {
+            expected->GetParameterDisplay(i, want[i]);
+            EXPECT_STREQ(text[i], want[i]) << rounding << " " << i;
+        }
+    }
+}
+#endif
