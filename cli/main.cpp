@@ -104,7 +104,7 @@ int Fail(const CliError& error)
 int main(int argc, char** argv)
 {
     CatchInterrupts();
-    CLI::App app{"corvalen: the Corvalen stereo reverb on sound files, through its VST 2 module"};
+    CLI::App app{"corvalen: the Corvalen stereo reverb on sound files, through its VST 2 module", "corvalen"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "corvalen 0.1");
     app.footer(kExitStatuses);
