@@ -25,7 +25,7 @@ TEST(Commands, EveryCommandHasItsHelp)
     for (const char* command : {"render", "ir", "analyze", "info", "bench", "demo"}) {
         const ToolResult run = scratch.Run({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
-        EXPECT_NE(run.out.find(std::string("Usage: ") + command), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("Usage: corvalen ") + command), std::string::npos) << run.out;
     }
     EXPECT_NE(scratch.Run({"render", "--help"}).out.find("Input BW (%)"), std::string::npos);
 }
