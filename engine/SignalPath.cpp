@@ -141,10 +141,14 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 
     // Taps at least n back are read before the stretch is written into the
     // tap line; shorter taps reach into the stretch itself and wait for it.
-    const std::int32_t tapSlots[4] = {ReadSlot(taps, tapLengths[0]), ReadSlot(taps, tapLengths[1]),
-                                      ReadSlot(taps, tapLengths[2]), ReadSlot(taps, tapLengths[3])};
+    // Taken once: the tuning may rewrite a length from another thread between
+    // the two passes, and a tap that neither pass read would leave its row
+    // of the stack unwritten and feed garbage into the network.
+    const std::int32_t lengths[4] = {tapLengths[0], tapLengths[1], tapLengths[2], tapLengths[3]};
+    const std::int32_t tapSlots[4] = {ReadSlot(taps, lengths[0]), ReadSlot(taps, lengths[1]),
+                                      ReadSlot(taps, lengths[2]), ReadSlot(taps, lengths[3])};
     for (int i = 0; i < 4; ++i)
-        if (tapLengths[i] >= n)
+        if (lengths[i] >= n)
             s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
 
     // The five one-pole dampers, the only truly serial stage; the feedback
@@ -173,7 +177,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
     s.diffuseToLine(input.buffer.get(), input.size, &input.index, input.coefficient, z, taps.buffer.get(), taps.size,
                     &taps.index, n);
     for (int i = 0; i < 4; ++i)
-        if (tapLengths[i] < n)
+        if (lengths[i] < n)
             s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
 
     // The scratch values hold the last frame's, as after Do.
