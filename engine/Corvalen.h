@@ -100,7 +100,8 @@ public:
 
 private:
     void Step(float x, float* yl, float* yr);
-    void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
+    void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
+                        const std::int32_t lengths[4]);
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
 };

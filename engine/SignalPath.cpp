@@ -97,12 +97,14 @@ void Corvalen::Step(float input, float* yl, float* yr)
 void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     const EngineFpMode mode;
-    std::int32_t shortest = fdnLengths[0];
-    for (int i = 1; i < 4; ++i)
-        shortest = fdnLengths[i] < shortest ? fdnLengths[i] : shortest;
-
     for (std::int32_t k = 0; k < count;) {
         std::int32_t n = count - k < kStretch ? count - k : kStretch;
+        // The stretch works with the line lengths read here, even if the
+        // tuning stores others meanwhile.
+        const std::int32_t lengths[4] = {fdnLengths[0], fdnLengths[1], fdnLengths[2], fdnLengths[3]};
+        std::int32_t shortest = lengths[0];
+        for (int i = 1; i < 4; ++i)
+            shortest = lengths[i] < shortest ? lengths[i] : shortest;
         if (stages == nullptr || shortest < 1) {
             for (std::int32_t end = k + n; k < end; ++k) {
                 const float left = inL[k];
@@ -120,70 +122,92 @@ void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, f
         // last ends in a scalar tail.
         if (n < count - k && n > 8)
             n &= ~7;
-        ProcessStretch(inL + k, inR + k, outL + k, outR + k, n);
+        ProcessStretch(inL + k, inR + k, outL + k, outR + k, n, lengths);
         k += n;
     }
 }
 
-void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
+void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
+                              const std::int32_t lengths[4])
 {
     const Stages& s = *stages;
     alignas(32) float dryL[kStretch], dryR[kStretch];
     alignas(32) float x[kStretch], z[kStretch], sum[kStretch];
     alignas(32) float lateRows[4][kStretch], earlyRows[4][kStretch];
     float* const late[4] = {lateRows[0], lateRows[1], lateRows[2], lateRows[3]};
-    float* const early[4] = {earlyRows[0], earlyRows[1], earlyRows[2], earlyRows[3]};
     DelayLine& taps = *tapDelay;
+
+    // The tuning may store any of these from another thread meanwhile; the
+    // stretch works from one reading of each, taken here.
+    const float inputCoefficient = inputDamper->coefficient;
+    const float tail = tailGain, early = earlyGain, dry = dryGain, wet = wetGain;
+    std::int32_t tapLengthsNow[4];
+    float tapGainsNow[4], gains[4], damping[4];
+    for (int i = 0; i < 4; ++i) {
+        tapLengthsNow[i] = tapLengths[i];
+        tapGainsNow[i] = tapGains[i];
+        gains[i] = fdnGains[i];
+        damping[i] = fdnDampers[i]->coefficient;
+    }
 
     // Guarded mono feed, the dry inputs kept aside (an output may be the
     // very memory of an input), and the input damper's share of the feed.
-    s.feed(inL, inR, n, 1.0f - inputDamper->coefficient, dryL, dryR, x, z);
+    s.feed(inL, inR, n, 1.0f - inputCoefficient, dryL, dryR, x, z);
 
-    // Taps at least n back are read before the stretch is written into the
-    // tap line; shorter taps reach into the stretch itself and wait for it.
-    // Taken once: the tuning may rewrite a length from another thread between
-    // the two passes, and a tap that neither pass read would leave its row
-    // of the stack unwritten and feed garbage into the network.
-    const std::int32_t lengths[4] = {tapLengths[0], tapLengths[1], tapLengths[2], tapLengths[3]};
-    const std::int32_t tapSlots[4] = {ReadSlot(taps, lengths[0]), ReadSlot(taps, lengths[1]),
-                                      ReadSlot(taps, lengths[2]), ReadSlot(taps, lengths[3])};
-    for (int i = 0; i < 4; ++i)
-        if (lengths[i] >= n)
-            s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
+    // The mix reads the taps, after the stretch is in the tap line: short
+    // taps reach into the stretch itself. A tap so long that the stretch
+    // overwrites its slots first (the line can be just as long as the
+    // longest tap, at very high rates) is read now into a row, and the mix
+    // reads that row with a gain of 1, which changes no bit.
+    const float* tapLines[4];
+    std::int32_t tapSizes[4], tapSlots[4];
+    float tapGainsInMix[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::int32_t slot = ReadSlot(taps, tapLengthsNow[i]);
+        if (tapLengthsNow[i] >= n && taps.size - tapLengthsNow[i] < n) {
+            s.read(taps.buffer.get(), taps.size, slot, tapGainsNow[i], earlyRows[i], n);
+            tapLines[i] = earlyRows[i];
+            tapSizes[i] = kStretch;
+            tapSlots[i] = 0;
+            tapGainsInMix[i] = 1.0f;
+        } else {
+            tapLines[i] = taps.buffer.get();
+            tapSizes[i] = taps.size;
+            tapSlots[i] = slot;
+            tapGainsInMix[i] = tapGainsNow[i];
+        }
+    }
+    const std::int32_t lastTapSlots[4] = {tapSlots[0], tapSlots[1], tapSlots[2], tapSlots[3]};
 
     // The five one-pole dampers, the only truly serial stage; the feedback
     // lines are read here, at least n frames back, before this stretch
     // writes them.
     const float* lines[4];
     std::int32_t sizes[4], slots[4];
-    float gains[4], shares[4], coefficients[4], states[4];
+    float shares[4], states[4];
     for (int i = 0; i < 4; ++i) {
         const DelayLine& line = *fdnDelays[i];
         lines[i] = line.buffer.get();
         sizes[i] = line.size;
-        slots[i] = ReadSlot(line, fdnLengths[i]);
-        gains[i] = fdnGains[i];
-        coefficients[i] = fdnDampers[i]->coefficient;
-        shares[i] = 1.0f - coefficients[i];
+        slots[i] = ReadSlot(line, lengths[i]);
+        shares[i] = 1.0f - damping[i];
         states[i] = fdnDampers[i]->state;
     }
-    s.dampers(lines, sizes, slots, gains, shares, coefficients, states, late, z, inputDamper->coefficient,
+    s.dampers(lines, sizes, slots, gains, shares, damping, states, late, z, inputCoefficient,
               &inputDamper->state, n);
     for (int i = 0; i < 4; ++i)
         fdnDampers[i]->state = states[i];
 
-    // Input diffuser into the tap line, then the short taps.
+    // Input diffuser into the tap line.
     Diffuser& input = *leftDiffusers[0];
     s.diffuseToLine(input.buffer.get(), input.size, &input.index, input.coefficient, z, taps.buffer.get(), taps.size,
                     &taps.index, n);
-    for (int i = 0; i < 4; ++i)
-        if (lengths[i] < n)
-            s.read(taps.buffer.get(), taps.size, tapSlots[i], tapGains[i], early[i], n);
 
     // The scratch values hold the last frame's, as after Do.
     for (int i = 0; i < 4; ++i) {
         fdnOut[i] = late[i][n - 1];
-        tapOut[i] = early[i][n - 1];
+        const std::int32_t last = lastTapSlots[i] + n - 1;
+        tapOut[i] = tapGainsInMix[i] * tapLines[i][last < tapSizes[i] ? last : last - tapSizes[i]];
     }
     FdnMatrix(fdnOut, fdnMixed);
 
@@ -194,13 +218,13 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         writeLines[i] = fdnDelays[i]->buffer.get();
         slots[i] = fdnDelays[i]->index;
     }
-    s.mixLate(late, early, x, tailGain, earlyGain, sum, writeLines, sizes, slots, n);
+    s.mixLate(late, tapLines, tapSizes, tapSlots, tapGainsInMix, x, tail, early, sum, writeLines, sizes, slots, n);
     for (int i = 0; i < 4; ++i)
         fdnDelays[i]->index = slots[i];
 
     // Two output chains of three diffusers, each ending in the dry/wet mix.
     const std::unique_ptr<Diffuser>* const chains[2] = {leftDiffusers, rightDiffusers};
-    const float* const dry[2] = {dryL, dryR};
+    const float* const dryRows[2] = {dryL, dryR};
     float* const out[2] = {outL, outR};
     for (int side = 0; side < 2; ++side) {
         Diffuser& d1 = *chains[side][1];
@@ -210,7 +234,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         const std::int32_t sizes[3] = {d1.size, d2.size, d3.size};
         std::int32_t slots[3] = {d1.index, d2.index, d3.index};
         const float coefficients[3] = {d1.coefficient, d2.coefficient, d3.coefficient};
-        s.chain(buffers, sizes, slots, coefficients, sum, dryGain, dry[side], wetGain, out[side], n);
+        s.chain(buffers, sizes, slots, coefficients, sum, dry, dryRows[side], wet, out[side], n);
         d1.index = slots[0];
         d2.index = slots[1];
         d3.index = slots[2];

@@ -9,6 +9,8 @@
 
 inline std::int32_t Shorter(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 
+inline std::int32_t Wrapped(std::int32_t slot, std::int32_t size) { return slot == size ? 0 : slot; }
+
 inline std::uint32_t Bits(float v)
 {
     std::uint32_t b;
@@ -191,30 +193,41 @@ struct Kernels {
         slot[2] = s2;
     }
 
-    // Do's steps 7 to 10: the signed sum of late and early terms plus
-    // early * x, and into each feedback line its matrix row plus its own
-    // tap, sanitized. "-a + b" is computed as b - a, the same number for
-    // every finite a and b (NaN never gets here). Pieces end wherever a
-    // line wraps.
-    static void MixLate(const float* const late[4], const float* const early[4], const float* x, float tailGain,
+    // Do's steps 6 to 10: the early terms read from the tap line, the
+    // signed sum of late and early terms plus early * x, and into each
+    // feedback line its matrix row plus its own tap, sanitized. "-a + b" is
+    // computed as b - a, the same number for every finite a and b (NaN
+    // never gets here). Pieces end wherever a feedback line or a tap
+    // wraps.
+    static void MixLate(const float* const late[4], const float* const tapLine[4], const std::int32_t tapSize[4],
+                        std::int32_t tapSlot[4], const float tapGain[4], const float* x, float tailGain,
                         float earlyGain, float* sum, float* const line[4], const std::int32_t size[4],
                         std::int32_t slot[4], std::int32_t n)
     {
         const V tail = Isa::Set(tailGain), ear = Isa::Set(earlyGain), half = Isa::Set(0.5f), zero = Isa::Set(0.0f);
+        const V g0 = Isa::Set(tapGain[0]), g1 = Isa::Set(tapGain[1]), g2 = Isa::Set(tapGain[2]),
+                g3 = Isa::Set(tapGain[3]);
         const float *const l0 = late[0], *const l1 = late[1], *const l2 = late[2], *const l3 = late[3];
-        const float *const e0 = early[0], *const e1 = early[1], *const e2 = early[2], *const e3 = early[3];
         std::int32_t s0 = slot[0], s1 = slot[1], s2 = slot[2], s3 = slot[3];
+        std::int32_t t0 = tapSlot[0], t1 = tapSlot[1], t2 = tapSlot[2], t3 = tapSlot[3];
         for (std::int32_t k = 0; k < n;) {
-            const std::int32_t length = Shorter(Shorter(Shorter(n - k, size[0] - s0), Shorter(size[1] - s1, size[2] - s2)),
-                                                size[3] - s3);
+            const std::int32_t lines = Shorter(Shorter(size[0] - s0, size[1] - s1), Shorter(size[2] - s2, size[3] - s3));
+            const std::int32_t taps =
+                Shorter(Shorter(tapSize[0] - t0, tapSize[1] - t1), Shorter(tapSize[2] - t2, tapSize[3] - t3));
+            const std::int32_t length = Shorter(n - k, Shorter(lines, taps));
             float* const w0 = line[0] + s0 - k;
             float* const w1 = line[1] + s1 - k;
             float* const w2 = line[2] + s2 - k;
             float* const w3 = line[3] + s3 - k;
+            const float* const e0 = tapLine[0] + t0 - k;
+            const float* const e1 = tapLine[1] + t1 - k;
+            const float* const e2 = tapLine[2] + t2 - k;
+            const float* const e3 = tapLine[3] + t3 - k;
             const std::int32_t end = k + length;
             for (; k + W <= end; k += W) {
                 const V a = Isa::Load(l0 + k), b = Isa::Load(l1 + k), c = Isa::Load(l2 + k), d = Isa::Load(l3 + k);
-                const V ta = Isa::Load(e0 + k), tb = Isa::Load(e1 + k), tc = Isa::Load(e2 + k), td = Isa::Load(e3 + k);
+                const V ta = Isa::Mul(g0, Isa::Load(e0 + k)), tb = Isa::Mul(g1, Isa::Load(e1 + k)),
+                        tc = Isa::Mul(g2, Isa::Load(e2 + k)), td = Isa::Mul(g3, Isa::Load(e3 + k));
                 V m = Isa::Add(zero, Isa::Add(Isa::Mul(tail, a), Isa::Mul(ear, ta)));
                 m = Isa::Sub(m, Isa::Add(Isa::Mul(tail, b), Isa::Mul(ear, tb)));
                 m = Isa::Add(m, Isa::Add(Isa::Mul(tail, c), Isa::Mul(ear, tc)));
@@ -228,7 +241,8 @@ struct Kernels {
             }
             for (; k < end; ++k) {
                 const float a = l0[k], b = l1[k], c = l2[k], d = l3[k];
-                const float ta = e0[k], tb = e1[k], tc = e2[k], td = e3[k];
+                const float ta = tapGain[0] * e0[k], tb = tapGain[1] * e1[k], tc = tapGain[2] * e2[k],
+                            td = tapGain[3] * e3[k];
                 float m = 0.0f;
                 m += tailGain * a + earlyGain * ta;
                 m -= tailGain * b + earlyGain * tb;
@@ -241,19 +255,23 @@ struct Kernels {
                 w2[k] = SanitizeOne(0.5f * (b - a - c + d) + tc);
                 w3[k] = SanitizeOne(0.5f * (ab + c + d) + td);
             }
-            s0 += length;
-            s1 += length;
-            s2 += length;
-            s3 += length;
-            s0 = s0 == size[0] ? 0 : s0;
-            s1 = s1 == size[1] ? 0 : s1;
-            s2 = s2 == size[2] ? 0 : s2;
-            s3 = s3 == size[3] ? 0 : s3;
+            s0 = Wrapped(s0 + length, size[0]);
+            s1 = Wrapped(s1 + length, size[1]);
+            s2 = Wrapped(s2 + length, size[2]);
+            s3 = Wrapped(s3 + length, size[3]);
+            t0 = Wrapped(t0 + length, tapSize[0]);
+            t1 = Wrapped(t1 + length, tapSize[1]);
+            t2 = Wrapped(t2 + length, tapSize[2]);
+            t3 = Wrapped(t3 + length, tapSize[3]);
         }
         slot[0] = s0;
         slot[1] = s1;
         slot[2] = s2;
         slot[3] = s3;
+        tapSlot[0] = t0;
+        tapSlot[1] = t1;
+        tapSlot[2] = t2;
+        tapSlot[3] = t3;
     }
 
     // The five one-pole dampers, reading the feedback lines themselves.

@@ -38,10 +38,13 @@ struct Stages {
                   const float coefficient[3], const float* in, float dryGain, const float* dry, float wetGain,
                   float* out, std::int32_t n);
     // The signed sum of late and early terms plus early * x, and into each
-    // feedback line its matrix row plus its own tap; advances the slots.
-    void (*mixLate)(const float* const late[4], const float* const early[4], const float* x, float tailGain,
-                    float earlyGain, float* sum, float* const line[4], const std::int32_t size[4],
-                    std::int32_t slot[4], std::int32_t n);
+    // feedback line its matrix row plus its own tap; advances the slots of
+    // both. The early terms are read here, tapGain * tap line at slot + k,
+    // as Do reads them.
+    void (*mixLate)(const float* const late[4], const float* const tapLine[4], const std::int32_t tapSize[4],
+                    std::int32_t tapSlot[4], const float tapGain[4], const float* x, float tailGain, float earlyGain,
+                    float* sum, float* const line[4], const std::int32_t size[4], std::int32_t slot[4],
+                    std::int32_t n);
     const char* name;
 };
 
