@@ -45,6 +45,12 @@ struct Kernels {
     // value needs only the test for infinity and NaN to match SanitizeSample.
     static V Sanitize(V w) { return Isa::And(w, Isa::CmpLe(Isa::Abs(w), Isa::Set(3.40282347e38f))); }
 
+    // Whether every lane is finite. A sum of several values is finite only
+    // if each of them is (it may also overflow, which costs nothing but a
+    // detour), so one test clears a few values at once, and Sanitize runs
+    // only on the rare vector that fails it.
+    static bool Finite(V v) { return Isa::AllSet(Isa::CmpLe(Isa::Abs(v), Isa::Set(3.40282347e38f))); }
+
     // The raw input can be anything: too loud (or NaN) by comparison,
     // subnormal by its bits, since the mode reads subnormals as zero.
     static V Guard(V m)
@@ -107,16 +113,12 @@ struct Kernels {
         });
     }
 
-    // One allpass step on W frames whose slots are b[0..W-1]. Within a
-    // piece every slot is visited once, so each lane reads the slot's value
-    // from before the stretch, as Do does frame by frame.
-    static V Allpass(float* b, V g, V x)
-    {
-        const V old = Isa::Load(b);
-        const V w = Sanitize(Isa::Sub(x, Isa::Mul(g, old)));
-        Isa::Store(b, w);
-        return Isa::Add(old, Isa::Mul(g, w));
-    }
+    // Allpass steps on W frames: w from the input and the old value of the
+    // slots, the output from both. Within a piece every slot is visited
+    // once, so each lane reads the slot's value from before the stretch, as
+    // Do does frame by frame.
+    static V AllpassW(V g, V old, V x) { return Isa::Sub(x, Isa::Mul(g, old)); }
+    static V AllpassY(V g, V old, V w) { return Isa::Add(old, Isa::Mul(g, w)); }
 
     static float AllpassOne(float* b, float g, float x)
     {
@@ -139,8 +141,17 @@ struct Kernels {
             float* const b = buffer + s0 - k;
             float* const l = line + s1 - k;
             const std::int32_t end = k + length;
-            for (; k + W <= end; k += W)
-                Isa::Store(l + k, Sanitize(Allpass(b + k, g, Isa::Load(in + k))));
+            for (; k + W <= end; k += W) {
+                const V old = Isa::Load(b + k), x = Isa::Load(in + k);
+                V w = AllpassW(g, old, x);
+                V y = AllpassY(g, old, w);
+                if (!Finite(Isa::Add(w, y))) {
+                    w = Sanitize(w);
+                    y = Sanitize(AllpassY(g, old, w));
+                }
+                Isa::Store(b + k, w);
+                Isa::Store(l + k, y);
+            }
             for (; k < end; ++k)
                 l[k] = SanitizeOne(AllpassOne(b + k, coefficient, in[k]));
             s0 += length;
@@ -170,9 +181,20 @@ struct Kernels {
             float* const b2 = buffer[2] + s2 - k;
             const std::int32_t end = k + length;
             for (; k + W <= end; k += W) {
-                V y = Allpass(b0 + k, g0, Isa::Load(in + k));
-                y = Allpass(b1 + k, g1, y);
-                y = Allpass(b2 + k, g2, y);
+                const V o0 = Isa::Load(b0 + k), o1 = Isa::Load(b1 + k), o2 = Isa::Load(b2 + k);
+                const V x = Isa::Load(in + k);
+                V w0 = AllpassW(g0, o0, x);
+                V w1 = AllpassW(g1, o1, AllpassY(g0, o0, w0));
+                V w2 = AllpassW(g2, o2, AllpassY(g1, o1, w1));
+                if (!Finite(Isa::Add(Isa::Add(w0, w1), w2))) {
+                    w0 = Sanitize(w0);
+                    w1 = Sanitize(AllpassW(g1, o1, AllpassY(g0, o0, w0)));
+                    w2 = Sanitize(AllpassW(g2, o2, AllpassY(g1, o1, w1)));
+                }
+                Isa::Store(b0 + k, w0);
+                Isa::Store(b1 + k, w1);
+                Isa::Store(b2 + k, w2);
+                const V y = AllpassY(g2, o2, w2);
                 Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y)));
             }
             for (; k < end; ++k) {
@@ -234,10 +256,20 @@ struct Kernels {
                 m = Isa::Sub(m, Isa::Add(Isa::Mul(tail, d), Isa::Mul(ear, td)));
                 Isa::Store(sum + k, Isa::Add(m, Isa::Mul(ear, Isa::Load(x + k))));
                 const V ab = Isa::Add(a, b);
-                Isa::Store(w0 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Sub(Isa::Sub(ab, c), d)), ta)));
-                Isa::Store(w1 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(a, b), c), d)), tb)));
-                Isa::Store(w2 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(b, a), c), d)), tc)));
-                Isa::Store(w3 + k, Sanitize(Isa::Add(Isa::Mul(half, Isa::Add(Isa::Add(ab, c), d)), td)));
+                V v0 = Isa::Add(Isa::Mul(half, Isa::Sub(Isa::Sub(ab, c), d)), ta);
+                V v1 = Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(a, b), c), d)), tb);
+                V v2 = Isa::Add(Isa::Mul(half, Isa::Add(Isa::Sub(Isa::Sub(b, a), c), d)), tc);
+                V v3 = Isa::Add(Isa::Mul(half, Isa::Add(Isa::Add(ab, c), d)), td);
+                if (!Finite(Isa::Add(Isa::Add(v0, v1), Isa::Add(v2, v3)))) {
+                    v0 = Sanitize(v0);
+                    v1 = Sanitize(v1);
+                    v2 = Sanitize(v2);
+                    v3 = Sanitize(v3);
+                }
+                Isa::Store(w0 + k, v0);
+                Isa::Store(w1 + k, v1);
+                Isa::Store(w2 + k, v2);
+                Isa::Store(w3 + k, v3);
             }
             for (; k < end; ++k) {
                 const float a = l0[k], b = l1[k], c = l2[k], d = l3[k];

@@ -189,6 +189,88 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostBlocks,
                                           testing::Values(Buffers::Separate, Buffers::InPlace, Buffers::Crossed)),
                          HostCaseName);
 
+// Memories holding values near the largest float, of either sign, so that
+// sums overflow to infinity in every stage that guards what it stores. The
+// block path must zero exactly what Do zeroes, also where it tests a whole
+// vector at once and guards only the vectors that fail.
+struct Filling {
+    std::string what;
+    void (*fill)(Corvalen& e, std::uint32_t seed);
+};
+
+void FillHuge(float* buffer, std::int32_t size, std::uint32_t& seed)
+{
+    for (std::int32_t k = 0; k < size; ++k) {
+        const std::uint32_t r = Next(seed);
+        buffer[k] = r % 4 == 0 ? static_cast<float>(static_cast<std::int32_t>(r)) / 2147483648.0f
+                               : (r & 0x100 ? 3.4e38f : -3.4e38f);
+    }
+}
+
+const Filling kFillings[] = {
+    {"feedbackLines",
+     [](Corvalen& e, std::uint32_t seed) {
+         for (auto& line : e.fdnDelays)
+             FillHuge(line->buffer.get(), line->size, seed);
+     }},
+    {"tapLine", [](Corvalen& e, std::uint32_t seed) { FillHuge(e.tapDelay->buffer.get(), e.tapDelay->size, seed); }},
+    {"inputDiffuser",
+     [](Corvalen& e, std::uint32_t seed) {
+         FillHuge(e.leftDiffusers[0]->buffer.get(), e.leftDiffusers[0]->size, seed);
+     }},
+    {"outputDiffusers",
+     [](Corvalen& e, std::uint32_t seed) {
+         for (int i = 1; i < 4; ++i) {
+             FillHuge(e.leftDiffusers[i]->buffer.get(), e.leftDiffusers[i]->size, seed);
+             FillHuge(e.rightDiffusers[i]->buffer.get(), e.rightDiffusers[i]->size, seed);
+         }
+     }},
+    {"damperStates",
+     [](Corvalen& e, std::uint32_t seed) {
+         FillHuge(&e.inputDamper->state, 1, seed);
+         for (auto& damper : e.fdnDampers)
+             FillHuge(&damper->state, 1, seed);
+     }},
+};
+
+using FillCase = std::tuple<Filling, const Stages*>;
+
+class HugeMemories : public testing::TestWithParam<FillCase> {};
+
+TEST_P(HugeMemories, GuardedLikeDo)
+{
+    const auto& [filling, stages] = GetParam();
+    Corvalen block(44100), reference(44100);
+    block.stages = stages;
+    Apply(block, kProgram);
+    Apply(reference, kProgram);
+    filling.fill(block, 99);
+    filling.fill(reference, 99);
+
+    const std::vector<std::int32_t> sizes = Schedule(block);
+    std::size_t total = 0;
+    for (std::int32_t n : sizes)
+        total += n;
+    const Stereo in = HostileInput(total, 17);
+    Stereo a(total), b(total);
+    std::size_t at = 0;
+    for (std::int32_t n : sizes) {
+        block.PerformDSPLoop(&in.left[at], &in.right[at], &a.left[at], &a.right[at], n);
+        at += n;
+    }
+    FrameByFrame(reference, in.left.data(), in.right.data(), b.left.data(), b.right.data(), total);
+
+    EXPECT_EQ(FirstDifference(a.left, b.left), -1);
+    EXPECT_EQ(FirstDifference(a.right, b.right), -1);
+    EXPECT_EQ(StateDifference(block, reference), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fillings, HugeMemories,
+                         testing::Combine(testing::ValuesIn(kFillings), testing::ValuesIn(AllStages())),
+                         [](const testing::TestParamInfo<FillCase>& info) {
+                             return std::get<0>(info.param).what + "_" + std::get<1>(info.param)->name;
+                         });
+
 TEST(BlockPath, ZeroFramesChangeNothing)
 {
     Corvalen e(44100), untouched(44100);
