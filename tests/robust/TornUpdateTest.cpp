@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -36,10 +37,10 @@ struct Hook<R (*)(Args...)> {
     }
 };
 
+using FeedHook = Hook<decltype(Stages::feed)>;
 using DamperHook = Hook<decltype(Stages::dampers)>;
 
 Corvalen* gTarget = nullptr;
-void LengthenShortTap() { gTarget->tapLengths[2] = 200; }
 
 std::vector<float> Noise(int frames, std::uint32_t seed)
 {
@@ -51,16 +52,39 @@ std::vector<float> Noise(int frames, std::uint32_t seed)
     return v;
 }
 
-TEST(TornUpdates, TapLengthStoredMidStretchTakesEffectAtTheNextStretch)
+// A store the tuning makes, and the stage of the stretch it lands before.
+struct TornStore {
+    const char* name;
+    void (*store)(Corvalen& engine);
+    bool beforeDampers; // else before the feed stage, the stretch's first
+};
+
+void PrintTo(const TornStore& t, std::ostream* out) { *out << t.name; }
+
+const TornStore kStores[] = {
+    // The smallest room's tap of 25 reaches into a stretch of 80 and is read
+    // after the tap line is written; stored as 200 meanwhile, neither pass
+    // read it and the stretch mixed in a row of stale stack.
+    {"ShortTapLengthened", [](Corvalen& e) { e.tapLengths[2] = 200; }, true},
+    // Input bandwidth from 1 to 0: the share of the feed was taken as 1, and
+    // a coefficient of 1 read afterwards made the damper an integrator whose
+    // sum then stayed for good.
+    {"InputBandwidthClosed", [](Corvalen& e) { e.SetInputBandwidth(0.0); }, false},
+};
+
+class TornUpdates : public ::testing::TestWithParam<TornStore> {};
+
+TEST_P(TornUpdates, StoreMidStretchTakesEffectAtTheNextStretch)
 {
+    const TornStore& torn = GetParam();
     Corvalen hooked(44100), plain(44100);
     if (!hooked.stages)
         GTEST_SKIP() << "no block path on this processor";
     // The smallest room: lines of 130, 106, 92 and 82, so stretches of at
-    // most 82 frames, and taps of 58, 44, 25 and 5 that all reach into the
-    // stretch and are read after the tap line is written.
+    // most 82 frames, and taps of 58, 44, 25 and 5 that all reach into them.
     for (Corvalen* e : {&hooked, &plain}) {
         e->SetRoomSize(0.0);
+        e->SetInputBandwidth(1.0);
         const std::vector<float> l = Noise(4000, 1), r = Noise(4000, 2);
         std::vector<float> outL(4000), outR(4000);
         e->PerformDSPLoop(l.data(), r.data(), outL.data(), outR.data(), 4000);
@@ -68,29 +92,37 @@ TEST(TornUpdates, TapLengthStoredMidStretchTakesEffectAtTheNextStretch)
     ASSERT_EQ(hooked.tapLengths[2], 25);
 
     Stages stages = *hooked.stages;
+    FeedHook::real = stages.feed;
     DamperHook::real = stages.dampers;
+    stages.feed = &FeedHook::Call;
     stages.dampers = &DamperHook::Call;
     hooked.stages = &stages;
     gTarget = &hooked;
-    DamperHook::before = LengthenShortTap;
+    void (*const land)() = [] { GetParam().store(*gTarget); };
+    (torn.beforeDampers ? DamperHook::before : FeedHook::before) = land;
 
+    // The torn stretch, then a second of silence: both as on an engine that
+    // got the store right after the stretch.
     constexpr int kFrames = 80;
-    const std::vector<float> l = Noise(kFrames, 3), r = Noise(kFrames, 4);
+    std::vector<float> l = Noise(kFrames, 3), r = Noise(kFrames, 4);
     std::vector<float> hookedL(kFrames), hookedR(kFrames), plainL(kFrames), plainR(kFrames);
-    hooked.PerformDSPLoop(l.data(), r.data(), hookedL.data(), hookedR.data(), kFrames);
-    plain.PerformDSPLoop(l.data(), r.data(), plainL.data(), plainR.data(), kFrames);
-    ASSERT_EQ(hooked.tapLengths[2], 200) << "the stage ran no stretch";
-    plain.tapLengths[2] = 200;
-    for (int k = 0; k < kFrames; ++k) {
-        ASSERT_EQ(hookedL[k], plainL[k]) << "frame " << k;
-        ASSERT_EQ(hookedR[k], plainR[k]) << "frame " << k;
+    for (int stretch = 0; stretch < 552; ++stretch) {
+        hooked.PerformDSPLoop(l.data(), r.data(), hookedL.data(), hookedR.data(), kFrames);
+        plain.PerformDSPLoop(l.data(), r.data(), plainL.data(), plainR.data(), kFrames);
+        if (stretch == 0) {
+            ASSERT_TRUE(!FeedHook::before && !DamperHook::before) << "the store never landed";
+            torn.store(plain);
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(r.begin(), r.end(), 0.0f);
+        }
+        for (int k = 0; k < kFrames; ++k) {
+            ASSERT_EQ(hookedL[k], plainL[k]) << "stretch " << stretch << ", frame " << k;
+            ASSERT_EQ(hookedR[k], plainR[k]) << "stretch " << stretch << ", frame " << k;
+        }
     }
-
-    // And the next stretch runs with the new length on both.
-    hooked.PerformDSPLoop(l.data(), r.data(), hookedL.data(), hookedR.data(), kFrames);
-    plain.PerformDSPLoop(l.data(), r.data(), plainL.data(), plainR.data(), kFrames);
-    EXPECT_EQ(std::memcmp(hookedL.data(), plainL.data(), sizeof(float) * kFrames), 0);
-    EXPECT_EQ(std::memcmp(hookedR.data(), plainR.data(), sizeof(float) * kFrames), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockPath, TornUpdates, ::testing::ValuesIn(kStores),
+                         [](const ::testing::TestParamInfo<TornStore>& info) { return info.param.name; });
 
 } // namespace
