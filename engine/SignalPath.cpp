@@ -22,6 +22,14 @@ inline float GuardInput(float x)
     return x;
 }
 
+// Whether n frames from a and from b share any memory.
+inline bool Overlap(const float* a, const float* b, std::int32_t n)
+{
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(n) * sizeof(float);
+    return x < y + bytes && y < x + bytes;
+}
+
 // The slot that Read(distance) would look at now.
 inline std::int32_t ReadSlot(const DelayLine& line, std::int32_t distance)
 {
@@ -150,9 +158,15 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         damping[i] = fdnDampers[i]->coefficient;
     }
 
-    // Guarded mono feed, the dry inputs kept aside (an output may be the
-    // very memory of an input), and the input damper's share of the feed.
-    s.feed(inL, inR, n, 1.0f - inputCoefficient, dryL, dryR, x, z);
+    // Guarded mono feed and the input damper's share of it. The output
+    // chains read the dry inputs last, frame by frame just before they
+    // write that frame, the left chain first. Only an output that would
+    // overwrite an input before then makes the dry inputs go aside first:
+    // the left output over the right input, or an output over another
+    // part of its own input.
+    const bool keepDry = Overlap(outL, inR, n) || (outL != inL && Overlap(outL, inL, n)) ||
+                         (outR != inR && Overlap(outR, inR, n));
+    s.feed(inL, inR, n, 1.0f - inputCoefficient, keepDry ? dryL : nullptr, dryR, x, z);
 
     // The mix reads the taps, after the stretch is in the tap line: short
     // taps reach into the stretch itself. A tap so long that the stretch
@@ -224,7 +238,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
 
     // Two output chains of three diffusers, each ending in the dry/wet mix.
     const std::unique_ptr<Diffuser>* const chains[2] = {leftDiffusers, rightDiffusers};
-    const float* const dryRows[2] = {dryL, dryR};
+    const float* const dryRows[2] = {keepDry ? dryL : inL, keepDry ? dryR : inR};
     float* const out[2] = {outL, outR};
     for (int side = 0; side < 2; ++side) {
         Diffuser& d1 = *chains[side][1];

@@ -59,27 +59,41 @@ struct Kernels {
         return Isa::AndNot(Isa::Or(Isa::CmpNle(a, Isa::Set(100000.0f)), Isa::SubnormalBits(a)), m);
     }
 
-    static void Feed(const float* inL, const float* inR, std::int32_t n, float inputShare, float* dryL,
-                     float* dryR, float* x, float* damperIn)
+    template <bool kCopyDry>
+    static void FeedCopying(const float* inL, const float* inR, std::int32_t n, float inputShare, float* dryL,
+                            float* dryR, float* x, float* damperIn)
     {
         const V half = Isa::Set(0.5f), share = Isa::Set(inputShare);
         std::int32_t k = 0;
         for (; k + W <= n; k += W) {
             const V l = Isa::Load(inL + k), r = Isa::Load(inR + k);
-            Isa::Store(dryL + k, l);
-            Isa::Store(dryR + k, r);
+            if (kCopyDry) {
+                Isa::Store(dryL + k, l);
+                Isa::Store(dryR + k, r);
+            }
             const V g = Guard(Isa::Add(l, Isa::Mul(half, r)));
             Isa::Store(x + k, g);
             Isa::Store(damperIn + k, Isa::Mul(share, g));
         }
         for (; k < n; ++k) {
             const float l = inL[k], r = inR[k];
-            dryL[k] = l;
-            dryR[k] = r;
+            if (kCopyDry) {
+                dryL[k] = l;
+                dryR[k] = r;
+            }
             const float g = GuardOne(l + 0.5f * r);
             x[k] = g;
             damperIn[k] = inputShare * g;
         }
+    }
+
+    static void Feed(const float* inL, const float* inR, std::int32_t n, float inputShare, float* dryL,
+                     float* dryR, float* x, float* damperIn)
+    {
+        if (dryL)
+            FeedCopying<true>(inL, inR, n, inputShare, dryL, dryR, x, damperIn);
+        else
+            FeedCopying<false>(inL, inR, n, inputShare, dryL, dryR, x, damperIn);
     }
 
     // Runs body(k, slot, length) over the pieces of a stretch that do not

@@ -13,8 +13,8 @@ namespace corvalen {
 // Every stage computes exactly the operations of Do, in Do's order, one
 // lane per frame; they must run under EngineFpMode.
 struct Stages {
-    // Dry copies of both inputs, the guarded mono feed x, and the input
-    // damper's share of it, (1 - c) * x.
+    // Dry copies of both inputs (none if dryL is null), the guarded mono
+    // feed x, and the input damper's share of it, (1 - c) * x.
     void (*feed)(const float* inL, const float* inR, std::int32_t n, float inputShare,
                  float* dryL, float* dryR, float* x, float* damperIn);
     // out[k] = gain * line at slot + k.
