@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace corvalen::cli {
@@ -29,11 +30,6 @@ std::vector<std::vector<float>> LoudNoise()
         }
     return noise;
 }
-
-struct Timing {
-    double noiseNs = 0.0; // per frame
-    double tailNs = 0.0;
-};
 
 class Runner {
 public:
@@ -77,24 +73,13 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Each run starts the effect afresh, plays loud noise, then lets the tail
-// ring down with silent input for as long again.
-Timing Measure(const std::optional<std::string>& path, double seconds, const std::vector<std::vector<float>>& noise)
-{
-    auto effect = StartEffect({path, std::nullopt, {}}, kRate);
-    Runner runner(*effect, noise);
-    const auto frames = std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds * kRate) / kBlockFrames) * kBlockFrames;
+// One module under test: its effect, started once, and its timings.
+struct Contender {
+    std::unique_ptr<vst2::Effect> effect;
+    std::unique_ptr<Runner> runner;
     std::vector<double> loud;
     std::vector<double> tail;
-    runner.Run(static_cast<std::int64_t>(kRate) / 2, true); // caches and branch predictors warm
-    for (int run = 0; run < kRuns; ++run) {
-        effect->suspend();
-        effect->resume();
-        loud.push_back(runner.Run(frames, true));
-        tail.push_back(runner.Run(frames, false));
-    }
-    return {Median(loud), Median(tail)};
-}
+};
 
 std::string Name(const std::optional<std::string>& path)
 {
@@ -115,15 +100,40 @@ void RunBench(const BenchRequest& request)
         OpenEffect(path);
 
     const auto noise = LoudNoise();
-    std::printf("44100 Hz, blocks of %d frames, %.0f s of audio per run, median of %d runs\n", kBlockFrames, request.seconds, kRuns);
+    std::printf("44100 Hz, blocks of %d frames, %.0f s of audio per run, median of %d runs, the modules taking turns\n",
+                kBlockFrames, request.seconds, kRuns);
     std::printf("%-34s %22s   %22s\n", "", "loud noise", "decaying tail");
     std::printf("%-34s %10s %11s   %10s %11s\n", "module", "ns/frame", "x realtime", "ns/frame", "x realtime");
+    std::fflush(stdout);
+
+    // The machine's load drifts while a run lasts, so the modules take
+    // turns, run by run: a busy spell then slows each of them instead of
+    // whichever happened to be timed, and the ratios of one run hold.
+    const auto frames =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(request.seconds * kRate) / kBlockFrames) * kBlockFrames;
+    std::vector<Contender> contenders;
     for (const auto& path : modules) {
-        const Timing timing = Measure(path, request.seconds, noise);
-        std::printf("%-34s %10.1f %11.0f   %10.1f %11.0f\n", Name(path).c_str(), timing.noiseNs, 1e9 / (timing.noiseNs * kRate),
-                    timing.tailNs, 1e9 / (timing.tailNs * kRate));
-        std::fflush(stdout);
+        Contender c;
+        c.effect = StartEffect({path, std::nullopt, {}}, kRate);
+        c.runner = std::make_unique<Runner>(*c.effect, noise);
+        c.runner->Run(static_cast<std::int64_t>(kRate) / 2, true); // caches and branch predictors warm
+        contenders.push_back(std::move(c));
     }
+    for (int run = 0; run < kRuns; ++run)
+        for (Contender& c : contenders) {
+            // Each run starts from silence, plays loud noise, then lets the
+            // tail ring down with silent input for as long again.
+            c.effect->suspend();
+            c.effect->resume();
+            c.loud.push_back(c.runner->Run(frames, true));
+            c.tail.push_back(c.runner->Run(frames, false));
+        }
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const double loud = Median(contenders[i].loud), tail = Median(contenders[i].tail);
+        std::printf("%-34s %10.1f %11.0f   %10.1f %11.0f\n", Name(modules[i]).c_str(), loud, 1e9 / (loud * kRate), tail,
+                    1e9 / (tail * kRate));
+    }
+    std::fflush(stdout);
 }
 
 } // namespace corvalen::cli
