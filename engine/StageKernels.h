@@ -51,13 +51,11 @@ struct Kernels {
     // only on the rare vector that fails it.
     static bool Finite(V v) { return Isa::AllSet(Isa::CmpLe(Isa::Abs(v), Isa::Set(3.40282347e38f))); }
 
-    // The raw input can be anything: too loud (or NaN) by comparison,
-    // subnormal by its bits, since the mode reads subnormals as zero.
-    static V Guard(V m)
-    {
-        const V a = Isa::Abs(m);
-        return Isa::AndNot(Isa::Or(Isa::CmpNle(a, Isa::Set(100000.0f)), Isa::SubnormalBits(a)), m);
-    }
+    // Do's input guard on the mono feed. The feed is a sum computed under
+    // EngineFpMode, which flushes a subnormal result to zero and reads
+    // subnormal inputs as zeros, so it is never subnormal: only too loud
+    // (or NaN, which fails the comparison too) is left to find.
+    static V Guard(V m) { return Isa::AndNot(Isa::CmpNle(Isa::Abs(m), Isa::Set(100000.0f)), m); }
 
     template <bool kCopyDry>
     static void FeedCopying(const float* inL, const float* inR, std::int32_t n, float inputShare, float* dryL,

@@ -28,7 +28,6 @@ struct Avx2 {
     static V And(V a, V b) { return _mm256_and_ps(a, b); }
     static V AndNot(V mask, V x) { return _mm256_andnot_ps(mask, x); }
     static bool AllSet(V m) { return _mm256_movemask_ps(m) == 0xFF; }
-    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
     static V CmpLe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
     static V CmpNle(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NLE_UQ); }
     static V Abs(V x) { return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
@@ -62,12 +61,6 @@ struct Avx2 {
         r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[2]), f[6], 1);
         r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[3]), f[7], 1);
         Turn(r0, r1, r2, r3);
-    }
-    static V SubnormalBits(V magnitude)
-    {
-        const __m256i shifted = _mm256_add_epi32(_mm256_castps_si256(magnitude), _mm256_set1_epi32(0x7FFFFFFF));
-        return _mm256_castsi256_ps(
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(0x807FFFFFu)), shifted));
     }
 };
 

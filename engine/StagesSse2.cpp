@@ -25,7 +25,6 @@ struct Sse2 {
     static V And(V a, V b) { return _mm_and_ps(a, b); }
     static V AndNot(V mask, V x) { return _mm_andnot_ps(mask, x); }
     static bool AllSet(V m) { return _mm_movemask_ps(m) == 0xF; }
-    static V Or(V a, V b) { return _mm_or_ps(a, b); }
     static V CmpLe(V a, V b) { return _mm_cmple_ps(a, b); }
     static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
     static V Abs(V x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
@@ -45,13 +44,6 @@ struct Sse2 {
         r2 = f[2];
         r3 = f[3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    }
-    // Magnitude bits 1 to 0x7FFFFF: shifted so that the range starts at
-    // INT32_MIN, one signed comparison finds it.
-    static V SubnormalBits(V magnitude)
-    {
-        const __m128i shifted = _mm_add_epi32(_mm_castps_si128(magnitude), _mm_set1_epi32(0x7FFFFFFF));
-        return _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(static_cast<std::int32_t>(0x807FFFFFu)), shifted));
     }
 };
 
