@@ -63,6 +63,7 @@ struct Kernels {
     {
         const V half = Isa::Set(0.5f), share = Isa::Set(inputShare);
         std::int32_t k = 0;
+        #pragma GCC unroll 2
         for (; k + W <= n; k += W) {
             const V l = Isa::Load(inL + k), r = Isa::Load(inR + k);
             if (kCopyDry) {
@@ -153,6 +154,7 @@ struct Kernels {
             float* const b = buffer + s0 - k;
             float* const l = line + s1 - k;
             const std::int32_t end = k + length;
+            #pragma GCC unroll 2
             for (; k + W <= end; k += W) {
                 const V old = Isa::Load(b + k), x = Isa::Load(in + k);
                 V w = AllpassW(g, old, x);
@@ -192,6 +194,7 @@ struct Kernels {
             float* const b1 = buffer[1] + s1 - k;
             float* const b2 = buffer[2] + s2 - k;
             const std::int32_t end = k + length;
+            #pragma GCC unroll 2
             for (; k + W <= end; k += W) {
                 const V o0 = Isa::Load(b0 + k), o1 = Isa::Load(b1 + k), o2 = Isa::Load(b2 + k);
                 const V x = Isa::Load(in + k);
@@ -258,6 +261,7 @@ struct Kernels {
             const float* const e2 = tapLine[2] + t2 - k;
             const float* const e3 = tapLine[3] + t3 - k;
             const std::int32_t end = k + length;
+            #pragma GCC unroll 2
             for (; k + W <= end; k += W) {
                 const V a = Isa::Load(l0 + k), b = Isa::Load(l1 + k), c = Isa::Load(l2 + k), d = Isa::Load(l3 + k);
                 const V ta = Isa::Mul(g0, Isa::Load(e0 + k)), tb = Isa::Mul(g1, Isa::Load(e1 + k)),
@@ -344,6 +348,7 @@ struct Kernels {
             const float* const r2 = line[2] + s2 - k;
             const float* const r3 = line[3] + s3 - k;
             const std::int32_t end = k + length;
+            #pragma GCC unroll 2
             for (; k + W <= end; k += W) {
                 __m128 f[W];
                 Isa::ToFrames(Isa::Mul(c0, Isa::Mul(g0, Isa::Load(r0 + k))), Isa::Mul(c1, Isa::Mul(g1, Isa::Load(r1 + k))),

@@ -45,14 +45,16 @@ struct Avx2 {
     static void ToFrames(V r0, V r1, V r2, V r3, __m128 f[8])
     {
         Turn(r0, r1, r2, r3);
-        f[0] = _mm256_castps256_ps128(r0);
-        f[1] = _mm256_castps256_ps128(r1);
-        f[2] = _mm256_castps256_ps128(r2);
-        f[3] = _mm256_castps256_ps128(r3);
+        // The upper halves first: each lower half is then the last use of
+        // its register and needs no copy.
         f[4] = _mm256_extractf128_ps(r0, 1);
         f[5] = _mm256_extractf128_ps(r1, 1);
         f[6] = _mm256_extractf128_ps(r2, 1);
         f[7] = _mm256_extractf128_ps(r3, 1);
+        f[0] = _mm256_castps256_ps128(r0);
+        f[1] = _mm256_castps256_ps128(r1);
+        f[2] = _mm256_castps256_ps128(r2);
+        f[3] = _mm256_castps256_ps128(r3);
     }
     static void FromFrames(const __m128 f[8], V& r0, V& r1, V& r2, V& r3)
     {
