@@ -18,7 +18,6 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVALEN_WIN32_DLL="$PWD/build/win32/plugin/CorvalenVST.dll" \
   -DCORVALEN_WIN64_DLL="$PWD/build/win64/plugin/CorvalenVST.dll"
 cmake --build build/linux -j "$jobs"
-ctest --test-dir build/linux --output-on-failure -j "$jobs"
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, Linux
 # only (no Windows modules, so no Wine tests). The peer modules leak inside
@@ -39,3 +38,6 @@ cmake --build build/fuzz -j "$jobs" --target corvalen_fuzz
 rm -rf build/fuzz/corpus && cp -r fuzz/corpus build/fuzz/corpus
 build/fuzz/fuzz/corvalen_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
   -artifact_prefix=build/fuzz/ build/fuzz/corpus
+
+# The main suite last, Wine tests included, so that its summary closes the run.
+ctest --test-dir build/linux --output-on-failure -j "$jobs"
