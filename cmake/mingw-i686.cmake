@@ -1,16 +1,3 @@
-# Cross-build for Windows with Debian's MinGW-w64 (i686, win32 threads).
-set(CMAKE_SYSTEM_NAME Windows)
-# i686 turns on the SSE2 arithmetic flags of the top-level build.
+# 32-bit Windows. i686 turns on the SSE2 arithmetic flags of the top-level build.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The C99 printf rather than msvcrt's, so that "%.3f" and friends print the
-# same digits as on Linux.
-add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
-# Programs built here run under Wine or on machines without a MinGW runtime.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
