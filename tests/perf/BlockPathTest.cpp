@@ -80,6 +80,29 @@ std::vector<std::int32_t> Schedule(const Corvalen& e)
     return sizes;
 }
 
+// Hostile input through the block path in the blocks of Schedule, against
+// one Do per frame on a twin engine: the same output and the same memories.
+void ExpectScheduleMatchesFrames(Corvalen& block, Corvalen& reference, std::uint32_t seed)
+{
+    const std::vector<std::int32_t> sizes = Schedule(block);
+    std::size_t total = 0;
+    for (std::int32_t n : sizes)
+        total += n;
+    const Stereo in = HostileInput(total, seed);
+    Stereo a(total), b(total);
+    std::size_t at = 0;
+    for (std::int32_t n : sizes) {
+        block.PerformDSPLoop(&in.left[at], &in.right[at], &a.left[at], &a.right[at], n);
+        at += n;
+    }
+    FrameByFrame(reference, in.left.data(), in.right.data(), b.left.data(), b.right.data(), total);
+
+    EXPECT_EQ(FirstDifference(a.left, b.left), -1);
+    EXPECT_EQ(FirstDifference(a.right, b.right), -1);
+    EXPECT_EQ(StateDifference(block, reference), "");
+}
+
+
 using Case = std::tuple<Setting, std::int32_t, const Stages*>;
 
 class BlockPathEqualsDo : public testing::TestWithParam<Case> {};
@@ -92,22 +115,7 @@ TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
     Apply(block, setting.values);
     Apply(reference, setting.values);
 
-    const std::vector<std::int32_t> sizes = Schedule(block);
-    std::size_t total = 0;
-    for (std::int32_t n : sizes)
-        total += n;
-    const Stereo in = HostileInput(total, static_cast<std::uint32_t>(rate) ^ 0x5eed);
-    Stereo a(total), b(total);
-    std::size_t at = 0;
-    for (std::int32_t n : sizes) {
-        block.PerformDSPLoop(&in.left[at], &in.right[at], &a.left[at], &a.right[at], n);
-        at += n;
-    }
-    FrameByFrame(reference, in.left.data(), in.right.data(), b.left.data(), b.right.data(), total);
-
-    EXPECT_EQ(FirstDifference(a.left, b.left), -1);
-    EXPECT_EQ(FirstDifference(a.right, b.right), -1);
-    EXPECT_EQ(StateDifference(block, reference), "");
+    ExpectScheduleMatchesFrames(block, reference, static_cast<std::uint32_t>(rate) ^ 0x5eed);
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)
@@ -247,22 +255,7 @@ TEST_P(HugeMemories, GuardedLikeDo)
     filling.fill(block, 99);
     filling.fill(reference, 99);
 
-    const std::vector<std::int32_t> sizes = Schedule(block);
-    std::size_t total = 0;
-    for (std::int32_t n : sizes)
-        total += n;
-    const Stereo in = HostileInput(total, 17);
-    Stereo a(total), b(total);
-    std::size_t at = 0;
-    for (std::int32_t n : sizes) {
-        block.PerformDSPLoop(&in.left[at], &in.right[at], &a.left[at], &a.right[at], n);
-        at += n;
-    }
-    FrameByFrame(reference, in.left.data(), in.right.data(), b.left.data(), b.right.data(), total);
-
-    EXPECT_EQ(FirstDifference(a.left, b.left), -1);
-    EXPECT_EQ(FirstDifference(a.right, b.right), -1);
-    EXPECT_EQ(StateDifference(block, reference), "");
+    ExpectScheduleMatchesFrames(block, reference, 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fillings, HugeMemories,
