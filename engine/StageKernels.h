@@ -9,6 +9,7 @@
 
 inline std::int32_t Shorter(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
 
+// A slot moved on to the end of its buffer comes back to the start.
 inline std::int32_t Wrapped(std::int32_t slot, std::int32_t size) { return slot == size ? 0 : slot; }
 
 inline std::uint32_t Bits(float v)
@@ -104,9 +105,7 @@ struct Kernels {
             const std::int32_t length = Shorter(n - k, size - slot);
             body(k, slot, length);
             k += length;
-            slot += length;
-            if (slot == size)
-                slot = 0;
+            slot = Wrapped(slot + length, size);
         }
         return slot;
     }
@@ -168,10 +167,8 @@ struct Kernels {
             }
             for (; k < end; ++k)
                 l[k] = SanitizeOne(AllpassOne(b + k, coefficient, in[k]));
-            s0 += length;
-            s1 += length;
-            s0 = s0 == size ? 0 : s0;
-            s1 = s1 == lineSize ? 0 : s1;
+            s0 = Wrapped(s0 + length, size);
+            s1 = Wrapped(s1 + length, lineSize);
         }
         *slot = s0;
         *lineSlot = s1;
@@ -218,12 +215,9 @@ struct Kernels {
                 y = AllpassOne(b2 + k, coefficient[2], y);
                 out[k] = dryGain * dry[k] + wetGain * y;
             }
-            s0 += length;
-            s1 += length;
-            s2 += length;
-            s0 = s0 == size[0] ? 0 : s0;
-            s1 = s1 == size[1] ? 0 : s1;
-            s2 = s2 == size[2] ? 0 : s2;
+            s0 = Wrapped(s0 + length, size[0]);
+            s1 = Wrapped(s1 + length, size[1]);
+            s2 = Wrapped(s2 + length, size[2]);
         }
         slot[0] = s0;
         slot[1] = s1;
@@ -383,14 +377,10 @@ struct Kernels {
                 }
                 s = _mm_load_ps(st);
             }
-            s0 += length;
-            s1 += length;
-            s2 += length;
-            s3 += length;
-            s0 = s0 == size[0] ? 0 : s0;
-            s1 = s1 == size[1] ? 0 : s1;
-            s2 = s2 == size[2] ? 0 : s2;
-            s3 = s3 == size[3] ? 0 : s3;
+            s0 = Wrapped(s0 + length, size[0]);
+            s1 = Wrapped(s1 + length, size[1]);
+            s2 = Wrapped(s2 + length, size[2]);
+            s3 = Wrapped(s3 + length, size[3]);
         }
         _mm_storeu_ps(state, s);
         *inputState = si;
