@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Corvalen.h"
+#include "FpMode.h"
 
 #include <cctype>
 #include <cstring>
@@ -21,7 +22,7 @@ inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramVa
 
 struct Stereo {
     std::vector<float> left, right;
-    explicit Stereo(std::size_t n) : left(n), right(n) {}
+    explicit Stereo(std::size_t n = 0) : left(n), right(n) {}
 };
 
 // Deterministic loud noise, -1..1.
@@ -42,6 +43,28 @@ inline Stereo Process(Corvalen& engine, const Stereo& in)
     Stereo out(in.left.size());
     engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(),
                           static_cast<std::int32_t>(in.left.size()));
+    return out;
+}
+
+// The reference for the block path: one Do per frame, mixed as
+// PerformDSPLoop mixes, and like it in the engine's floating-point mode
+// (the mix would otherwise keep subnormal products that the engine flushes).
+inline void FrameByFrame(Corvalen& e, const float* inL, const float* inR, float* outL, float* outR, std::size_t n)
+{
+    const EngineFpMode mode;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float left = inL[k], right = inR[k];
+        float yl, yr;
+        e.Do(left + 0.5f * right, &yl, &yr);
+        outL[k] = e.dryGain * left + e.wetGain * yl;
+        outR[k] = e.dryGain * right + e.wetGain * yr;
+    }
+}
+
+inline Stereo FrameByFrame(Corvalen& e, const Stereo& in)
+{
+    Stereo out(in.left.size());
+    FrameByFrame(e, in.left.data(), in.right.data(), out.left.data(), out.right.data(), in.left.size());
     return out;
 }
 

@@ -1,5 +1,4 @@
 #include "EngineFixture.h"
-#include "FpMode.h"
 
 #include <gtest/gtest.h>
 
@@ -160,21 +159,6 @@ TEST(FdnMatrix, IsTheOrthogonalMix)
         b += double(out[i]) * out[i];
     }
     EXPECT_NEAR(a, b, 1e-6);
-}
-
-// The block path against the reference: one Do per frame, mixed by hand
-// in the engine's floating-point mode.
-Stereo FrameByFrame(Corvalen& e, const Stereo& in)
-{
-    const EngineFpMode mode;
-    Stereo out(in.left.size());
-    for (std::size_t k = 0; k < in.left.size(); ++k) {
-        float yl, yr;
-        e.Do(in.left[k] + 0.5f * in.right[k], &yl, &yr);
-        out.left[k] = e.dryGain * in.left[k] + e.wetGain * yl;
-        out.right[k] = e.dryGain * in.right[k] + e.wetGain * yr;
-    }
-    return out;
 }
 
 TEST(PerformDSPLoop, EqualsDoFrameByFrame)

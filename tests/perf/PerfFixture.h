@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Corvalen.h"
+#include "EngineFixture.h"
 #include "FpMode.h"
 #include "Stages.h"
 
@@ -13,10 +14,8 @@
 
 namespace corvalen::perf {
 
-struct Stereo {
-    std::vector<float> left, right;
-    explicit Stereo(std::size_t n = 0) : left(n), right(n) {}
-};
+using test::FrameByFrame;
+using test::Stereo;
 
 inline std::uint32_t Next(std::uint32_t& seed)
 {
@@ -47,22 +46,6 @@ inline Stereo HostileInput(std::size_t n, std::uint32_t seed)
         }
     }
     return s;
-}
-
-// The reference: one Do per frame, mixed as PerformDSPLoop mixes, and
-// like it in the engine's floating-point mode (the mix would otherwise
-// keep subnormal products that the engine flushes).
-inline void FrameByFrame(Corvalen& e, const float* inL, const float* inR, float* outL, float* outR,
-                         std::size_t n)
-{
-    const EngineFpMode mode;
-    for (std::size_t k = 0; k < n; ++k) {
-        const float left = inL[k], right = inR[k];
-        float yl, yr;
-        e.Do(left + 0.5f * right, &yl, &yr);
-        outL[k] = e.dryGain * left + e.wetGain * yl;
-        outR[k] = e.dryGain * right + e.wetGain * yr;
-    }
 }
 
 inline bool SameBits(const float* a, const float* b, std::size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
