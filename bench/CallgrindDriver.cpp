@@ -8,6 +8,7 @@
 
 #include "Corvalen.h"
 #include "Stages.h"
+#include "Workload.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,40 +23,26 @@ int main(int argc, char** argv)
     const bool tail = argc > 3 && std::strcmp(argv[3], "tail") == 0;
     const char* stages = argc > 4 ? argv[4] : "best";
 
-    corvalen::Corvalen e(44100);
+    corvalen::Corvalen e(corvalen::bench::kRate);
     if (std::strcmp(stages, "sse2") == 0)
         e.stages = &corvalen::kSse2Stages;
     else if (std::strcmp(stages, "none") == 0)
         e.stages = nullptr;
-    const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
-    for (int i = 0; i < 8; ++i)
-        e.SetParameterValue(i, values[i]);
+    corvalen::bench::ApplySettings(e);
 
-    std::uint32_t seed = 1;
-    auto noise = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-    };
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
     if (tail) {
-        std::vector<float> l(44100), r(44100), ol(44100), orr(44100);
-        for (int k = 0; k < 44100; ++k) {
-            l[k] = noise();
-            r[k] = noise();
-        }
-        e.PerformDSPLoop(l.data(), r.data(), ol.data(), orr.data(), 44100);
+        corvalen::bench::StartTail(e);
     } else {
-        for (int k = 0; k < block; ++k) {
-            inL[k] = noise();
-            inR[k] = noise();
-        }
+        inL = corvalen::bench::LoudNoise(block, 1);
+        inR = corvalen::bench::LoudNoise(block, 2);
     }
     double check = 0.0;
     for (int b = 0; b < blocks; ++b) {
         e.PerformDSPLoop(inL.data(), inR.data(), outL.data(), outR.data(), block);
         check += outL[0] + outR[block - 1];
     }
-    const long frames = static_cast<long>(blocks) * block + (tail ? 44100 : 0);
+    const long frames = static_cast<long>(blocks) * block + (tail ? corvalen::bench::kRate : 0);
     std::printf("%d blocks of %d frames, %s, %s stages; %ld frames through PerformDSPLoop in all; check %g\n", blocks,
                 block, tail ? "tail" : "noise", e.stages ? e.stages->name : "no", frames, check);
     return 0;

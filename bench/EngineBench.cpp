@@ -7,6 +7,7 @@
 
 #include "Corvalen.h"
 #include "Stages.h"
+#include "Workload.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,8 @@
 namespace {
 
 using corvalen::Corvalen;
-
-constexpr int kRate = 44100;
+using corvalen::bench::kRate;
+using corvalen::bench::LoudNoise;
 
 enum class Signal { Noise, Tail, TailDamp1, TailInputBw0 };
 
@@ -35,25 +36,10 @@ const char* Name(Signal s)
     return "";
 }
 
-std::vector<float> LoudNoise(std::size_t n, std::uint32_t seed)
-{
-    std::vector<float> v(n);
-    for (auto& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-    }
-    return v;
-}
-
-// A short reverb time (about a second) so that the tail reaches the
-// subnormal range within the measurement, which is where it gets expensive
-// if anything lets subnormal arithmetic through.
 std::unique_ptr<Corvalen> MakeEngine(Signal s)
 {
     auto e = std::make_unique<Corvalen>(kRate);
-    const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
-    for (int i = 0; i < 8; ++i)
-        e->SetParameterValue(i, values[i]);
+    corvalen::bench::ApplySettings(*e);
     if (s == Signal::TailDamp1)
         e->SetParameterValue(2, 1.0f);
     if (s == Signal::TailInputBw0)
@@ -77,9 +63,7 @@ Frames Prepare(Corvalen& e, Signal s, int block)
         f.inR = LoudNoise(block, 2);
         return f;
     }
-    const std::vector<float> l = LoudNoise(kRate, 3), r = LoudNoise(kRate, 4);
-    std::vector<float> ol(kRate), orr(kRate);
-    e.PerformDSPLoop(l.data(), r.data(), ol.data(), orr.data(), kRate);
+    corvalen::bench::StartTail(e);
     f.inL.assign(block, 0.0f);
     f.inR.assign(block, 0.0f);
     return f;
