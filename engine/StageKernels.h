@@ -224,12 +224,12 @@ struct Kernels {
         slot[2] = s2;
     }
 
-    // Do's steps 6 to 10: the early terms read from the tap line, the
-    // signed sum of late and early terms plus early * x, and into each
-    // feedback line its matrix row plus its own tap, sanitized. "-a + b" is
-    // computed as b - a, the same number for every finite a and b (NaN
-    // never gets here). Pieces end wherever a feedback line or a tap
-    // wraps.
+    // The middle of Do, from the taps to the feedback writes: the early
+    // terms read from the tap line, the signed sum of late and early terms
+    // plus early * x, and into each feedback line its matrix row plus its
+    // own tap, sanitized. "-a + b" is computed as b - a, the same number
+    // for every finite a and b (NaN never gets here). Pieces end wherever
+    // a feedback line or a tap wraps.
     static void MixLate(const float* const late[4], const float* const tapLine[4], const std::int32_t tapSize[4],
                         std::int32_t tapSlot[4], const float tapGain[4], const float* x, float tailGain,
                         float earlyGain, float* sum, float* const line[4], const std::int32_t size[4],
