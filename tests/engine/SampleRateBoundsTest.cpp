@@ -57,7 +57,7 @@ TEST(SampleRates, NoReadLeavesItsLineForAnyRateAndValue)
     }
 }
 
-TEST(SampleRates, At44100TheTapLineIsAsDesigned)
+TEST(SampleRates, OrdinaryRatesKeepATapLineOf44000)
 {
     for (std::int32_t rate : {8000, 44100, 48000, 96000, 121660})
         EXPECT_EQ(Corvalen(rate).tapDelay->size, 44000) << rate;
