@@ -15,7 +15,41 @@
 //
 // Input layout: byte 0 is the host's answer to the version query (0 means a
 // host that gets no instance); then actions, each an action byte followed by
-// its arguments. Missing bytes read as zero, so every input is valid.
+// its arguments. Missing bytes read as zero, so every input is valid. An input
+// processes at most eight blocks; a block action past those takes no bytes.
+//
+// The seeds in corpus/ each open one region of host calls that random bytes
+// would be slow to reach; the fuzz run grows a copy of them.
+//   settle-only               nothing but the settling that ends every input
+//   host-without-version      a host that answers 0 to the version query
+//   every-opcode              each opcode of kOpcodes once: index 3, value 0,
+//                             opt 1.0, an empty text where one is taken
+//   parameter-texts           name, label and display of indices 0 to 8, -1,
+//                             -128 and INT32_MAX
+//   parameters-raw-bits       indices -1 to 9 set from raw bit patterns (a
+//                             subnormal among them), then a block in place
+//   parameters-special-values every parameter at a value no knob sends (1e30,
+//                             +-inf, +-NaN, a subnormal, FLT_MAX, 1.5), then
+//                             noise strewn with the same; with parameters
+//                             not finite, the guards and the settling are
+//                             what must hold
+//   programs-and-names        names of 30 and 200 characters and an empty one,
+//                             programs 16 and -1 beside the bank's own
+//   block-sizes               block sizes 0, -1, INT32_MAX, INT32_MIN, 1 and
+//                             8192, then a block of 300 frames
+//   noise-blocks              noise in blocks of 512, 4096 in place, 0, and
+//                             8192 from one buffer handed as both inputs
+//   mono-host-in-place        one buffer as both inputs (so the in-place bit
+//                             goes unused), a constant 99999 just inside the
+//                             input guard, and the accumulating call
+//   raw-samples               777 frames in place whose samples are the
+//                             input's own bytes
+//   rate-change-and-resume    an impulse at 48000, then 384000 with blocks of
+//                             64, off and on, and noise
+//   rates-out-of-range        0, -44100, 1, 1e9, +-inf, NaN and a subnormal
+//                             rate, each switched on and run
+//   rates-just-out-of-range   7999 and 384000.9, a step past each end of the
+//                             range (a seed of its own for the block limit)
 
 #include "PluginEntry.h"
 
