@@ -115,7 +115,12 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Values a careless or hostile host hands over; raw bit patterns come too.
+// Values a careless or hostile host hands over, and the edges the tuning and
+// the input guard turn on: 100000 and the float above it bound the input
+// guard, 0.0577 lies just below where the room grows past its smallest, 1e-7
+// and 4e-8 fall either side of the level's -90 dB cut-off once rounded, and
+// the pair around 1 straddles the top of the normalized range. Raw bit
+// patterns come too.
 float SpecialValue(std::uint8_t which)
 {
     static const float values[] = {
