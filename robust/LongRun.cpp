@@ -52,16 +52,15 @@ private:
 
 // A line advanced once per frame since it was made has its write position at
 // frames mod size; a slip anywhere in the wrap shows here.
-bool PositionsInPlace(const corvalen::Corvalen& engine, std::int64_t frames, bool print)
+bool PositionsInPlace(const corvalen::Corvalen& engine, std::int64_t frames)
 {
     bool ok = true;
     const auto check = [&](const char* what, int i, std::int32_t index, std::int32_t size) {
         const std::int64_t expected = frames % size;
-        if (index != expected || index < 0 || index >= size) {
+        if (index != expected) {
             ok = false;
-            if (print)
-                std::printf("  %s[%d]: position %d, expected %lld (size %d)\n", what, i, index,
-                            static_cast<long long>(expected), size);
+            std::printf("  %s[%d]: position %d, expected %lld (size %d)\n", what, i, index,
+                        static_cast<long long>(expected), size);
         }
     };
     for (int i = 0; i < 4; ++i)
@@ -135,7 +134,7 @@ int main(int argc, char** argv)
     std::int64_t nonFinite = 0;
     std::vector<Window> windows;
     const auto report = [&](const char* label, const Window& w) {
-        const bool inPlace = PositionsInPlace(engine, done, true);
+        const bool inPlace = PositionsInPlace(engine, done);
         positionsOk = positionsOk && inPlace;
         nonFinite += w.nonFinite;
         std::printf("%6s %10.4f %10.4f %9.4f %10.2f %s%s\n", label, w.DbL(), w.DbR(), w.peak, w.NsPerFrame(),
