@@ -3,6 +3,7 @@
 #include "BoundedText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace corvalen {
 
@@ -17,6 +18,9 @@ ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
     engine = std::make_unique<Corvalen>(engineRate);
     programs = std::make_unique<ProgramEntry[]>(kNumPrograms);
     setProgram(0);
+    // Program 0's room took the decay the engine was built with, which no
+    // reverb-time value gives.
+    tapDecayTime = std::numeric_limits<float>::quiet_NaN();
 }
 
 void ACorvalen::resume()
@@ -66,11 +70,8 @@ void ACorvalen::processReplacing(float** inputs, float** outputs, vst2::VstInt32
 void ACorvalen::setParameter(vst2::VstInt32 index, float value)
 {
     engine->SetParameterValue(index, value);
-    // The engine ignores a NaN reverb time, and so does this record of it.
-    if (index == 1 && !std::isnan(value))
-        decayTime = value;
-    else if (index == 0)
-        tapDecayTime = decayTime;
+    if (index == 0)
+        tapDecayTime = engine->GetParameterValue(1);
 }
 
 float ACorvalen::getParameter(vst2::VstInt32 index)

@@ -52,10 +52,9 @@ public:
 private:
     void RebuildEngine(std::int32_t rate);
 
-    // The reverb time last set, and the one in force at the last room-size
-    // change, which the tap gains were computed with; NaN for the
-    // constructor's decay. A rebuilt engine needs them to sound the same.
-    float decayTime = std::numeric_limits<float>::quiet_NaN();
+    // The reverb time in force at the last room-size change, which the tap
+    // gains were computed with; NaN for the engine constructor's decay. A
+    // rebuilt engine needs it to sound the same.
     float tapDecayTime = std::numeric_limits<float>::quiet_NaN();
 };
 
