@@ -4,6 +4,7 @@
 // its own.
 
 #include "ACorvalen.h"
+#include "Host.h"
 #include "PluginEntry.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,6 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
-vst2::VstIntPtr VSTCALLBACK Host(vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32, vst2::VstIntPtr, void*, float)
-{
-    return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
-
 // Lets the next `count` allocations succeed and fails the one after.
 struct FailAfter {
     explicit FailAfter(long count) { allocationsLeft = count; }
@@ -66,7 +62,7 @@ TEST(AllocationFailure, EveryFailedConstructionGivesNullAndLeaksNothing)
     {
         const long before = live;
         FailAfter never(1L << 40);
-        vst2::AEffect* effect = CorvalenPluginMain(Host);
+        vst2::AEffect* effect = CorvalenPluginMain(vst2::hostCallback);
         ASSERT_NE(effect, nullptr);
         needed = (1L << 40) - allocationsLeft;
         effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
@@ -78,7 +74,7 @@ TEST(AllocationFailure, EveryFailedConstructionGivesNullAndLeaksNothing)
         vst2::AEffect* effect;
         {
             FailAfter fail(k);
-            effect = CorvalenPluginMain(Host);
+            effect = CorvalenPluginMain(vst2::hostCallback);
         }
         EXPECT_EQ(effect, nullptr) << "allocation " << k << " failed";
         EXPECT_EQ(live, before) << "allocation " << k << " failed";
@@ -87,7 +83,7 @@ TEST(AllocationFailure, EveryFailedConstructionGivesNullAndLeaksNothing)
 
 TEST(AllocationFailure, FailedRebuildKeepsTheRunningEngine)
 {
-    corvalen::ACorvalen fx(Host);
+    corvalen::ACorvalen fx(vst2::hostCallback);
     fx.setParameter(0, 0.2f);
     const corvalen::Corvalen* engine = fx.engine.get();
     fx.setSampleRate(96000.0f);

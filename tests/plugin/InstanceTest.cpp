@@ -2,6 +2,7 @@
 // and the order in which values reach setParameter.
 
 #include "ACorvalen.h"
+#include "Host.h"
 #include "PluginEntry.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@
 namespace {
 
 using corvalen::ACorvalen;
-
-vst2::VstIntPtr VSTCALLBACK Host(vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32, vst2::VstIntPtr, void*, float)
-{
-    return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
 
 const float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
 
@@ -44,7 +40,7 @@ std::vector<std::pair<int, float>> ProgramInOrder()
 
 TEST(Instance, ProgramChangeSetsTheEightValuesInIndexOrder)
 {
-    Spy spy(Host);
+    Spy spy(vst2::hostCallback);
     EXPECT_EQ(spy.engineRate, 44100);
     EXPECT_EQ(spy.engine->sampleRate, 44100);
     for (int p : {5, 5, 0, 15}) {
@@ -60,7 +56,7 @@ TEST(Instance, ProgramChangeSetsTheEightValuesInIndexOrder)
 
 TEST(Instance, ResumeRebuildsWithTheCurrentValuesInIndexOrder)
 {
-    Spy spy(Host);
+    Spy spy(vst2::hostCallback);
     spy.setParameter(0, 0.33f);
     spy.setParameter(2, 1.7f); // read back clamped to 1
     spy.calls.clear();
@@ -96,7 +92,7 @@ TEST(Instance, EngineRateFollowsUsableHostRates)
         {-44100.0f, 48000}, {nan, 48000}, {inf, 48000}, {-inf, 48000}, {3e38f, 48000},
     };
     for (const Case& c : cases) {
-        ACorvalen fx(Host);
+        ACorvalen fx(vst2::hostCallback);
         fx.setSampleRate(48000.0f);
         fx.resume();
         fx.setSampleRate(c.rate);
@@ -108,7 +104,7 @@ TEST(Instance, EngineRateFollowsUsableHostRates)
 
 TEST(Instance, StoredProgramNameIsCutAt24)
 {
-    ACorvalen fx(Host);
+    ACorvalen fx(vst2::hostCallback);
     fx.setProgram(3);
     char name[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
     fx.setProgramName(name);
@@ -119,7 +115,7 @@ TEST(Instance, StoredProgramNameIsCutAt24)
 
 TEST(Instance, BankHoldsSixteenEqualEntries)
 {
-    ACorvalen fx(Host);
+    ACorvalen fx(vst2::hostCallback);
     for (int p = 0; p < ACorvalen::kNumPrograms; ++p) {
         EXPECT_EQ(std::string(fx.programs[p].name), "---") << p;
         for (int i = 0; i < 8; ++i)
@@ -134,7 +130,7 @@ TEST(Instance, EffClosedDeletesTheInstance)
         using ACorvalen::ACorvalen;
         ~Counted() override { ++destroyed; }
     };
-    auto* fx = new Counted(Host);
+    auto* fx = new Counted(vst2::hostCallback);
     vst2::AEffect* effect = fx->getAeffect();
     EXPECT_EQ(effect->object, fx);
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
@@ -146,7 +142,7 @@ TEST(Instance, LinkedInEntryBehavesAsTheModulesMain)
     auto refusing = [](vst2::AEffect*, vst2::VstInt32, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return 0; };
     EXPECT_EQ(CorvalenPluginMain(refusing), nullptr);
     EXPECT_EQ(CorvalenPluginMain(nullptr), nullptr);
-    vst2::AEffect* effect = CorvalenPluginMain(Host);
+    vst2::AEffect* effect = CorvalenPluginMain(vst2::hostCallback);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->uniqueID, 0x61736461);
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
