@@ -77,7 +77,8 @@ std::vector<double> WindowMeans(const std::vector<double>& energy, std::size_t w
     return means;
 }
 
-// Least-squares slope of a run of window levels, in dB per window.
+// Least-squares slope of levels[first, last) against their index: dB per
+// window for the noise search, dB per frame for the decay times.
 double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t last)
 {
     const double count = static_cast<double>(last - first);
@@ -160,23 +161,7 @@ std::optional<double> DecayTime(const std::vector<double>& curve, double sampleR
         return std::nullopt;
     const auto i0 = static_cast<std::size_t>(first - curve.begin());
     const auto i1 = static_cast<std::size_t>(last - curve.begin());
-    const double count = static_cast<double>(i1 - i0 + 1);
-    double meanX = 0.0;
-    double meanY = 0.0;
-    for (std::size_t i = i0; i <= i1; ++i) {
-        meanX += static_cast<double>(i);
-        meanY += curve[i];
-    }
-    meanX /= count;
-    meanY /= count;
-    double sxy = 0.0;
-    double sxx = 0.0;
-    for (std::size_t i = i0; i <= i1; ++i) {
-        const double dx = static_cast<double>(i) - meanX;
-        sxy += dx * (curve[i] - meanY);
-        sxx += dx * dx;
-    }
-    const double slopePerSecond = sxy / sxx * sampleRate;
+    const double slopePerSecond = Slope(curve, i0, i1 + 1) * sampleRate;
     if (!(slopePerSecond < 0.0))
         return std::nullopt;
     return -60.0 / slopePerSecond;
