@@ -7,8 +7,9 @@ namespace vst2 {
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
-    // A module may call before its record reaches us (inside the entry), so
-    // the record's user field is only trusted once start() has set it.
+    // A module may call before its record reaches us (inside the entry).
+    // Until start() sets the record's user field, a module leaves it null,
+    // and the answers are the defaults.
     const Effect* owner = effect ? static_cast<const Effect*>(effect->user) : nullptr;
     switch (opcode) {
     case audioMasterVersion:
