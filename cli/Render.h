@@ -21,7 +21,6 @@ public:
     virtual ~FrameSource() = default;
     virtual int Channels() const = 0;
     virtual double SampleRate() const = 0;
-    virtual sf_count_t TotalFrames() const = 0;
     // Interleaved frames; 0 at the end.
     virtual sf_count_t Read(float* interleaved, sf_count_t frames) = 0;
 };

@@ -15,7 +15,6 @@ public:
     explicit FileSource(SoundReader& reader) : reader_(reader) {}
     int Channels() const override { return reader_.Channels(); }
     double SampleRate() const override { return reader_.SampleRate(); }
-    sf_count_t TotalFrames() const override { return reader_.Frames(); }
     sf_count_t Read(float* interleaved, sf_count_t frames) override { return reader_.Read(interleaved, frames); }
 
 private:
@@ -36,10 +35,9 @@ public:
     explicit AudioSource(const Audio& audio) : audio_(audio) {}
     int Channels() const override { return static_cast<int>(audio_.channels.size()); }
     double SampleRate() const override { return audio_.sampleRate; }
-    sf_count_t TotalFrames() const override { return static_cast<sf_count_t>(audio_.Frames()); }
     sf_count_t Read(float* interleaved, sf_count_t frames) override
     {
-        const auto count = std::min<sf_count_t>(frames, TotalFrames() - position_);
+        const auto count = std::min<sf_count_t>(frames, static_cast<sf_count_t>(audio_.Frames()) - position_);
         const int channels = Channels();
         for (sf_count_t n = 0; n < count; ++n)
             for (int c = 0; c < channels; ++c)
@@ -59,7 +57,6 @@ public:
     explicit ImpulseSource(double rate) : rate_(rate) {}
     int Channels() const override { return 1; }
     double SampleRate() const override { return rate_; }
-    sf_count_t TotalFrames() const override { return 1; }
     sf_count_t Read(float* interleaved, sf_count_t frames) override
     {
         if (done_ || frames < 1)
