@@ -13,7 +13,7 @@ struct ImpulseRequest {
     std::string output;
     EffectSetup setup;
     double sampleRate = 44100.0;
-    std::optional<double> seconds; // none: until the tail falls below -90 dBFS
+    std::optional<double> seconds; // none: until 100 dB below the peak, at most 60 s
     bool quiet = false;
 };
 

@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     CLI::App* irCommand = app.add_subcommand("ir", "render the impulse response and report its decay");
     irCommand->add_option("OUT", ir.output, "output file; float samples")->required();
     irCommand->add_option("--rate", ir.sampleRate, "sample rate in Hz, 8000 to 384000")->capture_default_str();
-    irCommand->add_option("--seconds", ir.seconds, "length; default: until below -90 dBFS, at most 60 s");
+    irCommand->add_option("--seconds", ir.seconds, "length; default: until 100 dB below the peak, at most 60 s");
     irSetup.AddTo(*irCommand);
     irCommand->add_flag("-q,--quiet", ir.quiet, "print nothing but errors");
     irCommand->footer(ParameterHelp);
