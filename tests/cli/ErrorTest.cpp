@@ -3,6 +3,8 @@
 
 #include "ToolRun.h"
 
+#include <SoundFile.h>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -29,8 +31,8 @@ TEST_P(Errors, OneLineMessageExitStatusAndNoFileLeft)
 {
     const Failure failure = GetParam();
     Scratch scratch;
-    WriteSound(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.2, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    WriteSound(scratch.Path("quad.wav"), NoiseBursts(44100, 4, 0.2, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.2, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    WriteAudio(scratch.Path("quad.wav"), NoiseBursts(44100, 4, 0.2, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::ofstream(scratch.Path("text.wav")) << "not a sound file\n";
     std::filesystem::create_directory(scratch.Path("dir"));
     std::filesystem::create_symlink("in.wav", scratch.Path("link.wav"));

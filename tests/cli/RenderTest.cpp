@@ -71,7 +71,7 @@ TEST(Render, FloatWavEqualsTheModuleThroughTheHostSampleForSample)
     Scratch scratch;
     // 48 kHz, so the module's resume must rebuild its engine for the rate.
     const Audio input = NoiseBursts(48000, 2, 1.3, 0.5f);
-    WriteSound(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     const ToolResult run = scratch.Run({"render", "in.wav", "out.wav", "--time", "0.2", "--size=0.3", "--param", "Tail=0.7",
                                         "--damp", "0.4", "--tail", "1.5", "-q"});
@@ -90,8 +90,8 @@ TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
     const Audio mono = NoiseBursts(44100, 1, 0.6, 0.5f);
     Audio stereo = mono;
     stereo.channels.push_back(mono.channels.front());
-    WriteSound(scratch.Path("mono.wav"), mono, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    WriteSound(scratch.Path("stereo.wav"), stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(scratch.Path("mono.wav"), mono, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(scratch.Path("stereo.wav"), stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     ASSERT_EQ(scratch.Run({"render", "mono.wav", "a.wav", "--tail", "0.5", "-q"}).status, 0);
     ASSERT_EQ(scratch.Run({"render", "stereo.wav", "b.wav", "--tail", "0.5", "-q"}).status, 0);
@@ -107,7 +107,7 @@ TEST(Render, TailRunsUntilTheOutputFallsBelowMinus90DbfsOrKeepsTheInputLength)
 {
     Scratch scratch;
     const Audio input = NoiseBursts(44100, 2, 0.5, 0.9f);
-    WriteSound(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     ASSERT_EQ(scratch.Run({"render", "in.wav", "none.wav", "--tail", "0", "-q"}).status, 0);
     EXPECT_EQ(ReadAudio(scratch.Path("none.wav")).Frames(), input.Frames());
@@ -149,7 +149,7 @@ TEST_P(IntegerRoundTrip, KeepsTheFormatAndClipsInsteadOfWrapping)
     const RoundTrip trip = GetParam();
     Scratch scratch;
     const Audio input = NoiseBursts(44100, 2, 0.6, 0.98f);
-    WriteSound(scratch.Path(trip.input), input, trip.inputFormat);
+    WriteAudio(scratch.Path(trip.input), input, trip.inputFormat);
     const Audio stored = ReadAudio(scratch.Path(trip.input));
 
     const ToolResult run = scratch.Run({"render", trip.input, trip.output, "--dry", "1", "--wet", "1", "--tail", "0.3"});

@@ -1,11 +1,7 @@
 #include "ToolRun.h"
 
-#include <SoundFile.h>
-
 #include <sys/wait.h>
 
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -88,11 +84,6 @@ Audio NoiseBursts(double rate, int channels, double seconds, float level)
         for (auto& channel : audio.channels)
             channel[n] = n % period < burst ? uniform(random) : 0.0f;
     return audio;
-}
-
-void WriteSound(const std::string& path, const Audio& audio, int format)
-{
-    WriteAudio(path, audio, format);
 }
 
 double Column(const std::string& text, const std::string& linePrefix, int column)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the built corvalen binary in a scratch directory and makes the sound
-// files it reads, through libsndfile as any other program would.
+// Runs the built corvalen binary in a scratch directory, with the signals the
+// tests feed it and a reader for the numbers it prints.
 
 #include <Audio.h>
 
@@ -38,7 +38,6 @@ private:
 
 // White noise bursts with silence between, deterministic.
 Audio NoiseBursts(double rate, int channels, double seconds, float level);
-void WriteSound(const std::string& path, const Audio& audio, int format);
 
 // The number after a label on the line that starts with a prefix, as the
 // tool prints it ("  broadband  ... T30"); NaN when absent.
