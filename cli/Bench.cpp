@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include "EffectHost.h"
+#include "WhiteNoise.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,15 +20,11 @@ constexpr int kRuns = 3;
 // One second of full-scale white noise per channel, the same every run.
 std::vector<std::vector<float>> LoudNoise()
 {
-    std::uint32_t state = 0x12345678u;
+    WhiteNoise white(0x12345678u);
     std::vector<std::vector<float>> noise(2, std::vector<float>(static_cast<std::size_t>(kRate)));
     for (auto& channel : noise)
-        for (float& x : channel) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            x = static_cast<float>(state) / 2147483648.0f - 1.0f;
-        }
+        for (float& x : channel)
+            x = static_cast<float>(white.Next());
     return noise;
 }
 

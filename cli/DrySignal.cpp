@@ -1,8 +1,9 @@
 #include "DrySignal.h"
 
+#include "WhiteNoise.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace corvalen::cli {
@@ -11,20 +12,6 @@ namespace {
 
 constexpr double kSeconds = 4.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-class Noise {
-public:
-    double Next()
-    {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return static_cast<double>(state_) / 2147483648.0 - 1.0;
-    }
-
-private:
-    std::uint32_t state_ = 0x2545F491u;
-};
 
 // pan 0 is left, 1 right, at equal power.
 void Add(Audio& audio, std::size_t frame, double value, double pan)
@@ -48,7 +35,7 @@ void Kick(Audio& audio, double at, double pan)
 }
 
 // A noise burst, brightened by a first difference, over a 190 Hz body.
-void Snare(Audio& audio, double at, double pan, Noise& noise)
+void Snare(Audio& audio, double at, double pan, WhiteNoise& noise)
 {
     const double rate = audio.sampleRate;
     double previous = 0.0;
@@ -63,7 +50,7 @@ void Snare(Audio& audio, double at, double pan, Noise& noise)
 }
 
 // A click of high noise, a few milliseconds long.
-void Hat(Audio& audio, double at, double pan, Noise& noise)
+void Hat(Audio& audio, double at, double pan, WhiteNoise& noise)
 {
     const double rate = audio.sampleRate;
     double previous = 0.0;
@@ -104,7 +91,7 @@ Audio SynthesizeDrySignal(double sampleRate)
     Audio audio;
     audio.sampleRate = sampleRate;
     audio.channels.assign(2, std::vector<float>(static_cast<std::size_t>(kSeconds * sampleRate), 0.0f));
-    Noise noise;
+    WhiteNoise noise(0x2545F491u);
     const double beat = 0.25;
     for (int step = 0; step < 8; ++step) {
         const double at = 0.1 + step * beat;
