@@ -23,14 +23,9 @@ void CatchInterrupts()
     std::signal(SIGTERM, OnInterrupt);
 }
 
-bool Interrupted()
-{
-    return interrupted != 0;
-}
-
 void StopIfInterrupted()
 {
-    if (Interrupted())
+    if (interrupted)
         throw CliError(ExitStatus::kInterrupted, "interrupted; no output written");
 }
 

@@ -6,7 +6,6 @@
 namespace corvalen::cli {
 
 void CatchInterrupts();
-bool Interrupted();
 // Throws the interrupted error when Ctrl-C was pressed.
 void StopIfInterrupted();
 
