@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds everything and runs it.
+# The main job: installs what the renderer and the module need, builds them
+# and renders the demo. The tests, benchmarks, Windows builds and peer
+# modules are tools/test.sh's; this build tree leaves them out, so none of
+# their packages is needed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/linux -j "$(nproc)"
-build/linux/cli/corvalen demo "${1:-corvalen-demo}"
+tools/install-deps.sh build cli
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF
+cmake --build build/demo -j "$(nproc)"
+build/demo/cli/corvalen demo "${1:-corvalen-demo}"

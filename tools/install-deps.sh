@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/deps/*.txt that are missing.
-# Packages with an ":i386" suffix bring in the i386 architecture first.
+# Installs the missing Debian packages of the named lists in tools/deps/
+# (`install-deps.sh build cli` reads build.txt and cli.txt), or of every list
+# when none is named. Packages with an ":i386" suffix bring in the i386
+# architecture first.
 set -euo pipefail
 cd "$(dirname "$0")/deps"
 
-wanted=$(sed -e 's/#.*//' ./*.txt | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=()
+for name in "$@"; do
+  if [ ! -f "$name.txt" ]; then
+    echo "no dependency list tools/deps/$name.txt (there are: $(ls ./*.txt | sed 's|./||; s|\.txt$||' | paste -sd ' '))" >&2
+    exit 2
+  fi
+  lists+=("$name.txt")
+done
+[ ${#lists[@]} -gt 0 ] || lists=(./*.txt)
+
+wanted=$(sed -e 's/#.*//' "${lists[@]}" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

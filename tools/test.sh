@@ -90,7 +90,7 @@ fuzz_minute() {
     -artifact_prefix=build/fuzz/ build/fuzz/corpus
 }
 
-stage deps tools/install-deps.sh
+stage deps tools/install-deps.sh # every list: the demo's and the rest
 stage win32 windows_build win32:i686
 stage win64 windows_build win64:x86_64
 stage linux linux_build
