@@ -14,7 +14,7 @@ enum class ExitStatus : int {
     kInput = 3,   // missing, unreadable or unsupported input file
     kOutput = 4,  // output cannot be written or has no known format
     kModule = 5,  // the module does not load or is not a VST 2 effect
-    kInterrupted = 130,
+    // A terminating signal ends the program with 128 + its number.
 };
 
 class CliError : public std::runtime_error {

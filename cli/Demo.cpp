@@ -45,7 +45,12 @@ RenderStats RenderWet(const std::string& path, const Audio& dry)
 
 DecayReport ImpulseResponseAt(const std::string& path, double rate)
 {
-    RenderImpulseResponse({path, kProgramZero, rate, std::nullopt, true});
+    ImpulseRequest request;
+    request.output = path;
+    request.setup = kProgramZero;
+    request.sampleRate = rate;
+    request.quiet = true;
+    RenderImpulseResponse(request);
     return AnalyzeDecay(ReadAudio(path));
 }
 

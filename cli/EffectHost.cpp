@@ -37,7 +37,10 @@ std::unique_ptr<vst2::Effect> OpenEffect(const std::optional<std::string>& modul
         effect = std::make_unique<vst2::Effect>(&CorvalenPluginMain);
     } else {
         try {
-            effect = std::make_unique<vst2::Effect>(*modulePath);
+            // The loader would search the library path for a name without a
+            // slash; a user naming a file means the one in front of them.
+            const bool bare = modulePath->find('/') == std::string::npos;
+            effect = std::make_unique<vst2::Effect>(bare ? "./" + *modulePath : *modulePath);
         } catch (const std::runtime_error& error) {
             throw CliError(ExitStatus::kModule, error.what());
         }
@@ -63,7 +66,11 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     }
     effect->setSampleRate(static_cast<float>(sampleRate));
     effect->setBlockSize(kBlockFrames);
-    if (setup.program)
+    // A module may re-apply a program's values when it is chosen, and that
+    // need not leave the state it started in (the built-in one re-tunes its
+    // early reflections): choosing the program in force must sound like
+    // choosing none.
+    if (setup.program && *setup.program != effect->program())
         effect->setProgram(*setup.program);
     for (const ParameterSetting& setting : settings)
         effect->setParameter(setting.index, setting.value);

@@ -24,6 +24,8 @@ void CheckRequest(const ImpulseRequest& request)
         throw CliError(ExitStatus::kUsage, "--rate must be a whole number of Hz from 8000 to 384000");
     if (request.seconds && !(*request.seconds > 0.0 && *request.seconds <= 3600.0))
         throw CliError(ExitStatus::kUsage, "--seconds must lie above 0 and at most 3600");
+    if (request.seconds && request.tailSeconds)
+        throw CliError(ExitStatus::kUsage, "--seconds and --tail both set the length; give one");
 }
 
 } // namespace
@@ -43,6 +45,8 @@ void RenderImpulseResponse(const ImpulseRequest& request)
     tail.floorBelowPeakDb = kImpulseFloorDb;
     if (request.seconds)
         tail.seconds = std::max(0.0, *request.seconds - 1.0 / request.sampleRate);
+    if (request.tailSeconds)
+        tail.seconds = *request.tailSeconds;
     {
         SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(request.sampleRate));
         ImpulseSource source(request.sampleRate);
@@ -53,10 +57,10 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         if (!request.quiet) {
             std::printf("wrote %s (%s): %.2f s\n", request.output.c_str(), DescribeFormat(format).c_str(),
                         static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate);
-            if (stats.capped)
-                std::printf("note: the response is still less than %.0f dB below its peak at the %.0f s cap; --seconds sets the length\n",
-                            -kImpulseFloorDb, tail.capSeconds);
         }
+        if (stats.capped)
+            std::fprintf(stderr, "corvalen: warning: the response is still less than %.0f dB below its peak at the %.0f s cap; --tail or --seconds sets the length\n",
+                         -kImpulseFloorDb, tail.capSeconds);
     }
     if (!request.quiet) {
         const DecayReport report = AnalyzeDecay(ReadAudio(request.output));

@@ -13,7 +13,8 @@ struct ImpulseRequest {
     std::string output;
     EffectSetup setup;
     double sampleRate = 44100.0;
-    std::optional<double> seconds; // none: until 100 dB below the peak, at most 60 s
+    std::optional<double> seconds; // the whole length; none: until 100 dB below the peak, at most 60 s
+    std::optional<double> tailSeconds; // or the length after the impulse's own frame
     bool quiet = false;
 };
 

@@ -3,6 +3,8 @@
 #include "EffectHost.h"
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace corvalen::cli {
 
@@ -40,19 +42,38 @@ std::string Flags(vst2::VstInt32 flags)
     return text.empty() ? "none" : text;
 }
 
+std::vector<float> Values(vst2::Effect& effect)
+{
+    std::vector<float> values;
+    for (int i = 0; i < effect.record()->numParams; ++i)
+        values.push_back(effect.parameter(i));
+    return values;
+}
+
 // Hosts that build a program menu make each program current in turn and
-// read its name; the one current before is restored afterwards.
+// read its name; the one current before is restored afterwards. Programs
+// that all hold the same values are slots for presets, not presets, and a
+// user choosing between them should know it.
 void PrintPrograms(std::FILE* out, vst2::Effect& effect)
 {
     const int count = effect.record()->numPrograms;
     const int current = effect.program();
-    std::fprintf(out, "programs: %d, current %d\n", count, current);
+    std::vector<std::string> names;
+    bool alike = true;
+    const std::vector<float> first = Values(effect);
     for (int i = 0; i < count; ++i) {
         effect.setProgram(i);
-        std::fprintf(out, "  %2d  %s\n", i, effect.programName().c_str());
+        names.push_back(effect.programName());
+        alike = alike && Values(effect) == first;
     }
     if (count > 0)
         effect.setProgram(current);
+    std::fprintf(out, "programs: %d, current %d", count, current);
+    if (count > 1 && alike)
+        std::fprintf(out, "; all %d hold the same values, the parameters' below", count);
+    std::fprintf(out, "\n");
+    for (int i = 0; i < count; ++i)
+        std::fprintf(out, "  %2d  %s\n", i, names[i].c_str());
 }
 
 } // namespace

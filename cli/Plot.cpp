@@ -2,8 +2,10 @@
 
 #include "CliError.h"
 #include "DecayText.h"
+#include "PartialFile.h"
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +295,21 @@ std::string Subtitle(const DecayReport& report)
     return text;
 }
 
+// Out through the partial file's descriptor: cairo writing by name would
+// leave a file that no signal's clean-up knows of.
+cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length)
+{
+    const int fd = static_cast<const PartialFile*>(closure)->Descriptor();
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        if (written <= 0)
+            return CAIRO_STATUS_WRITE_ERROR;
+        data += written;
+        length -= static_cast<unsigned int>(written);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 } // namespace
 
 void PlotDecay(const std::string& pngPath, const std::string& title, const DecayReport& report)
@@ -337,12 +354,10 @@ void PlotDecay(const std::string& pngPath, const std::string& title, const Decay
         y += 8;
     }
 
-    // Like the sound files: written beside the target, renamed when whole.
-    const std::string temp = pngPath + ".part";
-    if (cairo_surface_write_to_png(surface.get(), temp.c_str()) != CAIRO_STATUS_SUCCESS || std::rename(temp.c_str(), pngPath.c_str()) != 0) {
-        std::remove(temp.c_str());
+    PartialFile file(pngPath);
+    if (cairo_surface_write_to_png_stream(surface.get(), WriteToDescriptor, &file) != CAIRO_STATUS_SUCCESS)
         throw CliError(ExitStatus::kOutput, "cannot write " + pngPath);
-    }
+    file.Commit();
 }
 
 } // namespace corvalen::cli

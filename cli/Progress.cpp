@@ -45,11 +45,19 @@ void Progress::Input(double seconds)
     std::fflush(stderr);
 }
 
-void Progress::Tail(double seconds, double levelDb)
+void Progress::Tail(double seconds, double levelDb, double floorDb)
 {
     if (!Due())
         return;
-    std::fprintf(stderr, "\r\033[Kreverb tail %.1f s, %.0f dBFS (stops below -90)", seconds, levelDb);
+    std::fprintf(stderr, "\r\033[Kreverb tail %.1f s, %.0f dBFS (stops below %.0f dBFS)", seconds, levelDb, floorDb);
+    std::fflush(stderr);
+}
+
+void Progress::FixedTail(double seconds, double totalSeconds)
+{
+    if (!Due())
+        return;
+    std::fprintf(stderr, "\r\033[Kreverb tail %.1f of %.1f s", seconds, totalSeconds);
     std::fflush(stderr);
 }
 

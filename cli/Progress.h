@@ -15,7 +15,10 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     void Input(double seconds);
-    void Tail(double seconds, double levelDb);
+    // A tail that runs until its level falls below the floor.
+    void Tail(double seconds, double levelDb, double floorDb);
+    // A tail of a length given.
+    void FixedTail(double seconds, double totalSeconds);
     void Finish();
 
 private:

@@ -1,7 +1,6 @@
 #include "Render.h"
 
 #include "EffectHost.h"
-#include "Interrupt.h"
 #include "Progress.h"
 
 #include <Host.h>
@@ -125,7 +124,6 @@ void RenderInput(vst2::Effect& effect, FrameSource& source, FrameSink& sink, Buf
 {
     const double rate = source.SampleRate();
     while (const sf_count_t got = source.Read(buffers.SourceFrames(), kBlockFrames)) {
-        StopIfInterrupted();
         const int frames = static_cast<int>(got);
         buffers.Spread(frames);
         effect.processReplacing(buffers.Inputs(), buffers.Outputs(), frames);
@@ -140,14 +138,12 @@ void RenderFixedTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers, sf
 {
     buffers.Silence();
     while (stats.tailFrames < length) {
-        StopIfInterrupted();
         const int frames = static_cast<int>(std::min<sf_count_t>(kBlockFrames, length - stats.tailFrames));
         effect.processReplacing(buffers.Inputs(), buffers.Outputs(), frames);
-        const float peak = buffers.Gather(frames);
-        stats.peak = std::max(stats.peak, peak);
+        stats.peak = std::max(stats.peak, buffers.Gather(frames));
         sink.Write(buffers.OutFrames(), frames);
         stats.tailFrames += frames;
-        progress.Tail(static_cast<double>(stats.tailFrames) / rate, ToDbfs(peak));
+        progress.FixedTail(static_cast<double>(stats.tailFrames) / rate, static_cast<double>(length) / rate);
     }
 }
 
@@ -163,7 +159,6 @@ void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers,
             stats.capped = quiet.Frames() == 0;
             break;
         }
-        StopIfInterrupted();
         const int frames = static_cast<int>(std::min<sf_count_t>(kBlockFrames, cap - rendered));
         effect.processReplacing(buffers.Inputs(), buffers.Outputs(), frames);
         const float peak = buffers.Gather(frames);
@@ -177,7 +172,7 @@ void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers,
         } else {
             quiet.Keep(buffers.OutFrames(), frames);
         }
-        progress.Tail(static_cast<double>(rendered) / rate, ToDbfs(peak));
+        progress.Tail(static_cast<double>(rendered) / rate, ToDbfs(peak), floorDb);
     }
 }
 

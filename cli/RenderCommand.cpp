@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "Progress.h"
+#include "Seconds.h"
 #include "SoundFile.h"
 #include "SoundStreams.h"
 
@@ -20,16 +21,24 @@ bool IsFloatFormat(int format)
     return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS;
 }
 
-void PrintSummary(const RenderRequest& request, const RenderStats& stats, double rate, int format)
+void PrintSummary(std::FILE* out, const RenderRequest& request, const RenderStats& stats, double rate, int format, bool monoToStereo)
 {
     const double seconds = static_cast<double>(stats.inputFrames + stats.tailFrames) / rate;
-    std::printf("wrote %s (%s): %.2f s, %.2f s input + %.2f s tail, peak %.1f dBFS\n", request.output.c_str(),
-                DescribeFormat(format).c_str(), seconds, static_cast<double>(stats.inputFrames) / rate,
-                static_cast<double>(stats.tailFrames) / rate, 20.0 * std::log10(std::max(stats.peak, 1e-10f)));
+    std::fprintf(out, "wrote %s (%s): %s, %s input + %s tail, peak %.1f dBFS%s\n", request.output.c_str(), DescribeFormat(format).c_str(),
+                 ShowSeconds(seconds).c_str(), ShowSeconds(static_cast<double>(stats.inputFrames) / rate).c_str(),
+                 ShowSeconds(static_cast<double>(stats.tailFrames) / rate).c_str(), 20.0 * std::log10(std::max(stats.peak, 1e-10f)),
+                 monoToStereo ? "; the mono input was rendered to stereo" : "");
+}
+
+// Warnings go to standard error, quiet or not: they say the output is not
+// what was asked for, and a redirected standard output must not hide that.
+void Warn(const RenderRequest& request, const RenderStats& stats, int format)
+{
     if (stats.capped)
-        std::printf("note: the tail was still above -90 dBFS after %.0f s and is cut there; --tail SECONDS sets its length\n", request.tail.capSeconds);
+        std::fprintf(stderr, "corvalen: warning: the tail was still above -90 dBFS after %.0f s and is cut there; --tail SECONDS sets its length\n",
+                     request.tail.capSeconds);
     if (stats.peak > 1.0f && !IsFloatFormat(format))
-        std::printf("note: the output goes above full scale and is clipped in this integer format\n");
+        std::fprintf(stderr, "corvalen: warning: the output goes above full scale and is clipped in this integer format\n");
 }
 
 } // namespace
@@ -62,8 +71,8 @@ void RenderFile(const RenderRequest& request)
     auto effect = StartEffect(request.setup, rate);
 
     if (!request.quiet) {
-        std::printf("%s: %s, %d ch, %.0f Hz, %.2f s\n", request.input.c_str(), DescribeFormat(reader.Format()).c_str(),
-                    reader.Channels(), rate, static_cast<double>(reader.Frames()) / rate);
+        std::printf("%s: %s, %d ch, %.0f Hz, %s\n", request.input.c_str(), DescribeFormat(reader.Format()).c_str(),
+                    reader.Channels(), rate, ShowSeconds(static_cast<double>(reader.Frames()) / rate).c_str());
         std::printf("%s, parameters as the host shows them:\n", effect->effectName().c_str());
         PrintParameters(stdout, *effect);
         std::fflush(stdout);
@@ -78,7 +87,8 @@ void RenderFile(const RenderRequest& request)
     effect->dispatch(vst2::effStopProcess);
     effect->suspend();
     if (!request.quiet)
-        PrintSummary(request, stats, rate, format);
+        PrintSummary(stdout, request, stats, rate, format, reader.Channels() == 1 && OutputChannels(*effect) == 2);
+    Warn(request, stats, format);
 }
 
 } // namespace corvalen::cli

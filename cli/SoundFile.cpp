@@ -63,25 +63,6 @@ std::string SystemError(int error)
     return std::strerror(error);
 }
 
-// libsndfile creates files 0666 less the umask, as any program would; a
-// mkstemp file is 0600, so the renamed result would otherwise surprise.
-void UsualPermissions(int fd)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-}
-
-std::string TempPathBeside(const std::string& path)
-{
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".part-XXXXXX";
-    return (dir / name).string();
-}
-
 // A file cut short (a download or a recording that stopped) keeps the sizes
 // its header was written with. libsndfile reads what is there and notes the
 // difference in its log as "data : 176400 (should be 4000)"; that note is the
@@ -143,33 +124,27 @@ sf_count_t SoundReader::Read(float* interleaved, sf_count_t frames)
 }
 
 SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate)
-    : path_(path), tempPath_(TempPathBeside(path))
+    : path_(path)
 {
-    std::vector<char> name(tempPath_.begin(), tempPath_.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + SystemError(errno));
-    tempPath_ = name.data();
-    UsualPermissions(fd);
+    partial_.emplace(path);
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
+    // Handed over first: whether a failed open closes it is libsndfile's
+    // business, and a leaked descriptor is better than one closed twice.
+    const int fd = partial_->Descriptor();
+    partial_->Release();
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!file_) {
-        const std::string reason = sf_strerror(nullptr);
-        close(fd);
-        std::remove(tempPath_.c_str());
-        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + reason);
-    }
+    if (!file_)
+        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + sf_strerror(nullptr));
     // libsndfile wraps integer overshoots around unless told to clip.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 SoundWriter::~SoundWriter()
 {
-    Discard();
+    sf_close(file_);
 }
 
 void SoundWriter::Write(const float* interleaved, sf_count_t frames)
@@ -182,28 +157,9 @@ void SoundWriter::Commit()
 {
     const int closed = sf_close(file_);
     file_ = nullptr;
-    if (closed != 0) {
-        Discard();
+    if (closed != 0)
         throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_error_number(closed) + ")");
-    }
-    if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        Discard();
-        throw CliError(ExitStatus::kOutput, "cannot write " + path_ + ": " + SystemError(error));
-    }
-    tempPath_.clear();
-}
-
-void SoundWriter::Discard()
-{
-    if (file_) {
-        sf_close(file_);
-        file_ = nullptr;
-    }
-    if (!tempPath_.empty()) {
-        std::remove(tempPath_.c_str());
-        tempPath_.clear();
-    }
+    partial_->Commit();
 }
 
 Audio ReadAudio(const std::string& path)

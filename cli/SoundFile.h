@@ -6,9 +6,11 @@
 // under the target's name.
 
 #include "Audio.h"
+#include "PartialFile.h"
 
 #include <sndfile.h>
 
+#include <optional>
 #include <string>
 
 namespace corvalen::cli {
@@ -45,11 +47,9 @@ public:
     void Commit();
 
 private:
-    void Discard();
-
-    SNDFILE* file_ = nullptr;
     std::string path_;
-    std::string tempPath_;
+    std::optional<PartialFile> partial_;
+    SNDFILE* file_ = nullptr;
 };
 
 Audio ReadAudio(const std::string& path);

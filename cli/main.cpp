@@ -11,11 +11,14 @@
 #include "ParameterArgs.h"
 #include "Plot.h"
 #include "RenderCommand.h"
+#include "Seconds.h"
 #include "SoundFile.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdio>
 #include <set>
 
@@ -23,15 +26,18 @@ using namespace corvalen::cli;
 
 namespace {
 
+constexpr const char* kVersion = "corvalen 0.1";
 constexpr const char* kExitStatuses =
     "Exit status: 0 done, 2 usage (options, parameter names or values), 3 input file,\n"
-    "4 output file, 5 module that does not load or is not a VST 2 effect, 130 interrupted.";
+    "4 output file, 5 module that does not load or is not a VST 2 effect,\n"
+    "128 + the signal when stopped by one (129 HUP, 130 INT, 141 PIPE, 143 TERM).";
 
 std::string ParameterHelp()
 {
     std::string text = "Parameters by the module's own names, normalized 0 to 1, case and punctuation\n"
                        "ignored: --size 0.5 --input-bw 1, or --param 'Input BW=1'. A name that is also an\n"
-                       "option of the command (the built-in Tail against --tail) takes --param.\n"
+                       "option of the command takes --param: --tail is always a length in seconds, the\n"
+                       "built-in Tail level is --param tail=VALUE.\n"
                        "The built-in module's:";
     try {
         const auto effect = OpenEffect(std::nullopt);
@@ -93,6 +99,13 @@ std::vector<ParameterArg> ExtractFor(std::vector<std::string>& args, const std::
     return {};
 }
 
+bool IsPngName(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension == ".png";
+}
+
 int Fail(const CliError& error)
 {
     std::fprintf(stderr, "corvalen: %s\n", error.what());
@@ -103,10 +116,10 @@ int Fail(const CliError& error)
 
 int main(int argc, char** argv)
 {
-    CatchInterrupts();
+    CatchSignals();
     CLI::App app{"corvalen: the Corvalen stereo reverb on sound files, through its VST 2 module", "corvalen"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "corvalen 0.1");
+    app.set_version_flag("-V,--version", kVersion);
     app.footer(kExitStatuses);
 
     RenderRequest render;
@@ -115,11 +128,11 @@ int main(int argc, char** argv)
     renderCommand->add_option("IN", render.input, "input sound file, mono or stereo")->required();
     renderCommand->add_option("OUT", render.output, "output file; its extension picks the format")->required();
     renderSetup.AddTo(*renderCommand);
-    renderCommand->add_option("--tail", render.tail.seconds, "seconds of tail to append (0: keep the input length); "
+    std::optional<std::string> renderTail;
+    renderCommand->add_option("--tail", renderTail, "length of the tail to append, 0 to 3600 s (0: keep the input length); "
                                                     "default: until the output falls below -90 dBFS, at most 60 s")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 3600.0));
-    renderCommand->add_flag("-q,--quiet", render.quiet, "print nothing but errors");
+        ->type_name("SECONDS");
+    renderCommand->add_flag("-q,--quiet", render.quiet, "print nothing but errors and warnings");
     renderCommand->footer(ParameterHelp);
 
     ImpulseRequest ir;
@@ -127,16 +140,19 @@ int main(int argc, char** argv)
     CLI::App* irCommand = app.add_subcommand("ir", "render the impulse response and report its decay");
     irCommand->add_option("OUT", ir.output, "output file; float samples")->required();
     irCommand->add_option("--rate", ir.sampleRate, "sample rate in Hz, 8000 to 384000")->capture_default_str();
-    irCommand->add_option("--seconds", ir.seconds, "length; default: until 100 dB below the peak, at most 60 s");
+    std::optional<std::string> irSeconds;
+    std::optional<std::string> irTail;
+    irCommand->add_option("--seconds", irSeconds, "whole length; default: until 100 dB below the peak, at most 60 s")->type_name("SECONDS");
+    irCommand->add_option("--tail", irTail, "or the length after the impulse, as render's --tail")->type_name("SECONDS");
     irSetup.AddTo(*irCommand);
-    irCommand->add_flag("-q,--quiet", ir.quiet, "print nothing but errors");
+    irCommand->add_flag("-q,--quiet", ir.quiet, "print nothing but errors and warnings");
     irCommand->footer(ParameterHelp);
 
     std::string analyzeFile;
     std::string plotFile;
     CLI::App* analyzeCommand = app.add_subcommand("analyze", "decay times (EDT, T20, T30) of an impulse response, by octave band");
     analyzeCommand->add_option("FILE", analyzeFile, "impulse response")->required();
-    analyzeCommand->add_option("--plot", plotFile, "draw the decay curves into this PNG file")->type_name("PNG");
+    analyzeCommand->add_option("--plot", plotFile, "draw the decay curves into this PNG file (.png)")->type_name("PNG");
 
     std::optional<std::string> infoPlugin;
     CLI::App* infoCommand = app.add_subcommand("info", "what a host sees of the module");
@@ -152,6 +168,10 @@ int main(int argc, char** argv)
     demoCommand->add_option("DIR", demoDir, "where the files go")->capture_default_str();
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(app.help().c_str(), stderr);
+        return static_cast<int>(ExitStatus::kUsage);
+    }
     const auto named = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.starts_with("-"); });
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     const bool known = std::any_of(commands.begin(), commands.end(), [&](const CLI::App* c) { return named != args.end() && c->check_name(*named); });
@@ -167,7 +187,7 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion&) {
-        std::puts("corvalen 0.1");
+        std::puts(kVersion);
         return 0;
     } catch (const CLI::ParseError& error) {
         return Fail(CliError(ExitStatus::kUsage, std::string(error.what()) + " (see --help)"));
@@ -178,11 +198,19 @@ int main(int argc, char** argv)
     try {
         if (*renderCommand) {
             render.setup = renderSetup.Setup(extracted);
+            if (renderTail)
+                render.tail.seconds = ParseSeconds("--tail", *renderTail, 3600.0);
             RenderFile(render);
         } else if (*irCommand) {
             ir.setup = irSetup.Setup(extracted);
+            if (irSeconds)
+                ir.seconds = ParseSeconds("--seconds", *irSeconds, 3600.0);
+            if (irTail)
+                ir.tailSeconds = ParseSeconds("--tail", *irTail, 3600.0);
             RenderImpulseResponse(ir);
         } else if (*analyzeCommand) {
+            if (!plotFile.empty() && !IsPngName(plotFile))
+                throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");
             const DecayReport report = AnalyzeDecay(ReadAudio(analyzeFile));
             PrintDecayReport(stdout, analyzeFile, report);
             if (!plotFile.empty()) {

@@ -155,7 +155,7 @@ TEST_P(IntegerRoundTrip, KeepsTheFormatAndClipsInsteadOfWrapping)
     const ToolResult run = scratch.Run({"render", trip.input, trip.output, "--dry", "1", "--wet", "1", "--tail", "0.3"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileFormat(scratch.Path(trip.output)), trip.expectedFormat);
-    EXPECT_NE(run.out.find("clipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("corvalen: warning: the output goes above full scale and is clipped"), std::string::npos) << run.err;
 
     vst2::Effect fx(&CorvalenPluginMain);
     const Audio expected = ThroughHost(fx, stored, 0.3, {{4, 1.0f}, {5, 1.0f}});

@@ -1,6 +1,10 @@
 #include "ToolRun.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -56,18 +60,78 @@ std::vector<std::string> Scratch::Files() const
 
 ToolResult Scratch::Run(const std::vector<std::string>& args) const
 {
-    std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(CORVALEN_TOOL);
-    for (const std::string& arg : args)
-        command += " " + Quote(arg);
+    std::string command = Quote(CORVALEN_TOOL);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quote(arg);
+    }
+    return Shell(command + " </dev/null");
+}
+
+ToolResult Scratch::Shell(const std::string& commandLine) const
+{
     const auto out = dir_ / ".tool-out";
     const auto err = dir_ / ".tool-err";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const std::string script = "cd " + Quote(dir_.string()) + " && export CORVALEN=" + Quote(CORVALEN_TOOL) + " && " + commandLine;
+    const std::string command = "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(command.c_str());
     ToolResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = Slurp(out);
     result.err = Slurp(err);
     return result;
+}
+
+RunningTool::RunningTool(const Scratch& scratch, const std::vector<std::string>& args)
+    : scratch_(scratch)
+{
+    std::vector<std::string> words = {CORVALEN_TOOL};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string err = scratch.Path(".tool-err");
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(scratch.Dir().c_str()) != 0)
+            _exit(126);
+        const int devNull = open("/dev/null", O_RDWR);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+}
+
+RunningTool::~RunningTool()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void RunningTool::Signal(int signal) const
+{
+    kill(pid_, signal);
+}
+
+int RunningTool::Wait()
+{
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+}
+
+std::string RunningTool::Err() const
+{
+    return Slurp(scratch_.Path(".tool-err"));
 }
 
 Audio NoiseBursts(double rate, int channels, double seconds, float level)

@@ -31,9 +31,32 @@ public:
 
     // corvalen with these arguments, from inside the directory.
     ToolResult Run(const std::vector<std::string>& args) const;
+    // A bash command line run inside the directory, with $CORVALEN naming
+    // the tool: pipes between real programs, each stage's status in
+    // PIPESTATUS.
+    ToolResult Shell(const std::string& commandLine) const;
 
 private:
     std::filesystem::path dir_;
+};
+
+// corvalen started in the background inside a directory, for tests that
+// signal it while it runs; its standard error goes to a file there.
+class RunningTool {
+public:
+    RunningTool(const Scratch& scratch, const std::vector<std::string>& args);
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    void Signal(int signal) const;
+    // The wait status as waitpid gives it.
+    int Wait();
+    std::string Err() const;
+
+private:
+    const Scratch& scratch_;
+    int pid_ = -1;
 };
 
 // White noise bursts with silence between, deterministic.
