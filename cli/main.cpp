@@ -161,7 +161,9 @@ int main(int argc, char** argv)
     BenchRequest bench;
     CLI::App* benchCommand = app.add_subcommand("bench", "speed at 44.1 kHz, built-in module and others side by side");
     benchCommand->add_option("--plugin", bench.plugins, "also measure this VST 2 module (repeatable)")->type_name("PATH");
-    benchCommand->add_option("--seconds", bench.seconds, "audio seconds per measurement")->capture_default_str()->check(CLI::Range(0.1, 600.0));
+    benchCommand->add_option("--seconds", bench.seconds, "audio seconds per measurement (shared among the instances with --instances)")->capture_default_str()->check(CLI::Range(0.1, 600.0));
+    benchCommand->add_option("--instances", bench.instances, "cost per instance of this many instances of each module run round-robin, against one (e.g. 8,32,128)")
+        ->type_name("N,...")->delimiter(',')->check(CLI::Range(1, 1024));
 
     std::string demoDir = "corvalen-demo";
     CLI::App* demoCommand = app.add_subcommand("demo", "render a built-in dry signal and its impulse response, plot and report");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace corvalen::cli::test {
 namespace {
@@ -61,6 +62,46 @@ TEST(Commands, BenchPutsModulesSideBySide)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_GT(Column(run.out, "built-in", 0), 0.0) << run.out;
     EXPECT_GT(Column(run.out, "CorvalenVST.so", 3), 0.0) << run.out;
+}
+
+// The numbers of each row of the instance table that names this module:
+// instances, ns per frame per instance, ratio to one instance, x realtime.
+std::vector<std::vector<double>> InstanceRows(const std::string& out, const std::string& module)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name != module)
+            continue;
+        std::vector<double> numbers;
+        for (double x; words >> x;)
+            numbers.push_back(x);
+        rows.push_back(numbers);
+    }
+    return rows;
+}
+
+TEST(Commands, BenchSetsManyInstancesAgainstOne)
+{
+    Scratch scratch;
+    const ToolResult run = scratch.Run({"bench", "--seconds", "0.1", "--instances", "4,2,4", "--plugin", CORVALEN_MODULE});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // One instance is measured even when not asked for, and comes first:
+    // every ratio is to it.
+    for (const char* module : {"built-in", "CorvalenVST.so"}) {
+        const auto rows = InstanceRows(run.out, module);
+        ASSERT_EQ(rows.size(), 3u) << run.out;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 4u) << run.out;
+            EXPECT_EQ(rows[i][0], (std::vector<double>{1, 2, 4})[i]) << run.out;
+            EXPECT_GT(rows[i][1], 0.0) << run.out;
+            EXPECT_NEAR(rows[i][2], rows[i][1] / rows[0][1], 0.01 + 0.005 * rows[i][2]) << run.out;
+        }
+        EXPECT_EQ(rows[0][2], 1.0) << run.out;
+    }
 }
 
 TEST(Commands, DemoWritesItsFilesAndReportsTheDecay)

@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"AnalyzeMissing", {"analyze", "missing.wav", "--plot", "out.png"}, 3, "missing.wav: No such file or directory"},
         Failure{"InfoModuleWithoutEffect", {"info", "--plugin", kNull}, 5, "not a VST 2 effect"},
         Failure{"BenchModuleMissing", {"bench", "--plugin", "missing.so"}, 5, "cannot load ./missing.so"},
+        Failure{"BenchNoInstances", {"bench", "--instances", "0"}, 2, "--instances: Value 0 not in range 1 to 1024"},
         Failure{"TailNotFinite", {"render", "in.wav", "out.wav", "--tail", "nan"}, 2, "--tail wants a length in seconds from 0 to 3600 s"},
         Failure{"TailInfinite", {"render", "in.wav", "out.wav", "--tail", "inf"}, 2, "--tail wants a length in seconds"},
         Failure{"TailNegative", {"render", "in.wav", "out.wav", "--tail", "-1s"}, 2, "--tail -1s is out of range: from 0 to 3600 s"},
