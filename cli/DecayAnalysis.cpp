@@ -236,6 +236,18 @@ void AddNotes(DecayReport& report)
         report.notes.push_back(Format("the early decay (EDT %.2f s) and the late decay (T30 %.2f s) run at different rates", *b.edt, *b.t30));
 }
 
+// Digital silence after the last sound is no part of the decay: taken in,
+// it reads as a fall of 3000 dB into a floor of nothing.
+std::size_t SoundingFrames(const Audio& audio)
+{
+    std::size_t end = 0;
+    for (const auto& channel : audio.channels) {
+        const auto last = std::find_if(channel.rbegin(), channel.rend(), [](float x) { return x != 0.0f; });
+        end = std::max(end, static_cast<std::size_t>(channel.rend() - last));
+    }
+    return end;
+}
+
 } // namespace
 
 std::optional<double> Curvature(const BandDecay& band)
@@ -247,6 +259,16 @@ std::optional<double> Curvature(const BandDecay& band)
 
 DecayReport AnalyzeDecay(const Audio& audio)
 {
+    const std::size_t sounding = SoundingFrames(audio);
+    if (sounding > 0 && sounding < audio.Frames()) {
+        Audio trimmed;
+        trimmed.sampleRate = audio.sampleRate;
+        for (const auto& channel : audio.channels)
+            trimmed.channels.emplace_back(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(sounding));
+        DecayReport report = AnalyzeDecay(trimmed);
+        report.seconds = audio.Seconds();
+        return report;
+    }
     DecayReport report;
     report.sampleRate = audio.sampleRate;
     report.channels = static_cast<int>(audio.channels.size());

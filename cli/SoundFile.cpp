@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -120,7 +121,26 @@ sf_count_t SoundReader::Read(float* interleaved, sf_count_t frames)
     const sf_count_t got = sf_readf_float(file_, interleaved, frames);
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
         throw CliError(ExitStatus::kInput, path_ + ": read failed (" + sf_strerror(file_) + ")");
+    RefuseNonFinite(interleaved, got);
+    position_ += got;
     return got;
+}
+
+// A float file can hold NaN and infinity. Passed on, they reach the output
+// through the dry path and poison every level the tool reports, so such a
+// file is refused where the first one sits.
+void SoundReader::RefuseNonFinite(const float* interleaved, sf_count_t frames) const
+{
+    const int channels = info_.channels;
+    const float* end = interleaved + frames * channels;
+    const float* bad = std::find_if(interleaved, end, [](float x) { return !std::isfinite(x); });
+    if (bad == end)
+        return;
+    const auto index = bad - interleaved;
+    const std::string value = std::isnan(*bad) ? "NaN" : (*bad > 0.0f ? "+infinity" : "-infinity");
+    throw CliError(ExitStatus::kInput, path_ + ": holds " + value + " at frame " + std::to_string(position_ + index / channels) +
+                                           " (counting from 0), channel " + std::to_string(index % channels + 1) +
+                                           "; only finite samples can be processed");
 }
 
 SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate)

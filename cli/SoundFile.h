@@ -27,13 +27,17 @@ public:
     sf_count_t Frames() const { return info_.frames; }
     int Format() const { return info_.format; }
 
-    // Interleaved frames; returns how many were read, 0 at the end.
+    // Interleaved frames; returns how many were read, 0 at the end. Throws
+    // an input error at a sample that is NaN or infinite.
     sf_count_t Read(float* interleaved, sf_count_t frames);
 
 private:
+    void RefuseNonFinite(const float* interleaved, sf_count_t frames) const;
+
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
     std::string path_;
+    sf_count_t position_ = 0; // frames read so far
 };
 
 class SoundWriter {

@@ -3,6 +3,7 @@
 #include "Bench.h"
 #include "CliError.h"
 #include "DecayAnalysis.h"
+#include "DecayCheck.h"
 #include "DecayText.h"
 #include "Demo.h"
 #include "ImpulseResponse.h"
@@ -213,7 +214,13 @@ int main(int argc, char** argv)
         } else if (*analyzeCommand) {
             if (!plotFile.empty() && !IsPngName(plotFile))
                 throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");
-            const DecayReport report = AnalyzeDecay(ReadAudio(analyzeFile));
+            const Audio audio = ReadAudio(analyzeFile);
+            if (audio.channels.size() > 2)
+                throw CliError(ExitStatus::kInput, analyzeFile + ": has " + std::to_string(audio.channels.size()) +
+                                                       " channels; only mono and stereo responses can be analysed");
+            if (const auto reason = WhyNotADecay(audio))
+                throw CliError(ExitStatus::kInput, analyzeFile + ": not a decaying response (" + *reason + "); nothing to measure");
+            const DecayReport report = AnalyzeDecay(audio);
             PrintDecayReport(stdout, analyzeFile, report);
             if (!plotFile.empty()) {
                 PlotDecay(plotFile, analyzeFile, report);
