@@ -106,9 +106,6 @@ void Corvalen::Flush()
         leftDiffusers[j]->Zero();
         if (rightDiffusers[j])
             rightDiffusers[j]->Zero();
-        fdnOut[j] = 0.0f;
-        tapOut[j] = 0.0f;
-        fdnMixed[j] = 0.0f;
     }
     tapDelay->Zero();
 }

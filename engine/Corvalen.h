@@ -9,6 +9,7 @@
 
 namespace corvalen {
 
+struct Snapshot;
 struct Stages;
 
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
@@ -27,15 +28,14 @@ public:
 
     // Silence: every memory and filter state to zero.
     void Flush();
-    // Zeros into the stretch of each feedback line that is read next.
+    // Zeros into the next `length` slots each feedback line reads.
     void Clear();
 
-    // The block path: stretches of frames stage by stage, with the bits of
-    // one Do per frame.
+    // The block path: a block (the frames of one call) goes through in
+    // stretches, each stage by stage, with the bits of one Do per frame.
     void PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     // The reference path: one frame. Both run under EngineFpMode.
     void Do(float x, float* yl, float* yr);
-    void FdnMatrix(const float in[4], float out[4]) const;
 
     void SetRoomSize(double value);
     void SetReverbTime(double value);
@@ -84,9 +84,6 @@ public:
     std::unique_ptr<DelayLine> tapDelay;
     std::int32_t tapLengths[4];
     float tapGains[4];
-    float fdnOut[4] = {};
-    float tapOut[4] = {};
-    float fdnMixed[4] = {};
     double alpha;
 
     // The vector code of the block path, BestStages() from construction
@@ -94,14 +91,16 @@ public:
     // Null runs Do frame by frame.
     const Stages* stages;
 
-    // Longest stretch of the block path: its stack arrays hold this many
-    // frames, so any host block size works without allocating.
+    // Longest stretch: the frames the block path runs through one stage
+    // before the next starts. Its stack rows hold this many frames, so any
+    // host block size works without allocating.
     static constexpr std::int32_t kStretch = 512;
 
 private:
     void Step(float x, float* yl, float* yr);
+    Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
-                        const std::int32_t lengths[4]);
+                        const Snapshot& tuned);
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
 };

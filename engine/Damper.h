@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameMath.h"
+
 namespace corvalen {
 
 // One-pole lowpass: the coefficient weights the old state, its complement
@@ -13,7 +15,7 @@ public:
 
     float Process(float input)
     {
-        state = coefficient * state + (1.0f - coefficient) * input;
+        state = OnePoleStep(coefficient, state, OnePoleShare(coefficient, input));
         return state;
     }
 

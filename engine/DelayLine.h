@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ring.h"
 #include "SanitizeSample.h"
 
 #include <algorithm>
@@ -20,13 +21,7 @@ public:
     DelayLine& operator=(const DelayLine&) = delete;
 
     // 1 <= distance <= size.
-    float Read(std::int32_t distance) const
-    {
-        std::int32_t slot = index - distance;
-        if (slot < 0)
-            slot += size;
-        return buffer[slot];
-    }
+    float Read(std::int32_t distance) const { return buffer[SlotAt(distance)]; }
 
     void Write(float value)
     {
@@ -35,11 +30,25 @@ public:
             index = 0;
     }
 
+    // For the block path: the ring at the slot Read(distance) looks at now,
+    // the ring at the slot Write fills next, and the position a stage that
+    // wrote through Head() has left it at.
+    Ring At(std::int32_t distance) const { return {buffer.get(), size, SlotAt(distance)}; }
+    Ring Head() const { return {buffer.get(), size, index}; }
+    void Resume(const Ring& head) { index = head.slot; }
+
     void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
 
     std::int32_t size;
     std::int32_t index = 0;
     std::unique_ptr<float[]> buffer;
+
+private:
+    std::int32_t SlotAt(std::int32_t distance) const
+    {
+        const std::int32_t slot = index - distance;
+        return slot < 0 ? slot + size : slot;
+    }
 };
 
 } // namespace corvalen

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SanitizeSample.h"
+#include "FrameMath.h"
+#include "Ring.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,8 +9,7 @@
 
 namespace corvalen {
 
-// Schroeder allpass of delay `size` and gain `coefficient`:
-//   w[n] = x[n] - g w[n-N],  y[n] = w[n-N] + g w[n].
+// Schroeder allpass of delay `size` and gain `coefficient` (AllpassStep).
 // The buffer holds w, never y, so the guard on w keeps it clean.
 class Diffuser {
 public:
@@ -22,13 +22,16 @@ public:
 
     float Process(float input)
     {
-        const float old = buffer[index];
-        const float w = SanitizeSample(input - coefficient * old);
-        buffer[index] = w;
+        const float y = AllpassStep(&buffer[index], coefficient, input);
         if (++index == size)
             index = 0;
-        return old + coefficient * w;
+        return y;
     }
+
+    // For the block path: the ring at the slot Process uses next, and the
+    // position a stage has left it at.
+    AllpassRing Head() const { return {{buffer.get(), size, index}, coefficient}; }
+    void Resume(const AllpassRing& head) { index = head.ring.slot; }
 
     void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
 

@@ -31,4 +31,16 @@ inline float SanitizeSample(float value)
     return value;
 }
 
+// The loudest feed the reverb takes in. Louder is a fault upstream (a
+// broken host or file), and its echo would ring for a minute.
+constexpr float kInputLimit = 100000.0f;
+
+// The feed as the reverb takes it: silence for whatever SanitizeSample
+// rejects and for anything louder than kInputLimit. The magnitude is
+// compared by its bits, so that a NaN of any payload counts as too loud.
+inline float GuardInput(float value)
+{
+    return (FloatBits(value) & kMagnitudeMask) > FloatBits(kInputLimit) ? 0.0f : SanitizeSample(value);
+}
+
 } // namespace corvalen

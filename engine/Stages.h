@@ -1,52 +1,71 @@
 #pragma once
 
+#include "Ring.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace corvalen {
 
-// The block path's stages, each run over a stretch of frames of one array.
-// They see plain buffers, sizes and slots, never the engine, so each
-// instruction set gets its own copy without sharing any inline code with
-// the rest of the engine. Slots follow DelayLine and Diffuser: the slot a
-// line reads at distance d is index - d, wrapped once.
+// One reading of every field the tuning stores, taken at the start of each
+// stretch. The tuning may store any of them from another thread meanwhile;
+// a stretch works from this reading alone, so a change takes effect at the
+// first frame of the next stretch and never halfway through a stage.
+struct Snapshot {
+    float dryGain, wetGain, earlyGain, tailGain;
+    float inputCoefficient;
+    std::int32_t lineLengths[4];
+    float lineGains[4];
+    float damping[4];
+    std::int32_t tapLengths[4];
+    float tapGains[4];
+};
+
+// An early reflection as the mix reads it: gain * the ring's slot + k.
+struct Tap {
+    Ring ring;
+    float gain;
+};
+
+// The block path's stages, each run over the frames of one stretch. They
+// see rings, rows and gains, never the engine, so each instruction set gets
+// its own copy without sharing any inline code with the rest of the engine
+// but FrameMath.h. A stage that is handed a ring by reference moves it on
+// by the frames it went through.
 //
 // Every stage computes exactly the operations of Do, in Do's order, one
 // lane per frame; they must run under EngineFpMode.
 struct Stages {
-    // Dry copies of both inputs (none if dryL is null), the guarded mono
-    // feed x, and the input damper's share of it, (1 - c) * x.
-    void (*feed)(const float* inL, const float* inR, std::int32_t n, float inputShare,
-                 float* dryL, float* dryR, float* x, float* damperIn);
-    // out[k] = gain * line at slot + k.
-    void (*read)(const float* buffer, std::int32_t size, std::int32_t slot, float gain, float* out, std::int32_t n);
+    // The guarded mono feed x, the input damper's share of it, and dry
+    // copies of both inputs (none if dryL is null).
+    void (*feed)(const float* inL, const float* inR, float inputCoefficient, float* x, float* damperIn,
+                 float* dryL, float* dryR, std::int32_t n);
+    // out[k] = the tap's frame k.
+    void (*read)(const Tap& tap, float* out, std::int32_t n);
     // The five one-pole dampers, the only stage that is serial in time.
-    // The feedback dampers take share * (gain * line at slot + k), as Do
-    // feeds them, and leave their states in late; the input damper
-    // replaces its inputs by its states, in place.
-    void (*dampers)(const float* const line[4], const std::int32_t size[4], const std::int32_t slot[4],
-                    const float gain[4], const float share[4], const float coefficient[4], float state[4],
-                    float* const late[4], float* input, float inputCoefficient, float* inputState,
-                    std::int32_t n);
-    // The input allpass, its outputs sanitized into the tap line; advances
-    // both slots.
-    void (*diffuseToLine)(float* buffer, std::int32_t size, std::int32_t* slot, float coefficient,
-                          const float* in, float* line, std::int32_t lineSize, std::int32_t* lineSlot,
-                          std::int32_t n);
-    // An output chain of three allpasses with the dry/wet mix of its
-    // channel folded in; advances the three slots.
-    void (*chain)(float* const buffer[3], const std::int32_t size[3], std::int32_t slot[3],
-                  const float coefficient[3], const float* in, float dryGain, const float* dry, float wetGain,
-                  float* out, std::int32_t n);
+    // The feedback dampers take their line's gain times the line, read at
+    // the rings, and leave their states in late; the input damper replaces
+    // its inputs (its shares of the feed) by its states, in place.
+    void (*dampers)(const Ring line[4], const Snapshot& tuned, float state[4], float* const late[4], float* input,
+                    float* inputState, std::int32_t n);
+    // The input allpass, its outputs sanitized into the tap line.
+    void (*diffuseToLine)(AllpassRing& diffuser, const float* in, Ring& line, std::int32_t n);
+    // An output chain of three allpasses, with the dry/wet mix of its
+    // channel folded in.
+    void (*chain)(AllpassRing diffuser[3], const float* in, float dryGain, const float* dry, float wetGain, float* out,
+                  std::int32_t n);
     // The signed sum of late and early terms plus early * x, and into each
-    // feedback line its matrix row plus its own tap; advances the slots of
-    // both. The early terms are read here, tapGain * tap line at slot + k,
-    // as Do reads them.
-    void (*mixLate)(const float* const late[4], const float* const tapLine[4], const std::int32_t tapSize[4],
-                    std::int32_t tapSlot[4], const float tapGain[4], const float* x, float tailGain, float earlyGain,
-                    float* sum, float* const line[4], const std::int32_t size[4], std::int32_t slot[4],
-                    std::int32_t n);
+    // feedback line its matrix row plus its own tap.
+    void (*mixLate)(const float* const late[4], const Tap tap[4], const float* x, float tailGain, float earlyGain,
+                    float* sum, Ring line[4], std::int32_t n);
+    // Frames in one vector: a stretch of a multiple of this leaves no
+    // scalar tail but where a ring wraps.
+    std::int32_t lanes;
     const char* name;
 };
+
+// The alignment of the block path's rows: the widest vector of any stages.
+constexpr std::size_t kRowAlignment = 32;
 
 extern const Stages kSse2Stages;
 #if CORVALEN_AVX2_STAGES

@@ -2,14 +2,16 @@
 // Linux builds on processors that have it. The same operations in the same
 // order as SSE2 and Do (no FMA: it would round once where Do rounds twice).
 // Everything included first: the target pragma then covers only the code
-// of this file, never an inline function shared with other files.
+// of this file, never an inline function shared with other files (those of
+// FrameMath.h stay baseline code, inlined here as they are everywhere).
 
 #include "FpMode.h"
+#include "FrameMath.h"
 #include "Stages.h"
 
 #include <cstdint>
-#include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 #pragma GCC target("avx2")
 
@@ -31,6 +33,13 @@ struct Avx2 {
     static V CmpLe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
     static V CmpNle(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NLE_UQ); }
     static V Abs(V x) { return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+
+    // One frame of the four feedback lines, the unit of the damper
+    // recursion, and OnePoleStep on all four at once.
+    using Frame = __m128;
+    static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
+    static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
+    static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
     // Eight frames of four lines, turned: f[i] holds frame i of lines 0
     // to 3. Each 128-bit half is a 4 x 4 transpose of its own.
     static void Turn(V& r0, V& r1, V& r2, V& r3)
@@ -42,7 +51,7 @@ struct Avx2 {
         r2 = _mm256_shuffle_ps(t1, t3, 0x44);
         r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
     }
-    static void ToFrames(V r0, V r1, V r2, V r3, __m128 f[8])
+    static void ToFrames(V r0, V r1, V r2, V r3, Frame f[kLanes])
     {
         Turn(r0, r1, r2, r3);
         // The upper halves first: each lower half is then the last use of
@@ -56,7 +65,7 @@ struct Avx2 {
         f[2] = _mm256_castps256_ps128(r2);
         f[3] = _mm256_castps256_ps128(r3);
     }
-    static void FromFrames(const __m128 f[8], V& r0, V& r1, V& r2, V& r3)
+    static void FromFrames(const Frame f[kLanes], V& r0, V& r1, V& r2, V& r3)
     {
         r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[0]), f[4], 1);
         r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[1]), f[5], 1);
@@ -65,6 +74,7 @@ struct Avx2 {
         Turn(r0, r1, r2, r3);
     }
 };
+static_assert(sizeof(Avx2::V) <= kRowAlignment);
 
 #include "StageKernels.h"
 

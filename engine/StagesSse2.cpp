@@ -2,10 +2,11 @@
 // (the 32-bit Windows DLL included).
 
 #include "FpMode.h"
+#include "FrameMath.h"
 #include "Stages.h"
 
 #include <cstdint>
-#include <cstring>
+#include <limits>
 
 #if CORVALEN_X86_SIMD
 #include <emmintrin.h>
@@ -28,8 +29,15 @@ struct Sse2 {
     static V CmpLe(V a, V b) { return _mm_cmple_ps(a, b); }
     static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
     static V Abs(V x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+
+    // One frame of the four feedback lines, the unit of the damper
+    // recursion, and OnePoleStep on all four at once.
+    using Frame = __m128;
+    static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
+    static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
+    static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
     // Four frames of four lines, turned: f[i] holds frame i of lines 0 to 3.
-    static void ToFrames(V r0, V r1, V r2, V r3, __m128 f[4])
+    static void ToFrames(V r0, V r1, V r2, V r3, Frame f[kLanes])
     {
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         f[0] = r0;
@@ -37,7 +45,7 @@ struct Sse2 {
         f[2] = r2;
         f[3] = r3;
     }
-    static void FromFrames(const __m128 f[4], V& r0, V& r1, V& r2, V& r3)
+    static void FromFrames(const Frame f[kLanes], V& r0, V& r1, V& r2, V& r3)
     {
         r0 = f[0];
         r1 = f[1];
@@ -46,6 +54,7 @@ struct Sse2 {
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     }
 };
+static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
 #include "StageKernels.h"
 

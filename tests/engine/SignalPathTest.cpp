@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "FrameMath.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +130,8 @@ TEST(SignalPath, NanOnTheLeftStaysInItsOwnChannel)
     }
 }
 
-TEST(FdnMatrix, IsTheOrthogonalMix)
+TEST(FeedbackMatrix, IsTheOrthogonalMix)
 {
-    Corvalen e(44100);
     const float cases[][2][4] = {
         {{1, 0, 0, 0}, {0.5f, 0.5f, -0.5f, 0.5f}},
         {{0, 1, 0, 0}, {0.5f, -0.5f, 0.5f, 0.5f}},
@@ -141,9 +141,9 @@ TEST(FdnMatrix, IsTheOrthogonalMix)
     };
     for (const auto& c : cases) {
         float out[4];
-        e.FdnMatrix(c[0], out);
+        FeedbackMatrix(c[0], out);
         float inPlace[4] = {c[0][0], c[0][1], c[0][2], c[0][3]};
-        e.FdnMatrix(inPlace, inPlace);
+        FeedbackMatrix(inPlace, inPlace);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(out[i], c[1][i]);
             EXPECT_EQ(inPlace[i], c[1][i]);
@@ -152,7 +152,7 @@ TEST(FdnMatrix, IsTheOrthogonalMix)
     // Energy is preserved.
     const float in[4] = {0.3f, -1.2f, 0.7f, 2.5f};
     float out[4];
-    e.FdnMatrix(in, out);
+    FeedbackMatrix(in, out);
     double a = 0, b = 0;
     for (int i = 0; i < 4; ++i) {
         a += double(in[i]) * in[i];

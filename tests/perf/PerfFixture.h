@@ -60,8 +60,9 @@ inline long FirstDifference(const std::vector<float>& a, const std::vector<float
 }
 
 // Names the first memory of the engine in which two engines differ, or
-// returns an empty string: every buffer slot, position, damper state and
-// scratch value, bit for bit.
+// returns an empty string: every buffer slot, position and damper state,
+// bit for bit. The last frame's late and early terms need no comparison of
+// their own: they are the damper states and the lines' newest slots.
 inline std::string StateDifference(const Corvalen& a, const Corvalen& b)
 {
     auto line = [](const DelayLine& x, const DelayLine& y) {
@@ -85,8 +86,6 @@ inline std::string StateDifference(const Corvalen& a, const Corvalen& b)
         if (i > 0 && !diffuser(*a.rightDiffusers[i], *b.rightDiffusers[i]))
             return "rightDiffusers[" + std::to_string(i) + "]";
     }
-    if (!SameBits(a.fdnOut, b.fdnOut, 4) || !SameBits(a.tapOut, b.tapOut, 4) || !SameBits(a.fdnMixed, b.fdnMixed, 4))
-        return "scratch";
     return "";
 }
 

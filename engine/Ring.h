@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvalen {
+
+// A circular buffer as one stage of the block path sees it: `slot` is where
+// the stage reads or writes next. A stage goes through its frames as far as
+// Room() at a time, moves the ring on by as many, and hands the ring back
+// where it stopped.
+struct Ring {
+    float* buffer;
+    std::int32_t size;
+    std::int32_t slot;
+
+    // Frames from the slot to the end of the buffer.
+    std::int32_t Room() const { return size - slot; }
+    float* Here() const { return buffer + slot; }
+    // At most Room() frames on; the end of the buffer is its start.
+    void Advance(std::int32_t frames)
+    {
+        slot += frames;
+        if (slot == size)
+            slot = 0;
+    }
+};
+
+// A diffuser's ring and its allpass coefficient.
+struct AllpassRing {
+    Ring ring;
+    float coefficient;
+};
+
+} // namespace corvalen
