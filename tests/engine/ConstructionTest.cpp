@@ -49,14 +49,24 @@ TEST(Construction, At44100)
     }
 }
 
-TEST(Construction, FeedbackAndTapGainsUseAlphaAtDifferentPrecisions)
+// Each feedback gain is the decay over its own line and each tap gain the
+// decay over its own delay, so that every path through the reverb dies
+// away at one rate: 60 dB in the reverb time, 60 s as built. The lines take
+// alpha rounded to a float, which leaves them 0.46 % short of it, all four
+// alike; the taps take the full double and keep it to a few parts in 10^5.
+TEST(Construction, EveryLineAndTapDecaysSixtyDecibelsInTheReverbTime)
 {
-    // The feedback gains take alpha rounded to a float, the tap gains the
-    // full double; swapping either shows in the fourth significant digit.
     Corvalen e(44100);
-    const double alphaFloat = static_cast<float>(e.alpha);
-    EXPECT_NE(static_cast<float>(std::pow(alphaFloat, e.tapLengths[0])), e.tapGains[0]);
-    EXPECT_NE(static_cast<float>(-std::pow(e.alpha, e.fdnLengths[0])), e.fdnGains[0]);
+    const auto seconds = [&](float gain, std::int32_t length) {
+        return -3.0 * length / (e.sampleRate * std::log10(std::fabs(gain)));
+    };
+    const double lines = seconds(e.fdnGains[0], e.fdnLengths[0]);
+    EXPECT_NEAR(lines, 60.0 * (1.0 - 0.0046), 0.01);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_LT(e.fdnGains[j], 0.0f) << j;
+        EXPECT_NEAR(seconds(e.fdnGains[j], e.fdnLengths[j]), lines, 2e-4) << j;
+        EXPECT_NEAR(seconds(e.tapGains[j], e.tapLengths[j]), 60.0, 0.002) << j;
+    }
 }
 
 TEST(Construction, LeftDiffusersFitInsideTheShortestLine)
@@ -82,11 +92,19 @@ TEST(Construction, LowestAndHighestSoundRates)
     EXPECT_LE(high.tapLengths[0], high.tapDelay->size);
 }
 
-TEST(Construction, DampingAndBandwidthReadBackBeforeAnySet)
+// What a host reads back is what the dampers apply, before any set as
+// after one: Damp is the feedback dampers' coefficient, Input BW the
+// complement of the input damper's.
+TEST(Construction, ReadBackIsWhatTheDampersApply)
 {
     Corvalen e(44100);
-    EXPECT_EQ(e.GetParameterValue(2), 0.6f);
-    EXPECT_EQ(e.GetParameterValue(3), 0.3f);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& damper : e.fdnDampers)
+            EXPECT_EQ(e.GetParameterValue(2), damper->coefficient) << round;
+        EXPECT_EQ(1.0f - e.GetParameterValue(3), e.inputDamper->coefficient) << round;
+        e.SetDamping(0.25);
+        e.SetInputBandwidth(0.9);
+    }
 }
 
 TEST(Flush, SilenceAfterFlushIsExactlyZero)

@@ -7,47 +7,56 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <ostream>
 
 using namespace corvalen;
 
 namespace {
 
 struct SanitizeCase {
-    const char* what;
+    const char* name;
     float in;
     std::uint32_t outBits;
 };
+
+void PrintTo(const SanitizeCase& c, std::ostream* out)
+{
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(c.outBits));
+    *out << corvalen::test::Described(c.in) << " stored as " << bits;
+}
 
 class SanitizeSampleTest : public testing::TestWithParam<SanitizeCase> {};
 
 TEST_P(SanitizeSampleTest, StoresOnlyNormalsAndZeros)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(FloatBits(SanitizeSample(c.in)), c.outBits) << c.what;
+    EXPECT_EQ(FloatBits(SanitizeSample(c.in)), c.outBits);
 
     // A line stores exactly what the guard lets through.
     DelayLine line(2);
     line.Write(c.in);
-    EXPECT_EQ(FloatBits(line.Read(1)), c.outBits) << c.what;
+    EXPECT_EQ(FloatBits(line.Read(1)), c.outBits);
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Values, SanitizeSampleTest,
     testing::Values(
-        SanitizeCase{"subnormal 1e-40", 1e-40f, 0x00000000u},
-        SanitizeCase{"negative subnormal", -1e-40f, 0x00000000u},
-        SanitizeCase{"largest subnormal", std::numeric_limits<float>::denorm_min() * 8388607.0f, 0x00000000u},
-        SanitizeCase{"+inf", kInf, 0x00000000u},
-        SanitizeCase{"-inf", -kInf, 0x00000000u},
-        SanitizeCase{"NaN", std::numeric_limits<float>::quiet_NaN(), 0x00000000u},
-        SanitizeCase{"negative NaN", -std::numeric_limits<float>::quiet_NaN(), 0x00000000u},
-        SanitizeCase{"-0.0 keeps its sign", -0.0f, 0x80000000u},
-        SanitizeCase{"+0.0", 0.0f, 0x00000000u},
-        SanitizeCase{"smallest normal 2^-126", std::numeric_limits<float>::min(), 0x00800000u},
-        SanitizeCase{"largest finite", std::numeric_limits<float>::max(), 0x7F7FFFFFu},
-        SanitizeCase{"1.0", 1.0f, 0x3F800000u}), corvalen::test::NameFromWhat());
+        SanitizeCase{"subnormal_1e_minus_40", 1e-40f, 0x00000000u},
+        SanitizeCase{"negative_subnormal", -1e-40f, 0x00000000u},
+        SanitizeCase{"largest_subnormal", std::numeric_limits<float>::denorm_min() * 8388607.0f, 0x00000000u},
+        SanitizeCase{"plus_inf", kInf, 0x00000000u},
+        SanitizeCase{"minus_inf", -kInf, 0x00000000u},
+        SanitizeCase{"nan", std::numeric_limits<float>::quiet_NaN(), 0x00000000u},
+        SanitizeCase{"negative_nan", -std::numeric_limits<float>::quiet_NaN(), 0x00000000u},
+        SanitizeCase{"minus_0_keeps_its_sign", -0.0f, 0x80000000u},
+        SanitizeCase{"plus_0", 0.0f, 0x00000000u},
+        SanitizeCase{"smallest_normal_2_pow_minus_126", std::numeric_limits<float>::min(), 0x00800000u},
+        SanitizeCase{"largest_finite", std::numeric_limits<float>::max(), 0x7F7FFFFFu},
+        SanitizeCase{"1_0", 1.0f, 0x3F800000u}), corvalen::test::NameField());
 
 TEST(DelayLine, ReadsWhatWasWrittenDistanceWritesAgo)
 {

@@ -3,7 +3,9 @@
 #include "Corvalen.h"
 #include "FpMode.h"
 
-#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -68,24 +70,40 @@ inline Stereo FrameByFrame(Corvalen& e, const Stereo& in)
     return out;
 }
 
-// A test name from a case description: letters and digits only.
-inline std::string CaseName(const std::string& what, std::size_t index)
+// A number as part of a test name, its sign and point kept: -0.5 gives
+// "minus_0_5", 1e-07 "1e_minus_7", -inf "minus_inf", +inf "plus_inf".
+inline std::string NumberName(double value)
 {
-    std::string name;
-    for (char c : what)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name + "_" + std::to_string(index);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    std::string name = std::isinf(value) && value > 0 ? "plus_" : "";
+    for (const char* c = text; *c; ++c) {
+        if (*c == '-')
+            name += c == text ? "minus_" : "_minus_";
+        else if (*c == '.')
+            name += '_';
+        else if (*c == '0' && c > text + 1 && c[-2] == 'e')
+            continue; // no leading zero in an exponent
+        else if (*c != '+')
+            name += *c;
+    }
+    return name;
 }
 
-struct NameFromWhat {
-    template <class Info>
-    std::string operator()(const Info& info) const { return CaseName(info.param.what, info.index); }
-};
+// A float for a failure message: its value and its bits.
+inline std::string Described(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g (0x%08X)", value, static_cast<unsigned>(bits));
+    return text;
+}
 
-struct NameFromIndex {
+// For tables whose cases carry their test names in a `name` field.
+struct NameField {
     template <class Info>
-    std::string operator()(const Info& info) const { return "case" + std::to_string(info.index); }
+    std::string operator()(const Info& info) const { return info.param.name; }
 };
 
 inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b)

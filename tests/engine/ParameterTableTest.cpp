@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace corvalen;
 using namespace corvalen::test;
 
 namespace {
+
+const char* const kNames[8] = {"Size", "Time", "Damp", "Input BW", "Dry", "Wet", "Early", "Tail"};
 
 std::string Display(const Corvalen& e, int index)
 {
@@ -35,10 +39,9 @@ TEST(ParameterTable, ProgramValuesDisplay)
 TEST(ParameterTable, NamesAndLabels)
 {
     Corvalen e(44100);
-    const char* names[8] = {"Size", "Time", "Damp", "Input BW", "Dry", "Wet", "Early", "Tail"};
     const char* labels[8] = {"meters", "seconds", "%", "%", "dB", "dB", "dB", "dB"};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_STREQ(e.GetParameterName(i), names[i]);
+        EXPECT_STREQ(e.GetParameterName(i), kNames[i]);
         EXPECT_STREQ(e.GetParameterLabel(i), labels[i]);
         EXPECT_LE(std::strlen(e.GetParameterName(i)), 8u);
     }
@@ -50,6 +53,19 @@ struct ValueCase {
     float readBack;
     const char* display;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* out)
+{
+    *out << kNames[c.index] << " set to " << Described(c.value) << " reads back " << Described(c.readBack)
+         << " and shows \"" << c.display << "\"";
+}
+
+std::string ValueCaseName(const testing::TestParamInfo<ValueCase>& info)
+{
+    std::string name = kNames[info.param.index];
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name + "_" + NumberName(info.param.value);
+}
 
 class SetAndShow : public testing::TestWithParam<ValueCase> {};
 
@@ -80,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SetAndShow,
         ValueCase{7, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(), "-897.069"},
         // Negative and NaN levels are silent: show the level applied.
         ValueCase{4, -0.5f, -0.5f, "-90.000"},
-        ValueCase{6, -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), "-90.000"}), corvalen::test::NameFromIndex());
+        ValueCase{6, -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), "-90.000"}),
+    ValueCaseName);
 
 TEST(ParameterTable, NanLevelShowsSilence)
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 using namespace corvalen;
 using namespace corvalen::test;
@@ -74,10 +75,15 @@ TEST(SignalPath, RightInputEntersAtHalfWeight)
 }
 
 struct GuardCase {
-    const char* what;
+    const char* name;
     float mono;
     bool entersReverb;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* out)
+{
+    *out << "mono feed " << Described(c.mono) << (c.entersReverb ? " enters the reverb" : " is kept out");
+}
 
 class InputGuard : public testing::TestWithParam<GuardCase> {};
 
@@ -89,22 +95,24 @@ TEST_P(InputGuard, ReverbSeesOnlySaneFeeds)
         float al, ar, bl, br;
         probe.Do(n == 0 ? c.mono : 0.0f, &al, &ar);
         reference.Do(n == 0 && c.entersReverb ? c.mono : 0.0f, &bl, &br);
-        ASSERT_EQ(FloatBits(al), FloatBits(bl)) << c.what << " " << n;
-        ASSERT_EQ(FloatBits(ar), FloatBits(br)) << c.what << " " << n;
-        ASSERT_TRUE(std::isfinite(al)) << c.what;
+        ASSERT_EQ(FloatBits(al), FloatBits(bl)) << n;
+        ASSERT_EQ(FloatBits(ar), FloatBits(br)) << n;
+        ASSERT_TRUE(std::isfinite(al));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, InputGuard,
     testing::Values(
-        GuardCase{"exactly 100000 passes", 100000.0f, true},
-        GuardCase{"-100000 passes", -100000.0f, true},
-        GuardCase{"next float above 100000", 100000.0078125f, false},
+        GuardCase{"plus_100000_passes", 100000.0f, true},
+        GuardCase{"minus_100000_passes", -100000.0f, true},
+        GuardCase{"next_float_above_100000", 100000.0078125f, false},
+        GuardCase{"next_float_below_minus_100000", -100000.0078125f, false},
         GuardCase{"1e30", 1e30f, false},
-        GuardCase{"+inf", std::numeric_limits<float>::infinity(), false},
-        GuardCase{"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+        GuardCase{"plus_inf", std::numeric_limits<float>::infinity(), false},
+        GuardCase{"minus_inf", -std::numeric_limits<float>::infinity(), false},
+        GuardCase{"nan", std::numeric_limits<float>::quiet_NaN(), false},
         GuardCase{"subnormal", 1e-40f, false},
-        GuardCase{"smallest normal", std::numeric_limits<float>::min(), true}), corvalen::test::NameFromWhat());
+        GuardCase{"smallest_normal", std::numeric_limits<float>::min(), true}), NameField());
 
 TEST(SignalPath, TooLoudInputStillReachesTheDryTerm)
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 using namespace corvalen;
 using namespace corvalen::test;
@@ -21,6 +22,16 @@ struct RoomCase {
     std::int32_t fdnLengths[4];
     std::int32_t tapLengths[4];
 };
+
+void PrintTo(const RoomCase& c, std::ostream* out)
+{
+    *out << "Size " << c.value << ": a room of " << c.roomSize << " m, lines of";
+    for (std::int32_t length : c.fdnLengths)
+        *out << " " << length;
+    *out << ", taps of";
+    for (std::int32_t length : c.tapLengths)
+        *out << " " << length;
+}
 
 class RoomSize : public testing::TestWithParam<RoomCase> {};
 
@@ -49,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(At44100, RoomSize,
         RoomCase{1.0, 300.0f, 38896.2f, {38896, 31758, 27504, 24600}, {15952, 11674, 6034, 5}},
         RoomCase{1.5, 300.0f, 38896.2f, {38896, 31758, 27504, 24600}, {15952, 11674, 6034, 5}},
         RoomCase{1e30, 300.0f, 38896.2f, {38896, 31758, 27504, 24600}, {15952, 11674, 6034, 5}},
-        RoomCase{0.05, 1.0f, 129.654f, {130, 106, 92, 82}, {58, 44, 25, 5}}), corvalen::test::NameFromIndex());
+        RoomCase{0.05, 1.0f, 129.654f, {130, 106, 92, 82}, {58, 44, 25, 5}}),
+    [](const testing::TestParamInfo<RoomCase>& info) { return NumberName(info.param.value); });
 
 TEST(RoomSize, NonFiniteGivesTheSmallestRoom)
 {

@@ -2,22 +2,29 @@
 // host's mode back as it found it, whatever that mode was.
 
 #include "FpMode.h"
-#include "PerfFixture.h"
+#include "BlockPathFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #if CORVALEN_X86_SIMD
 #include <xmmintrin.h>
 
 using namespace corvalen;
-using namespace corvalen::perf;
+using namespace corvalen::blockpath;
 
 namespace {
 
 struct HostMode {
-    const char* what;
+    const char* name;
     unsigned mxcsr;
 };
+
+void PrintTo(const HostMode& mode, std::ostream* out)
+{
+    *out << "MXCSR 0x" << std::hex << std::uppercase << mode.mxcsr;
+}
 
 class HostFpMode : public testing::TestWithParam<HostMode> {};
 
@@ -67,15 +74,15 @@ TEST_P(HostFpMode, IsRestoredAndDoesNotChangeTheSound)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostFpMode,
     testing::Values(HostMode{"default", kDefaultMode},
-                    HostMode{"stickyFlagsSet", kDefaultMode | 0x3F},
-                    HostMode{"roundTowardZero", kDefaultMode | 0x6000},
-                    HostMode{"roundDown", kDefaultMode | 0x2000},
-                    HostMode{"roundUp", kDefaultMode | 0x4000},
-                    HostMode{"flushToZeroOnly", kDefaultMode | 0x8000},
-                    HostMode{"theEnginesOwn", EngineFpMode::kMode},
+                    HostMode{"sticky_flags_set", kDefaultMode | 0x3F},
+                    HostMode{"round_toward_zero", kDefaultMode | 0x6000},
+                    HostMode{"round_down", kDefaultMode | 0x2000},
+                    HostMode{"round_up", kDefaultMode | 0x4000},
+                    HostMode{"flush_to_zero_only", kDefaultMode | 0x8000},
+                    HostMode{"the_engines_own", EngineFpMode::kMode},
                     // NaN and inf inputs would trap if the engine kept this.
-                    HostMode{"invalidAndOverflowUnmasked", kDefaultMode & ~0x0280u}),
-    [](const testing::TestParamInfo<HostMode>& info) { return std::string(info.param.what); });
+                    HostMode{"invalid_and_overflow_unmasked", kDefaultMode & ~0x0280u}),
+    test::NameField());
 
 // Deep in a decaying tail the dampers would sit on subnormal fixed points;
 // under the engine's mode they reach exact zeros instead.

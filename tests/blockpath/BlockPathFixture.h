@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace corvalen::perf {
+namespace corvalen::blockpath {
 
 using test::FrameByFrame;
 using test::Stereo;
@@ -89,7 +89,8 @@ inline std::string StateDifference(const Corvalen& a, const Corvalen& b)
     return "";
 }
 
-// Every vector path this build and this processor have, and none.
+// Every vector path this build and this processor have, and none (null:
+// Do frame by frame inside PerformDSPLoop).
 inline std::vector<const Stages*> AllStages()
 {
     std::vector<const Stages*> all{&kSse2Stages};
@@ -97,7 +98,10 @@ inline std::vector<const Stages*> AllStages()
     if (__builtin_cpu_supports("avx2"))
         all.push_back(&kAvx2Stages);
 #endif
+    all.push_back(nullptr);
     return all;
 }
 
-} // namespace corvalen::perf
+inline std::string StagesName(const Stages* stages) { return stages ? stages->name : "none"; }
+
+} // namespace corvalen::blockpath

@@ -1,18 +1,20 @@
 // The block path (PerformDSPLoop) against the reference (Do frame by
 // frame): the same output bits and the same memories afterwards, for every
-// vector path, across parameter extremes, sample rates, block sizes that
-// straddle the lengths the stretches depend on, in-place buffers and
-// parameter changes between blocks.
+// vector path and for none, across parameter extremes, sample rates, block
+// sizes that straddle the lengths the stretches depend on, in-place buffers
+// and parameter changes between blocks.
 
-#include "PerfFixture.h"
+#include "BlockPathFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <tuple>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using namespace corvalen;
-using namespace corvalen::perf;
+using namespace corvalen::blockpath;
 
 namespace {
 
@@ -21,7 +23,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Setting {
-    std::string what;
+    std::string name;
     float values[8];
 };
 
@@ -33,22 +35,22 @@ std::vector<Setting> Settings()
     Setting program{"program", {}};
     std::copy(std::begin(kProgram), std::end(kProgram), program.values);
     all.push_back(program);
-    const char* names[8] = {"Size", "Time", "Damp", "InputBW", "Dry", "Wet", "Early", "Tail"};
+    const char* names[8] = {"Size", "Time", "Damp", "Input_BW", "Dry", "Wet", "Early", "Tail"};
     for (int i = 0; i < 8; ++i) {
         for (float v : {0.0f, 1.0f}) {
             Setting s = program;
             s.values[i] = v;
-            s.what = std::string(names[i]) + (v == 0.0f ? "0" : "1");
+            s.name = std::string(names[i]) + (v == 0.0f ? "_0" : "_1");
             all.push_back(s);
         }
     }
-    all.push_back({"allZero", {0, 0, 0, 0, 0, 0, 0, 0}});
-    all.push_back({"allOne", {1, 1, 1, 1, 1, 1, 1, 1}});
-    all.push_back({"outOfRange", {-1.0f, 2.0f, -0.5f, 1.5f, 2.0f, -3.0f, 1e30f, -kInf}});
-    all.push_back({"nonFinite", {kNaN, kInf, kNaN, kNaN, kInf, kNaN, -kInf, kNaN}});
+    all.push_back({"all_0", {0, 0, 0, 0, 0, 0, 0, 0}});
+    all.push_back({"all_1", {1, 1, 1, 1, 1, 1, 1, 1}});
+    all.push_back({"out_of_range", {-1.0f, 2.0f, -0.5f, 1.5f, 2.0f, -3.0f, 1e30f, -kInf}});
+    all.push_back({"non_finite", {kNaN, kInf, kNaN, kNaN, kInf, kNaN, -kInf, kNaN}});
     // Smallest room, shortest decay, lossless dampers: the shortest lines
     // and the deepest tail into the subnormal range.
-    all.push_back({"tinyRoomShortTail", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}});
+    all.push_back({"tiny_room_short_tail", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}});
     return all;
 }
 
@@ -103,35 +105,75 @@ void ExpectScheduleMatchesFrames(Corvalen& block, Corvalen& reference, std::uint
 }
 
 
-using Case = std::tuple<Setting, std::int32_t, const Stages*>;
+const std::int32_t kRates[] = {8000, 44100, 96000, 384000};
 
-class BlockPathEqualsDo : public testing::TestWithParam<Case> {};
+struct SettingCase {
+    std::string name;
+    Setting setting;
+    std::int32_t rate;
+    const Stages* stages;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* out)
+{
+    *out << c.setting.name << " at " << c.rate << " Hz, stages " << StagesName(c.stages) << ", values";
+    for (float v : c.setting.values)
+        *out << " " << v;
+}
+
+std::vector<SettingCase> SettingCases()
+{
+    std::vector<SettingCase> all;
+    for (const Setting& setting : Settings())
+        for (std::int32_t rate : kRates)
+            for (const Stages* stages : AllStages())
+                all.push_back({setting.name + "_" + std::to_string(rate) + "_" + StagesName(stages), setting, rate,
+                               stages});
+    return all;
+}
+
+class BlockPathEqualsDo : public testing::TestWithParam<SettingCase> {};
 
 TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
 {
-    const auto& [setting, rate, stages] = GetParam();
-    Corvalen block(rate), reference(rate);
-    block.stages = stages;
-    Apply(block, setting.values);
-    Apply(reference, setting.values);
+    const SettingCase& c = GetParam();
+    Corvalen block(c.rate), reference(c.rate);
+    block.stages = c.stages;
+    Apply(block, c.setting.values);
+    Apply(reference, c.setting.values);
 
-    ExpectScheduleMatchesFrames(block, reference, static_cast<std::uint32_t>(rate) ^ 0x5eed);
+    ExpectScheduleMatchesFrames(block, reference, static_cast<std::uint32_t>(c.rate) ^ 0x5eed);
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info)
-{
-    const auto& [setting, rate, stages] = info.param;
-    return setting.what + "_" + std::to_string(rate) + "_" + stages->name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, BlockPathEqualsDo,
-                         testing::Combine(testing::ValuesIn(Settings()), testing::Values(8000, 44100, 96000, 384000),
-                                          testing::ValuesIn(AllStages())),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Settings, BlockPathEqualsDo, testing::ValuesIn(SettingCases()), test::NameField());
 
 enum class Buffers { Separate, InPlace, Crossed };
+const char* const kBufferNames[] = {"separate", "in_place", "crossed"};
 
-using HostCase = std::tuple<std::int32_t, const Stages*, Buffers>;
+struct HostCase {
+    std::string name;
+    std::int32_t rate;
+    const Stages* stages;
+    Buffers buffers;
+};
+
+void PrintTo(const HostCase& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, stages " << StagesName(c.stages) << ", buffers "
+         << kBufferNames[static_cast<int>(c.buffers)];
+}
+
+std::vector<HostCase> HostCases()
+{
+    std::vector<HostCase> all;
+    for (std::int32_t rate : kRates)
+        for (const Stages* stages : AllStages())
+            for (Buffers buffers : {Buffers::Separate, Buffers::InPlace, Buffers::Crossed})
+                all.push_back({std::to_string(rate) + "_" + StagesName(stages) + "_" +
+                                   kBufferNames[static_cast<int>(buffers)],
+                               rate, stages, buffers});
+    return all;
+}
 
 class HostBlocks : public testing::TestWithParam<HostCase> {};
 
@@ -140,7 +182,7 @@ class HostBlocks : public testing::TestWithParam<HostCase> {};
 // and parameters moved between blocks, lengths jumping at once.
 TEST_P(HostBlocks, RandomSplitsAndParameterChangesMatchDo)
 {
-    const auto& [rate, stages, buffers] = GetParam();
+    const auto& [name, rate, stages, buffers] = GetParam();
     Corvalen block(rate), reference(rate);
     block.stages = stages;
     Apply(block, kProgram);
@@ -185,24 +227,14 @@ TEST_P(HostBlocks, RandomSplitsAndParameterChangesMatchDo)
     EXPECT_GT(frames, 0u);
 }
 
-std::string HostCaseName(const testing::TestParamInfo<HostCase>& info)
-{
-    const auto& [rate, stages, buffers] = info.param;
-    const char* names[] = {"separate", "inPlace", "crossed"};
-    return std::to_string(rate) + "_" + stages->name + "_" + names[static_cast<int>(buffers)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Hosts, HostBlocks,
-                         testing::Combine(testing::Values(8000, 44100, 96000, 384000), testing::ValuesIn(AllStages()),
-                                          testing::Values(Buffers::Separate, Buffers::InPlace, Buffers::Crossed)),
-                         HostCaseName);
+INSTANTIATE_TEST_SUITE_P(Hosts, HostBlocks, testing::ValuesIn(HostCases()), test::NameField());
 
 // Memories holding values near the largest float, of either sign, so that
 // sums overflow to infinity in every stage that guards what it stores. The
 // block path must zero exactly what Do zeroes, also where it tests a whole
 // vector at once and guards only the vectors that fail.
 struct Filling {
-    std::string what;
+    std::string name;
     void (*fill)(Corvalen& e, std::uint32_t seed);
 };
 
@@ -216,24 +248,24 @@ void FillHuge(float* buffer, std::int32_t size, std::uint32_t& seed)
 }
 
 const Filling kFillings[] = {
-    {"feedbackLines",
+    {"feedback_lines",
      [](Corvalen& e, std::uint32_t seed) {
          for (auto& line : e.fdnDelays)
              FillHuge(line->buffer.get(), line->size, seed);
      }},
-    {"tapLine", [](Corvalen& e, std::uint32_t seed) { FillHuge(e.tapDelay->buffer.get(), e.tapDelay->size, seed); }},
-    {"inputDiffuser",
+    {"tap_line", [](Corvalen& e, std::uint32_t seed) { FillHuge(e.tapDelay->buffer.get(), e.tapDelay->size, seed); }},
+    {"input_diffuser",
      [](Corvalen& e, std::uint32_t seed) {
          FillHuge(e.leftDiffusers[0]->buffer.get(), e.leftDiffusers[0]->size, seed);
      }},
-    {"outputDiffusers",
+    {"output_diffusers",
      [](Corvalen& e, std::uint32_t seed) {
          for (int i = 1; i < 4; ++i) {
              FillHuge(e.leftDiffusers[i]->buffer.get(), e.leftDiffusers[i]->size, seed);
              FillHuge(e.rightDiffusers[i]->buffer.get(), e.rightDiffusers[i]->size, seed);
          }
      }},
-    {"damperStates",
+    {"damper_states",
      [](Corvalen& e, std::uint32_t seed) {
          FillHuge(&e.inputDamper->state, 1, seed);
          for (auto& damper : e.fdnDampers)
@@ -241,28 +273,42 @@ const Filling kFillings[] = {
      }},
 };
 
-using FillCase = std::tuple<Filling, const Stages*>;
+struct FillCase {
+    std::string name;
+    Filling filling;
+    const Stages* stages;
+};
+
+void PrintTo(const FillCase& c, std::ostream* out)
+{
+    *out << "huge values in the " << c.filling.name << ", stages " << StagesName(c.stages);
+}
+
+std::vector<FillCase> FillCases()
+{
+    std::vector<FillCase> all;
+    for (const Filling& filling : kFillings)
+        for (const Stages* stages : AllStages())
+            all.push_back({filling.name + "_" + StagesName(stages), filling, stages});
+    return all;
+}
 
 class HugeMemories : public testing::TestWithParam<FillCase> {};
 
 TEST_P(HugeMemories, GuardedLikeDo)
 {
-    const auto& [filling, stages] = GetParam();
+    const FillCase& c = GetParam();
     Corvalen block(44100), reference(44100);
-    block.stages = stages;
+    block.stages = c.stages;
     Apply(block, kProgram);
     Apply(reference, kProgram);
-    filling.fill(block, 99);
-    filling.fill(reference, 99);
+    c.filling.fill(block, 99);
+    c.filling.fill(reference, 99);
 
     ExpectScheduleMatchesFrames(block, reference, 17);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fillings, HugeMemories,
-                         testing::Combine(testing::ValuesIn(kFillings), testing::ValuesIn(AllStages())),
-                         [](const testing::TestParamInfo<FillCase>& info) {
-                             return std::get<0>(info.param).what + "_" + std::get<1>(info.param)->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fillings, HugeMemories, testing::ValuesIn(FillCases()), test::NameField());
 
 TEST(BlockPath, ZeroFramesChangeNothing)
 {
