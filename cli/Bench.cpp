@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kRuns = 3;
+// Many groups take turns in the instance table, and a spell of load on
+// the shared machine can cover a whole turn of one of them: more, shorter
+// turns give the median more to choose from.
+constexpr int kInstanceRuns = 9;
 
 // One second of full-scale white noise per channel, the same every run.
 std::vector<std::vector<float>> LoudNoise()
@@ -160,7 +164,7 @@ void ManyInstances(const std::vector<std::optional<std::string>>& modules, std::
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
     std::printf("44100 Hz, blocks of %d frames, loud noise, the instances of a module processed round-robin,\n"
                 "%g s of audio per run shared among them, median of %d runs, every group taking turns\n",
-                kBlockFrames, seconds, kRuns);
+                kBlockFrames, seconds, kInstanceRuns);
     std::printf("%-34s %9s %23s %14s %11s\n", "module", "instances", "ns/frame per instance", "vs 1 instance",
                 "x realtime");
     std::fflush(stdout);
@@ -178,7 +182,7 @@ void ManyInstances(const std::vector<std::optional<std::string>>& modules, std::
             g.runner->Run(static_cast<std::int64_t>(kRate) / 2, true); // every instance's delays full, caches warm
             groups.push_back(std::move(g));
         }
-    for (int run = 0; run < kRuns; ++run)
+    for (int run = 0; run < kInstanceRuns; ++run)
         for (Group& g : groups)
             g.times.push_back(g.runner->Run(Frames(seconds / g.count), true));
     double alone = 0.0;
