@@ -106,12 +106,19 @@ double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t
 // direct sound does not make the tail look flat). Integrating into the noise would bend the curve, so
 // the integral then stops where the decay meets the floor, and the floor's
 // mean power is taken off every frame before it.
-Limit FindLimit(const std::vector<double>& energy, double sampleRate)
+Limit FindLimit(const std::vector<double>& energy, double sampleRate, double smallestStep)
 {
     Limit limit;
     limit.end = energy.size();
     const auto window = static_cast<std::size_t>(std::max(1.0, 0.02 * sampleRate));
-    const std::vector<double> means = WindowMeans(energy, window);
+    std::vector<double> means = WindowMeans(energy, window);
+    // An integer file's decay ends in windows of zeros with a lone step
+    // here and there: below one step per window there is only the
+    // format's floor, however far a filter's ringing or a log of zero
+    // would take the level.
+    const double floor = smallestStep * smallestStep / static_cast<double>(window);
+    for (double& mean : means)
+        mean = std::max(mean, floor);
     if (means.size() < 20)
         return limit;
     std::vector<double> levels(means.size());
@@ -175,10 +182,10 @@ std::vector<float> Decimate(const std::vector<double>& curve, std::size_t step)
     return points;
 }
 
-BandDecay MeasureBand(const Audio& audio, std::size_t onset, double centreHz, std::size_t step)
+BandDecay MeasureBand(const Audio& audio, std::size_t onset, double centreHz, std::size_t step, double smallestStep)
 {
     const std::vector<double> energy = Energy(audio, onset, centreHz);
-    const Limit limit = FindLimit(energy, audio.sampleRate);
+    const Limit limit = FindLimit(energy, audio.sampleRate, smallestStep);
     const std::vector<double> curve = DecayCurve(energy, limit);
     BandDecay band;
     band.centreHz = centreHz;
@@ -236,6 +243,18 @@ void AddNotes(DecayReport& report)
         report.notes.push_back(Format("the early decay (EDT %.2f s) and the late decay (T30 %.2f s) run at different rates", *b.edt, *b.t30));
 }
 
+// The least magnitude other than zero: one step of an integer file, or a
+// float's far smaller least value.
+double SmallestStep(const Audio& audio)
+{
+    float smallest = 1.0f;
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            if (x != 0.0f)
+                smallest = std::min(smallest, std::fabs(x));
+    return smallest;
+}
+
 // Digital silence after the last sound is no part of the decay: taken in,
 // it reads as a fall of 3000 dB into a floor of nothing.
 std::size_t SoundingFrames(const Audio& audio)
@@ -288,10 +307,11 @@ DecayReport AnalyzeDecay(const Audio& audio)
     const std::vector<double> energy = Energy(audio, onset.frame, 0.0);
     report.c50 = Clarity(energy, audio.sampleRate, 50.0);
     report.c80 = Clarity(energy, audio.sampleRate, 80.0);
-    report.broadband = MeasureBand(audio, onset.frame, 0.0, step);
+    const double smallestStep = SmallestStep(audio);
+    report.broadband = MeasureBand(audio, onset.frame, 0.0, step, smallestStep);
     for (const double centre : kOctaveCentres)
         if (BandFilter::Fits(centre, audio.sampleRate))
-            report.bands.push_back(MeasureBand(audio, onset.frame, centre, step));
+            report.bands.push_back(MeasureBand(audio, onset.frame, centre, step, smallestStep));
     report.envelopeDb = Envelope(audio, onset.frame, step);
     AddNotes(report);
     return report;
