@@ -21,11 +21,11 @@ bool IsFloatFormat(int format)
     return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS;
 }
 
-void PrintSummary(std::FILE* out, const RenderRequest& request, const RenderStats& stats, double rate, int format, bool monoToStereo)
+void PrintSummary(std::FILE* out, const RenderRequest& request, const RenderStats& stats, double rate, int format, bool dither, bool monoToStereo)
 {
     const double seconds = static_cast<double>(stats.inputFrames + stats.tailFrames) / rate;
-    std::fprintf(out, "wrote %s (%s): %s, %s input + %s tail, peak %.1f dBFS%s\n", request.output.c_str(), DescribeFormat(format).c_str(),
-                 ShowSeconds(seconds).c_str(), ShowSeconds(static_cast<double>(stats.inputFrames) / rate).c_str(),
+    std::fprintf(out, "wrote %s (%s%s): %s, %s input + %s tail, peak %.1f dBFS%s\n", request.output.c_str(), DescribeFormat(format).c_str(),
+                 dither ? ", TPDF dither" : "", ShowSeconds(seconds).c_str(), ShowSeconds(static_cast<double>(stats.inputFrames) / rate).c_str(),
                  ShowSeconds(static_cast<double>(stats.tailFrames) / rate).c_str(), 20.0 * std::log10(std::max(stats.peak, 1e-10f)),
                  monoToStereo ? "; the mono input was rendered to stereo" : "");
 }
@@ -66,7 +66,10 @@ void RenderFile(const RenderRequest& request)
     if (reader.Frames() <= 0)
         throw CliError(ExitStatus::kInput, request.input + ": has no audio frames to render");
     RefuseOverwritingInput(request.input, request.output);
-    const int format = OutputFormat(request.output, reader.Format());
+    const int format = OutputFormat(request.output, reader.Format(), request.sampleFormat);
+    // Dither where its noise lies below what a listener could hear anyway:
+    // at 24 bits and more the rounding error is far under any playback.
+    const bool dither = request.dither && IntegerBits(format) > 0 && IntegerBits(format) <= 16;
     const double rate = reader.SampleRate();
     auto effect = StartEffect(request.setup, rate);
 
@@ -78,7 +81,7 @@ void RenderFile(const RenderRequest& request)
         std::fflush(stdout);
     }
 
-    SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(rate));
+    SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(rate), dither);
     FileSource source(reader);
     FileSink sink(writer);
     Progress progress(!request.quiet, static_cast<double>(reader.Frames()) / rate);
@@ -87,7 +90,7 @@ void RenderFile(const RenderRequest& request)
     effect->dispatch(vst2::effStopProcess);
     effect->suspend();
     if (!request.quiet)
-        PrintSummary(stdout, request, stats, rate, format, reader.Channels() == 1 && OutputChannels(*effect) == 2);
+        PrintSummary(stdout, request, stats, rate, format, dither, reader.Channels() == 1 && OutputChannels(*effect) == 2);
     Warn(request, stats, format);
 }
 

@@ -5,6 +5,7 @@
 #include "EffectHost.h"
 #include "Render.h"
 
+#include <optional>
 #include <string>
 
 namespace corvalen::cli {
@@ -14,6 +15,8 @@ struct RenderRequest {
     std::string output;
     EffectSetup setup;
     TailPolicy tail;
+    std::optional<int> sampleFormat; // SF_FORMAT_PCM_16...; none: as the input, if the output holds it
+    bool dither = true;              // TPDF, when the output has 16 bits or fewer
     bool quiet = false;
 };
 

@@ -46,6 +46,7 @@ const std::map<std::string, Container>& Containers()
         {".au", {SF_FORMAT_AU, SF_FORMAT_FLOAT}},
         {".ogg", {SF_FORMAT_OGG, SF_FORMAT_VORBIS}},
         {".oga", {SF_FORMAT_OGG, SF_FORMAT_VORBIS}},
+        {".mp3", {SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III}},
     };
     return containers;
 }
@@ -143,9 +144,13 @@ void SoundReader::RefuseNonFinite(const float* interleaved, sf_count_t frames) c
                                            "; only finite samples can be processed");
 }
 
-SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate)
-    : path_(path)
+SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate, bool dither)
+    : path_(path), channels_(channels)
 {
+    if (const int bits = IntegerBits(format)) {
+        quantizer_.emplace(bits, dither);
+        steps_.resize(static_cast<std::size_t>(kChunkFrames) * channels);
+    }
     partial_.emplace(path);
     SF_INFO info{};
     info.format = format;
@@ -158,7 +163,8 @@ SoundWriter::SoundWriter(const std::string& path, int format, int channels, int 
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file_)
         throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + sf_strerror(nullptr));
-    // libsndfile wraps integer overshoots around unless told to clip.
+    // For the encodings left to libsndfile, which wraps integer overshoots
+    // around unless told to clip.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
@@ -169,8 +175,18 @@ SoundWriter::~SoundWriter()
 
 void SoundWriter::Write(const float* interleaved, sf_count_t frames)
 {
-    if (sf_writef_float(file_, interleaved, frames) != frames)
-        throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_strerror(file_) + ")");
+    if (!quantizer_) {
+        if (sf_writef_float(file_, interleaved, frames) != frames)
+            throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_strerror(file_) + ")");
+        return;
+    }
+    for (sf_count_t done = 0; done < frames;) {
+        const sf_count_t count = std::min(kChunkFrames, frames - done);
+        quantizer_->Convert(interleaved + done * channels_, steps_.data(), static_cast<std::size_t>(count * channels_));
+        if (sf_writef_int(file_, steps_.data(), count) != count)
+            throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_strerror(file_) + ")");
+        done += count;
+    }
 }
 
 void SoundWriter::Commit()
@@ -215,16 +231,41 @@ void WriteAudio(const std::string& path, const Audio& audio, int format)
     writer.Commit();
 }
 
-int OutputFormat(const std::string& path, int preferredFormat)
+int OutputFormat(const std::string& path, int inputFormat, std::optional<int> sampleFormat)
 {
     const std::string extension = Lower(std::filesystem::path(path).extension().string());
     const auto found = Containers().find(extension);
     if (found == Containers().end())
         throw CliError(ExitStatus::kOutput, path + ": unknown output format '" + extension +
-                                                "' (use .wav, .flac, .aiff, .ogg, .caf, .w64 or .au)");
+                                                "' (use .wav, .flac, .aiff, .ogg, .mp3, .caf, .w64 or .au)");
     const Container container = found->second;
-    const int preferred = container.major | (preferredFormat & SF_FORMAT_SUBMASK);
-    return Valid(preferred, 2) ? preferred : container.major | container.natural;
+    if (sampleFormat) {
+        if (!Valid(container.major | *sampleFormat, 2)) {
+            const int bits = IntegerBits(*sampleFormat);
+            throw CliError(ExitStatus::kUsage, path + ": " + extension.substr(1) + " files cannot hold " +
+                                                   (bits ? std::to_string(bits) + "-bit" : std::string("float")) + " samples");
+        }
+        return container.major | *sampleFormat;
+    }
+    // Only plain samples carry over: a lossy or compressed encoding (MP3,
+    // Vorbis, ADPCM...) belongs to its container, and libsndfile may accept
+    // it in another one's header yet fail to encode it (MP3 in WAV).
+    const int input = inputFormat & SF_FORMAT_SUBMASK;
+    if ((IntegerBits(input) > 0 || input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE) && Valid(container.major | input, 2))
+        return container.major | input;
+    return container.major | container.natural;
+}
+
+int IntegerBits(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32: return 32;
+    default: return 0;
+    }
 }
 
 std::string DescribeFormat(int format)

@@ -7,11 +7,14 @@
 
 #include "Audio.h"
 #include "PartialFile.h"
+#include "Quantizer.h"
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvalen::cli {
 
@@ -42,7 +45,9 @@ private:
 
 class SoundWriter {
 public:
-    SoundWriter(const std::string& path, int format, int channels, int sampleRate);
+    // Integer sample formats are rounded here, not by libsndfile (see
+    // Quantizer); `dither` adds TPDF dither to them.
+    SoundWriter(const std::string& path, int format, int channels, int sampleRate, bool dither = false);
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -54,14 +59,21 @@ private:
     std::string path_;
     std::optional<PartialFile> partial_;
     SNDFILE* file_ = nullptr;
+    int channels_;
+    std::optional<Quantizer> quantizer_;
+    std::vector<std::int32_t> steps_; // one chunk of quantized samples
 };
 
 Audio ReadAudio(const std::string& path);
 void WriteAudio(const std::string& path, const Audio& audio, int format);
 
-// The container from the file name's extension with the given sample format
-// if the container can hold it, else the container's natural one.
-int OutputFormat(const std::string& path, int preferredFormat);
+// The output's format: the container from the file name's extension; the
+// sample format asked for (SF_FORMAT_PCM_16...), which the container must
+// hold (else a usage error), or else the input's when it is plain PCM or
+// float and the container holds it, or else the container's natural one.
+int OutputFormat(const std::string& path, int inputFormat, std::optional<int> sampleFormat = std::nullopt);
+// Bits of an integer PCM sample format; 0 for any other.
+int IntegerBits(int format);
 std::string DescribeFormat(int format);
 
 // True when both names lead to the same file (links and relative names

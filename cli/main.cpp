@@ -133,6 +133,15 @@ int main(int argc, char** argv)
     renderCommand->add_option("--tail", renderTail, "length of the tail to append, 0 to 3600 s (0: keep the input length); "
                                                     "default: until the output falls below -90 dBFS, at most 60 s")
         ->type_name("SECONDS");
+    std::optional<int> renderBits;
+    bool renderFloat = false;
+    bool noDither = false;
+    CLI::Option* bitsOption = renderCommand->add_option("--bits", renderBits, "integer samples of this size in OUT: 16, 24 or 32 "
+                                                                              "(default: as IN, if OUT's format holds it)")
+                                  ->type_name("N")
+                                  ->check(CLI::IsMember({16, 24, 32}));
+    renderCommand->add_flag("--float", renderFloat, "32-bit float samples in OUT")->excludes(bitsOption);
+    renderCommand->add_flag("--no-dither", noDither, "round to 16 bits or fewer without TPDF dither");
     renderCommand->add_flag("-q,--quiet", render.quiet, "print nothing but errors and warnings");
     renderCommand->footer(ParameterHelp);
 
@@ -203,6 +212,11 @@ int main(int argc, char** argv)
             render.setup = renderSetup.Setup(extracted);
             if (renderTail)
                 render.tail.seconds = ParseSeconds("--tail", *renderTail, 3600.0);
+            if (renderBits)
+                render.sampleFormat = *renderBits == 16 ? SF_FORMAT_PCM_16 : *renderBits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
+            if (renderFloat)
+                render.sampleFormat = SF_FORMAT_FLOAT;
+            render.dither = !noDither;
             RenderFile(render);
         } else if (*irCommand) {
             ir.setup = irSetup.Setup(extracted);
