@@ -1,6 +1,7 @@
 #include "Corvalen.h"
 
 #include "FpMode.h"
+#include "Parameters.h"
 #include "PortableMath.h"
 #include "Stages.h"
 #include "TuningMath.h"
@@ -11,6 +12,7 @@ namespace corvalen {
 namespace {
 
 constexpr double kSpeedOfSound = 340.0;
+constexpr float kBuiltReverbTime = 60.0f;
 constexpr std::int32_t kFdnHeadroom = 1000;
 constexpr std::int32_t kMinTapLineSize = 44000;
 constexpr double kFdnLengthRatios[4] = {1.0, 0.81649, 0.7071, 0.63245};
@@ -19,6 +21,14 @@ constexpr double kTapLengthRatios[4] = {0.41, 0.3, 0.155, 0.0};
 std::int32_t Truncate(double value) { return static_cast<std::int32_t>(value); }
 
 } // namespace
+
+double Corvalen::BuiltDecayFactor(std::int32_t sampleRate)
+{
+    // Construction keeps a whole number of samples and the full double;
+    // the tuning operations do neither (see SetReverbTime).
+    const std::int32_t decaySamples = Truncate(static_cast<double>(sampleRate) * kBuiltReverbTime);
+    return Pow(static_cast<double>(0.001f), 1.0 / decaySamples);
+}
 
 std::int32_t Corvalen::TapLineSize(std::int32_t sampleRate)
 {
@@ -36,9 +46,9 @@ Corvalen::Corvalen(std::int32_t sampleRate)
       wetGain(0.7f),
       tailGain(0.75f),
       earlyGain(0.05f),
-      maxRoomSize(300.0f),
+      maxRoomSize(kMaxRoomSize),
       roomSize(100.0f),
-      reverbTime(60.0f),
+      reverbTime(kBuiltReverbTime),
       fdnDamping(0.6f),
       stages(BestStages())
 {
@@ -54,10 +64,7 @@ Corvalen::Corvalen(std::int32_t sampleRate)
     for (auto& damper : fdnDampers)
         damper = std::make_unique<Damper>(fdnDamping);
 
-    // Construction keeps a whole number of samples and the full double;
-    // the tuning operations do neither (see SetReverbTime).
-    const std::int32_t decaySamples = Truncate(static_cast<double>(sampleRate) * reverbTime);
-    alpha = Pow(static_cast<double>(0.001f), 1.0 / decaySamples);
+    alpha = BuiltDecayFactor(sampleRate);
 
     const double alphaFloat = static_cast<float>(alpha);
     for (int j = 0; j < 4; ++j) {

@@ -3,6 +3,7 @@
 #include "Damper.h"
 #include "DelayLine.h"
 #include "Diffuser.h"
+#include "Parameters.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,12 @@ struct Stages;
 // Knows nothing of any host; all memory is taken in the constructor.
 class Corvalen {
 public:
-    static constexpr int kNumParameters = 8;
-    // Display texts are at most eight characters and a terminator.
-    static constexpr int kDisplaySize = 9;
+    static constexpr int kNumParameters = corvalen::kNumParameters;
+    static constexpr int kDisplaySize = corvalen::kDisplaySize;
+    // The rates the engine is made for: its tap line holds the longest tap
+    // of the largest room at the top one.
+    static constexpr std::int32_t kMinSampleRate = 8000;
+    static constexpr std::int32_t kMaxSampleRate = 384000;
 
     explicit Corvalen(std::int32_t sampleRate);
     Corvalen(const Corvalen&) = delete;
@@ -45,6 +49,10 @@ public:
     void SetWetLevel(double value);
     void SetEarlyLevel(double value);
     void SetTailLevel(double value);
+    // The decay the engine was built with (60 s in whole samples, kept at
+    // full double precision), which no reverb-time value reproduces. The
+    // tap gains take it when the room is set before any reverb time.
+    void RestoreBuiltDecay();
 
     void SetParameterValue(int index, float value);
     float GetParameterValue(int index) const;
@@ -55,6 +63,7 @@ public:
 
     // The longest tap the tuning can ask for at this rate.
     static std::int32_t TapLineSize(std::int32_t sampleRate);
+    static double BuiltDecayFactor(std::int32_t sampleRate);
 
     std::int32_t sampleRate;
     float inputBandwidth;

@@ -1,6 +1,7 @@
 #include "Corvalen.h"
 
 #include "FpMode.h"
+#include "Parameters.h"
 #include "PortableMath.h"
 #include "TuningMath.h"
 
@@ -9,9 +10,6 @@
 namespace corvalen {
 namespace {
 
-constexpr float kMinReverbTime = 0.1f;
-constexpr double kMaxReverbTime = 360.0;
-constexpr float kMinLevelDb = -90.0f;
 constexpr float kDbToExponent = 0.05f;
 
 } // namespace
@@ -27,13 +25,7 @@ void Corvalen::SetRoomSize(double value)
 {
     const TuningFpMode mode;
     roomSizeParam = static_cast<float>(value);
-    const double s = maxRoomSize * (value * value);
-    if (s <= 1.0 || !std::isfinite(s))
-        roomSize = 1.0f;
-    else if (s > maxRoomSize)
-        roomSize = maxRoomSize;
-    else
-        roomSize = static_cast<float>(s);
+    roomSize = RoomSizeFor(value);
 
     const double product = LargestDelayProduct(roomSize, sampleRate);
     largestDelay = static_cast<float>(product);
@@ -58,18 +50,16 @@ void Corvalen::SetReverbTime(double value)
     if (std::isnan(value))
         return;
     reverbTimeParam = static_cast<float>(value);
-    const double v2 = value * value;
-    const double t = (1.0 - v2) * 0.1 + v2 * 360.0;
-    // An infinite value makes t NaN (inf - inf): it means "as long as possible".
-    if (t > kMaxReverbTime || std::isnan(t))
-        reverbTime = static_cast<float>(kMaxReverbTime);
-    else if (t < kMinReverbTime)
-        reverbTime = kMinReverbTime;
-    else
-        reverbTime = static_cast<float>(t);
-
+    reverbTime = ReverbTimeFor(value);
     const float exponent = static_cast<float>(1.0 / (static_cast<double>(sampleRate) * reverbTime));
     alpha = static_cast<float>(Pow(static_cast<double>(0.001f), exponent));
+    UpdateFdnGains();
+}
+
+void Corvalen::RestoreBuiltDecay()
+{
+    const TuningFpMode mode;
+    alpha = BuiltDecayFactor(sampleRate);
     UpdateFdnGains();
 }
 
@@ -78,7 +68,7 @@ void Corvalen::SetDamping(double value)
     const TuningFpMode mode;
     if (std::isnan(value))
         return;
-    fdnDamping = static_cast<float>(value > 1.0 ? 1.0 : value < 0.0 ? 0.0 : value);
+    fdnDamping = UnitFraction(value);
     for (auto& damper : fdnDampers)
         damper->coefficient = fdnDamping;
 }
@@ -88,7 +78,7 @@ void Corvalen::SetInputBandwidth(double value)
     const TuningFpMode mode;
     if (std::isnan(value))
         return;
-    inputBandwidth = static_cast<float>(value > 1.0 ? 1.0 : value < 0.0 ? 0.0 : value);
+    inputBandwidth = UnitFraction(value);
     inputDamper->coefficient = 1.0f - inputBandwidth;
 }
 
@@ -96,13 +86,9 @@ void Corvalen::SetLevel(double value, float& param, float& gain)
 {
     const TuningFpMode mode;
     param = static_cast<float>(value);
-    float level = static_cast<float>((1.0 - value) * -90.0);
-    if (level > 0.0f)
-        level = 0.0f;
-    else if (level < kMinLevelDb)
-        level = kMinLevelDb;
+    const float level = LevelDbFor(value);
     // -90 dB, and NaN, cut the signal off completely.
-    if (level > kMinLevelDb)
+    if (level > Parameter(4).minShown)
         gain = static_cast<float>(Pow(10.0, static_cast<double>(level) * kDbToExponent));
     else
         gain = 0.0f;

@@ -8,15 +8,20 @@
 //     process call writes nothing;
 //   - while every parameter holds a finite value, each output sample whose
 //     own input sample is finite is finite;
-//   - no sequence leaves lasting damage: rate 44100, program 0 twice, off and
-//     on, and the impulse response is that of a fresh instance treated alike.
-//     (Twice because the tap gains keep the decay that was in force at the
-//     previous room-size change.)
+//   - a chunk the effect refuses changes nothing (both chunks read back as
+//     before), and one it takes reads back byte for byte;
+//   - no sequence leaves lasting damage: rate 44100, a fresh instance's bank
+//     chunk, off and on, and the impulse response is that of a fresh
+//     instance treated alike. (The chunk, because the parameters alone do
+//     not hold the decay the tap gains kept at the last room-size change.)
 //
 // Input layout: byte 0 is the host's answer to the version query (0 means a
 // host that gets no instance); then actions, each an action byte followed by
 // its arguments. Missing bytes read as zero, so every input is valid. An input
 // processes at most eight blocks; a block action past those takes no bytes.
+// The chunk opcodes take no bytes of their own: effSetChunk hands back the
+// chunk the effect gives now, as is for value 0, with one byte changed for
+// a positive value, cut or grown to -value bytes for a negative one.
 //
 // The seeds in corpus/ each open one region of host calls that random bytes
 // would be slow to reach; the fuzz run grows a copy of them.
@@ -50,6 +55,9 @@
 //                             rate, each switched on and run
 //   rates-just-out-of-range   7999 and 384000.9, a step past each end of the
 //                             range (a seed of its own for the block limit)
+//   chunks                    bank and program chunks read, handed back as
+//                             they are, damaged, cut short, grown and empty,
+//                             around a parameter change and a block
 
 #include "PluginEntry.h"
 
@@ -235,9 +243,21 @@ public:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt, const char* input = nullptr,
                        std::size_t inputSize = 0)
     {
-        if (opcode == vst2::effSetProgram && static_cast<std::uint32_t>(value) < 16)
-            for (bool& finite : paramFinite_)
-                finite = true;
+        if (opcode == vst2::effGetChunk)
+            return static_cast<VstIntPtr>(GetChunk(index != 0).size());
+        if (opcode == vst2::effSetChunk)
+            return SetChunk(Mutated(GetChunk(index != 0), value, opt), index != 0);
+        // Programs come from the bank, and a chunk can fill the bank with
+        // any value a parameter can hold.
+        struct Refresh {
+            Session& s;
+            bool due;
+            ~Refresh()
+            {
+                if (due)
+                    s.ReadFiniteness();
+            }
+        } refresh{*this, opcode == vst2::effSetProgram};
 
         // A text the host sends sits in a buffer of exactly its own size, so
         // the sanitizer sees any read past its terminator.
@@ -271,6 +291,53 @@ public:
         if (rule.alwaysTerminated && !std::memchr(buffer, 0, rule.maxBytes))
             Fail("text not terminated within its bound", opcode);
         return result;
+    }
+
+    // effGetChunk, copied out of the effect's memory.
+    std::vector<std::uint8_t> GetChunk(bool preset)
+    {
+        void* data = nullptr;
+        const VstIntPtr size = fx_->dispatcher(fx_, vst2::effGetChunk, preset ? 1 : 0, 0, &data, 0.0f);
+        if (size < 0 || size > (1 << 20) || (size > 0 && !data))
+            Fail("getChunk gave no usable chunk", size);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        return std::vector<std::uint8_t>(bytes, bytes + size);
+    }
+
+    static std::vector<std::uint8_t> Mutated(std::vector<std::uint8_t> chunk, VstIntPtr value, float opt)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &opt, sizeof bits);
+        if (value > 0 && !chunk.empty())
+            chunk[static_cast<std::size_t>(value) % chunk.size()] ^= static_cast<std::uint8_t>(bits ? bits : 1);
+        else if (value < 0)
+            chunk.resize(static_cast<std::size_t>(-(value + 1)) % 2048, static_cast<std::uint8_t>(bits));
+        return chunk;
+    }
+
+    // effSetChunk on a buffer of exactly the chunk's size, as a host hands
+    // over what it read from a file, so the sanitizer sees any read past it.
+    VstIntPtr SetChunk(const std::vector<std::uint8_t>& chunk, bool preset)
+    {
+        const std::vector<std::uint8_t> bank = GetChunk(false);
+        const std::vector<std::uint8_t> program = GetChunk(true);
+        std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[chunk.size()]);
+        if (!chunk.empty())
+            std::memcpy(copy.get(), chunk.data(), chunk.size());
+        const VstIntPtr answer = fx_->dispatcher(fx_, vst2::effSetChunk, preset ? 1 : 0,
+                                                 static_cast<VstIntPtr>(chunk.size()), copy.get(), 0.0f);
+        if (answer == 0 && (GetChunk(false) != bank || GetChunk(true) != program))
+            Fail("a refused chunk changed the state", static_cast<long long>(chunk.size()));
+        if (answer != 0 && GetChunk(preset) != chunk)
+            Fail("a chunk taken does not read back as it was given", static_cast<long long>(chunk.size()));
+        ReadFiniteness();
+        return answer;
+    }
+
+    void ReadFiniteness()
+    {
+        for (VstInt32 i = 0; i < 8; ++i)
+            paramFinite_[i] = std::isfinite(fx_->getParameter(fx_, i));
     }
 
     void SetParameter(VstInt32 index, float value)
@@ -423,11 +490,11 @@ private:
 };
 
 // The state every sequence must be able to return to, and its impulse response.
-std::vector<float> Settle(Session& s)
+std::vector<float> Settle(Session& s, const std::vector<std::uint8_t>& freshBank)
 {
     s.Dispatch(vst2::effSetSampleRate, 0, 0, 44100.0f);
-    s.Dispatch(vst2::effSetProgram, 0, 0, 0.0f);
-    s.Dispatch(vst2::effSetProgram, 0, 0, 0.0f);
+    if (s.SetChunk(freshBank, false) != 1)
+        Fail("a fresh instance's bank chunk was refused");
     s.Dispatch(vst2::effMainsChanged, 0, 0, 0.0f);
     s.Dispatch(vst2::effMainsChanged, 0, 1, 0.0f);
 
@@ -459,6 +526,7 @@ Identity IdentityOf(const AEffect* fx)
 
 struct Reference {
     std::vector<float> response;
+    std::vector<std::uint8_t> bank;
     Identity identity;
 };
 
@@ -472,7 +540,8 @@ const Reference& Fresh()
         s.Dispatch(vst2::effOpen, 0, 0, 0.0f);
         Reference r;
         r.identity = IdentityOf(s.effect());
-        r.response = Settle(s);
+        r.bank = s.GetChunk(false);
+        r.response = Settle(s, r.bank);
         return r;
     }();
     return reference;
@@ -580,7 +649,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Identity now = IdentityOf(s.effect());
     if (std::memcmp(&now, &reference.identity, sizeof now) != 0)
         Fail("the record's identity changed");
-    const std::vector<float> response = Settle(s);
+    const std::vector<float> response = Settle(s, reference.bank);
     for (std::size_t i = 0; i < response.size(); ++i)
         if (std::memcmp(&response[i], &reference.response[i], sizeof(float)) != 0)
             Fail("lasting damage: the settled impulse response differs from a fresh instance's at sample",

@@ -2,96 +2,109 @@
 
 #include "BoundedText.h"
 
-#include <cmath>
-#include <limits>
-
 namespace corvalen {
+namespace {
+
+StateScope ChunkScope(bool isPreset)
+{
+    return isPreset ? StateScope::kProgram : StateScope::kBank;
+}
+
+} // namespace
 
 ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
-    : AudioEffectX(audioMaster, kNumPrograms, Corvalen::kNumParameters)
+    : AudioEffectX(audioMaster, PluginCore::kNumPrograms, kNumParameters)
 {
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(kUniqueID);
     canProcessReplacing(true);
     canMono(true);
-    engine = std::make_unique<Corvalen>(engineRate);
-    programs = std::make_unique<ProgramEntry[]>(kNumPrograms);
-    setProgram(0);
-    // Program 0's room took the decay the engine was built with, which no
-    // reverb-time value gives.
-    tapDecayTime = std::numeric_limits<float>::quiet_NaN();
+    // The parameters alone do not give the sound back (the tap gains keep
+    // the decay of the last room change), nor the bank: hosts save the chunk.
+    programsAreChunks(true);
 }
 
 void ACorvalen::resume()
 {
-    const float hostRate = getSampleRate();
     // Compared as a float before the conversion: NaN fails both tests, and an
-    // infinite or huge rate never reaches the integer cast.
-    if (hostRate >= kMinRate && hostRate < kMaxRate + 1) {
-        const auto rate = static_cast<std::int32_t>(hostRate);
-        if (rate != engineRate)
-            RebuildEngine(rate);
-    }
+    // infinite or huge rate never reaches the integer cast. A rate the
+    // engine is not made for keeps the running one.
+    const float hostRate = getSampleRate();
+    if (hostRate >= Corvalen::kMinSampleRate && hostRate < Corvalen::kMaxSampleRate + 1)
+        core.SetSampleRate(static_cast<std::int32_t>(hostRate));
     // Switching the effect on starts from silence, not from an old tail.
-    engine->Flush();
+    core.Reset();
     AudioEffectX::resume();
-}
-
-void ACorvalen::RebuildEngine(std::int32_t rate)
-{
-    std::unique_ptr<Corvalen> fresh;
-    try {
-        fresh = std::make_unique<Corvalen>(rate);
-    } catch (...) {
-        return; // the running engine is still whole and in use
-    }
-    float values[Corvalen::kNumParameters];
-    for (int i = 0; i < Corvalen::kNumParameters; ++i)
-        values[i] = engine->GetParameterValue(i);
-    // The running engine's tap gains carry the decay that was in force when
-    // its room was last set; the new one gets the same before its room is
-    // set, or keeps its constructor's where the old one had that.
-    const float taps = tapDecayTime;
-    if (!std::isnan(taps))
-        fresh->SetParameterValue(1, taps);
-    engine = std::move(fresh);
-    for (int i = 0; i < Corvalen::kNumParameters; ++i)
-        setParameter(i, values[i]);
-    tapDecayTime = taps; // the replay set the room again, but with this decay
-    engineRate = rate;
 }
 
 void ACorvalen::processReplacing(float** inputs, float** outputs, vst2::VstInt32 sampleFrames)
 {
-    engine->PerformDSPLoop(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames);
+    core.Process(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames);
 }
 
 void ACorvalen::setParameter(vst2::VstInt32 index, float value)
 {
-    engine->SetParameterValue(index, value);
-    if (index == 0)
-        tapDecayTime = engine->GetParameterValue(1);
+    core.SetParameter(index, value);
 }
 
 float ACorvalen::getParameter(vst2::VstInt32 index)
 {
-    return engine->GetParameterValue(index);
+    return core.GetParameter(index);
 }
 
 void ACorvalen::getParameterName(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, engine->GetParameterName(index), vst2::kVstMaxParamStrLen);
+    CopyBounded(text, Parameter(index).name, vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterLabel(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, engine->GetParameterLabel(index), vst2::kVstMaxParamStrLen);
+    CopyBounded(text, Parameter(index).label, vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterDisplay(vst2::VstInt32 index, char* text)
 {
-    engine->GetParameterDisplay(index, text);
+    core.GetParameterDisplay(index, text);
+}
+
+void ACorvalen::setProgram(vst2::VstInt32 program)
+{
+    core.SetProgram(program);
+}
+
+vst2::VstInt32 ACorvalen::getProgram()
+{
+    return core.GetProgram();
+}
+
+void ACorvalen::setProgramName(char* name)
+{
+    core.SetProgramName(name);
+}
+
+void ACorvalen::getProgramName(char* name)
+{
+    core.GetProgramTitle(core.GetProgram(), name);
+}
+
+bool ACorvalen::getProgramNameIndexed(vst2::VstInt32, vst2::VstInt32 index, char* text)
+{
+    return core.GetProgramTitle(index, text);
+}
+
+vst2::VstInt32 ACorvalen::getChunk(void** data, bool isPreset)
+{
+    const std::size_t size = core.SaveState(ChunkScope(isPreset), chunk_);
+    *data = chunk_;
+    return static_cast<vst2::VstInt32>(size);
+}
+
+vst2::VstInt32 ACorvalen::setChunk(void* data, vst2::VstInt32 byteSize, bool isPreset)
+{
+    if (byteSize < 0)
+        return 0;
+    return core.LoadState(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize), ChunkScope(isPreset)) ? 1 : 0;
 }
 
 bool ACorvalen::getEffectName(char* name)

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     fx.resume();
     // The instance behind the record, to read the lines' positions.
     const auto* shell = static_cast<corvalen::ACorvalen*>(static_cast<vst2::AudioEffect*>(fx.record()->object));
-    const corvalen::Corvalen& engine = *shell->engine;
+    const corvalen::Corvalen& engine = shell->core.Engine();
 
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
     float* inputs[2] = {inL.data(), inR.data()};

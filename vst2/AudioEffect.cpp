@@ -107,6 +107,12 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effSetBlockSize:
         setBlockSize(static_cast<VstInt32>(value));
         return 0;
+    case effGetChunk:
+        return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+    case effSetChunk:
+        if (!ptr || value < 0 || value > 0x7fffffff)
+            return 0;
+        return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
     case effMainsChanged:
         if (value)
             resume();

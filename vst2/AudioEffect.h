@@ -24,6 +24,9 @@ public:
     void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
     void canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
     void canMono(bool state) { setFlag(effFlagsCanMono, state); }
+    // The host saves and restores the effect's state as opaque chunks
+    // (effGetChunk, effSetChunk) instead of its parameter values.
+    void programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
 
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
@@ -51,6 +54,12 @@ public:
     virtual void getParameterLabel(VstInt32, char* text) { *text = 0; }
     virtual void getParameterDisplay(VstInt32, char* text) { *text = 0; }
     virtual void getParameterName(VstInt32, char* text) { *text = 0; }
+
+    // The bank (isPreset false) or the current program as a chunk: the size,
+    // with *data pointing at memory the effect keeps until the next call.
+    virtual VstInt32 getChunk(void**, bool) { return 0; }
+    // 1 when the chunk was taken, 0 when it was refused.
+    virtual VstInt32 setChunk(void*, VstInt32, bool) { return 0; }
 
 protected:
     HostCallback audioMaster;

@@ -33,7 +33,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetBypass:
         return setBypass(value != 0);
     default:
-        // Chunks, parameter and pin properties, editor calls and the rest:
+        // Parameter and pin properties, editor calls and the rest:
         // 0 tells the host the feature is not there.
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }

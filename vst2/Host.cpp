@@ -111,4 +111,20 @@ void Effect::process(float** inputs, float** outputs, VstInt32 frames)
         effect_->process(effect_, inputs, outputs, frames);
 }
 
+std::vector<std::uint8_t> Effect::chunk(bool isPreset)
+{
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+    if (size <= 0 || !data)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+VstIntPtr Effect::setChunk(std::vector<std::uint8_t> data, bool isPreset)
+{
+    // The host's own copy, as hosts hand over what they read from a file.
+    return dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<VstIntPtr>(data.size()), data.empty() ? nullptr : data.data());
+}
+
 } // namespace vst2

@@ -14,8 +14,10 @@
 #include "AEffect.h"
 #include "Module.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vst2 {
 
@@ -67,6 +69,14 @@ public:
     VstInt32 program() { return static_cast<VstInt32>(dispatch(effGetProgram)); }
     void setProgramName(const std::string& name);
     std::string programName() { return text(effGetProgramName).text; }
+    // effGetProgramNameIndexed: any program's name without making it current.
+    Text programNameIndexed(VstInt32 program) { return text(effGetProgramNameIndexed, program); }
+
+    // The bank (isPreset false) or the current program as the effect saves
+    // it, copied out; empty when it offers none.
+    std::vector<std::uint8_t> chunk(bool isPreset = false);
+    // effSetChunk: the effect's answer, 0 when it refused the chunk.
+    VstIntPtr setChunk(std::vector<std::uint8_t> data, bool isPreset = false);
 
     void setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
     float parameter(VstInt32 index) { return effect_->getParameter(effect_, index); }

@@ -29,7 +29,7 @@ TEST(ParameterTable, ProgramValuesDisplay)
 {
     Corvalen e(44100);
     ApplyProgram(e);
-    const char* expected[8] = {"75.000", "3.699", "30.000", "70.000", "-0.915", "-1.938", "-4.437", "0.000"};
+    const char* expected[8] = {"75.000", "3.699", "30.000", "70.000", "-9.000", "-18.000", "-36.000", "0.000"};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(Display(e, i), expected[i]) << i;
         EXPECT_EQ(e.GetParameterValue(i), kProgramValues[i]) << i;
@@ -90,10 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Values, SetAndShow,
         ValueCase{4, 0.0f, 0.0f, "-90.000"},
         ValueCase{4, -0.0f, -0.0f, "-90.000"},
         ValueCase{5, 1.0f, 1.0f, "0.000"},
-        ValueCase{5, 0.5f, 0.5f, "-6.021"},
-        ValueCase{6, 1e-7f, 1e-7f, "-140.000"},
-        ValueCase{7, 2.0f, 2.0f, "6.021"},
-        ValueCase{7, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(), "-897.069"},
+        // Levels show what is applied, (1 - v) x -90 dB within -90..0.
+        ValueCase{5, 0.5f, 0.5f, "-45.000"},
+        ValueCase{5, 0.9f, 0.9f, "-9.000"},
+        ValueCase{6, 1e-7f, 1e-7f, "-90.000"},
+        ValueCase{7, 2.0f, 2.0f, "0.000"},
+        ValueCase{7, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min(), "-90.000"},
         // Negative and NaN levels are silent: show the level applied.
         ValueCase{4, -0.5f, -0.5f, "-90.000"},
         ValueCase{6, -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), "-90.000"}),
@@ -106,6 +108,25 @@ TEST(ParameterTable, NanLevelShowsSilence)
     EXPECT_TRUE(std::isnan(e.GetParameterValue(5)));
     EXPECT_EQ(Display(e, 5), "-90.000");
     EXPECT_EQ(e.wetGain, 0.0f);
+}
+
+// What the level display shows is the gain the engine applies, in dB: a
+// user reading it is never misled by more than the display's last digit.
+TEST(ParameterTable, LevelDisplayShowsTheGainApplied)
+{
+    Corvalen e(44100);
+    for (std::uint32_t bits = 0; bits <= 0x3F800000u; bits += 65521) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        e.SetParameterValue(4, v);
+        const std::string shown = Display(e, 4);
+        if (e.dryGain == 0.0f) {
+            EXPECT_EQ(shown, "-90.000") << v;
+            continue;
+        }
+        const double applied = 20.0 * std::log10(static_cast<double>(e.dryGain));
+        EXPECT_NEAR(std::stod(shown), applied, 0.0005 + 1e-5) << v;
+    }
 }
 
 TEST(ParameterTable, OutOfRangeIndicesGetNeutralAnswers)

@@ -85,7 +85,7 @@ TEST(AllocationFailure, FailedRebuildKeepsTheRunningEngine)
 {
     corvalen::ACorvalen fx(vst2::hostCallback);
     fx.setParameter(0, 0.2f);
-    const corvalen::Corvalen* engine = fx.engine.get();
+    const corvalen::Corvalen* engine = &fx.core.Engine();
     fx.setSampleRate(96000.0f);
     const long before = live;
     for (long k = 0; k < 4; ++k) {
@@ -93,8 +93,8 @@ TEST(AllocationFailure, FailedRebuildKeepsTheRunningEngine)
             FailAfter fail(k);
             fx.resume();
         }
-        EXPECT_EQ(fx.engine.get(), engine) << k;
-        EXPECT_EQ(fx.engineRate, 44100) << k;
+        EXPECT_EQ(&fx.core.Engine(), engine) << k;
+        EXPECT_EQ(fx.core.SampleRate(), 44100) << k;
         EXPECT_EQ(fx.getParameter(0), 0.2f) << k;
         EXPECT_EQ(live, before) << k;
     }
@@ -105,7 +105,7 @@ TEST(AllocationFailure, FailedRebuildKeepsTheRunningEngine)
     fx.processReplacing(inputs, outputs, 256);
     EXPECT_NE(outL[255], 0.0f);
     fx.resume();
-    EXPECT_EQ(fx.engineRate, 96000);
+    EXPECT_EQ(fx.core.SampleRate(), 96000);
     EXPECT_EQ(fx.getParameter(0), 0.2f);
 }
 

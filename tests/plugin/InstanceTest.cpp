@@ -1,5 +1,5 @@
 // The shell linked in: what the host cannot see directly, the engine's rate
-// and the order in which values reach setParameter.
+// and how the host's calls tune it.
 
 #include "ACorvalen.h"
 #include "Host.h"
@@ -15,67 +15,134 @@
 namespace {
 
 using corvalen::ACorvalen;
+using corvalen::Corvalen;
 
 const float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+constexpr int kFrames = 6000;
 
-// Sees every value on its way to the engine.
-class Spy : public ACorvalen {
-public:
-    using ACorvalen::ACorvalen;
-    void setParameter(vst2::VstInt32 index, float value) override
-    {
-        calls.emplace_back(index, value);
-        ACorvalen::setParameter(index, value);
-    }
-    std::vector<std::pair<int, float>> calls;
+struct Stereo {
+    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
+    bool operator==(const Stereo&) const = default;
 };
 
-std::vector<std::pair<int, float>> ProgramInOrder()
+// gtest would print every sample; a sum tells two renders apart.
+void PrintTo(const Stereo& s, std::ostream* os)
 {
-    std::vector<std::pair<int, float>> calls;
+    double sum = 0.0;
+    for (int i = 0; i < kFrames; ++i)
+        sum += static_cast<double>(s.left[i]) * (i + 1) + static_cast<double>(s.right[i]) * (i + 2);
+    os->precision(17);
+    *os << "stereo with weighted sum " << sum;
+}
+
+Stereo Impulse()
+{
+    Stereo in;
+    in.left[0] = 1.0f;
+    in.right[0] = -0.5f;
+    return in;
+}
+
+Stereo Render(ACorvalen& fx)
+{
+    Stereo in = Impulse();
+    Stereo out;
+    float* inputs[2] = {in.left.data(), in.right.data()};
+    float* outputs[2] = {out.left.data(), out.right.data()};
+    fx.processReplacing(inputs, outputs, kFrames);
+    return out;
+}
+
+Stereo Render(Corvalen& engine)
+{
+    Stereo in = Impulse();
+    Stereo out;
+    engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kFrames);
+    return out;
+}
+
+using Sets = std::vector<std::pair<int, float>>;
+
+// An engine given program 0 the way a fresh instance applies it, then the
+// sets one by one, as the engine's setters take them.
+Stereo EngineAfter(std::int32_t rate, const Sets& sets)
+{
+    Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
-        calls.emplace_back(i, kProgramValues[i]);
-    return calls;
+        engine.SetParameterValue(i, kProgramValues[i]);
+    for (const auto& [index, value] : sets)
+        engine.SetParameterValue(index, value);
+    return Render(engine);
 }
 
-TEST(Instance, ProgramChangeSetsTheEightValuesInIndexOrder)
+Sets Program()
 {
-    Spy spy(vst2::hostCallback);
-    EXPECT_EQ(spy.engineRate, 44100);
-    EXPECT_EQ(spy.engine->sampleRate, 44100);
-    for (int p : {5, 5, 0, 15}) {
-        spy.calls.clear();
-        spy.setProgram(p);
-        EXPECT_EQ(spy.calls, ProgramInOrder()) << "program " << p;
+    Sets sets;
+    for (int i = 0; i < 8; ++i)
+        sets.emplace_back(i, kProgramValues[i]);
+    return sets;
+}
+
+Sets Join(Sets a, const Sets& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the host does, and the engine's sets it must sound like. A program
+// change is its eight values in index order; a value equal to the one in
+// force reaches the engine not at all, so that a host repeating what it
+// restored leaves the sound alone.
+struct HostSequence {
+    const char* name;
+    Sets host;          // index -1: a program change to the value's number
+    Sets engine;
+};
+
+const HostSequence kSequences[] = {
+    {"size_then_time", {{0, 0.7f}, {1, 0.3f}}, {{0, 0.7f}, {1, 0.3f}}},
+    {"time_then_size", {{1, 0.3f}, {0, 0.7f}}, {{1, 0.3f}, {0, 0.7f}}},
+    {"size_again_after_time", {{0, 0.7f}, {1, 0.3f}, {0, 0.7f}}, {{0, 0.7f}, {1, 0.3f}}},
+    {"program_after_changes", {{0, 0.7f}, {1, 0.3f}, {4, 0.2f}, {-1, 5.0f}}, Join({{0, 0.7f}, {1, 0.3f}, {4, 0.2f}}, Program())},
+    {"program_untouched", {{-1, 0.0f}, {-1, 5.0f}}, {}},
+    {"clamped_and_ignored", {{2, 1.7f}, {3, -0.2f}, {1, std::numeric_limits<float>::quiet_NaN()}, {2, 1.0f}}, {{2, 1.0f}, {3, 0.0f}}},
+    {"levels_and_beyond", {{5, 1.5f}, {6, -0.5f}, {7, 0.0f}, {0, 1.2f}}, {{5, 1.5f}, {6, -0.5f}, {7, 0.0f}, {0, 1.2f}}},
+};
+
+class InstanceSequence : public ::testing::TestWithParam<HostSequence> {};
+
+TEST_P(InstanceSequence, TunesAsTheEngineSetsInOrder)
+{
+    ACorvalen fx(vst2::hostCallback);
+    for (const auto& [index, value] : GetParam().host) {
+        if (index < 0)
+            fx.setProgram(static_cast<int>(value));
+        else
+            fx.setParameter(index, value);
     }
-    spy.calls.clear();
-    for (int p : {16, -1})
-        spy.setProgram(p);
-    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_EQ(Render(fx), EngineAfter(44100, GetParam().engine));
 }
 
-TEST(Instance, ResumeRebuildsWithTheCurrentValuesInIndexOrder)
-{
-    Spy spy(vst2::hostCallback);
-    spy.setParameter(0, 0.33f);
-    spy.setParameter(2, 1.7f); // read back clamped to 1
-    spy.calls.clear();
-    const corvalen::Corvalen* old = spy.engine.get();
-    spy.setSampleRate(48000.0f);
-    spy.resume();
-    EXPECT_NE(spy.engine.get(), old);
-    EXPECT_EQ(spy.engine->sampleRate, 48000);
-    std::vector<std::pair<int, float>> expected = ProgramInOrder();
-    expected[0].second = 0.33f;
-    expected[2].second = 1.0f;
-    EXPECT_EQ(spy.calls, expected);
+INSTANTIATE_TEST_SUITE_P(Instance, InstanceSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-    // The same rate again keeps the engine and sends nothing.
-    spy.calls.clear();
-    old = spy.engine.get();
-    spy.resume();
-    EXPECT_EQ(spy.engine.get(), old);
-    EXPECT_TRUE(spy.calls.empty());
+TEST(Instance, RebuildForTheHostRateKeepsWhatTheTapGainsHeard)
+{
+    ACorvalen fx(vst2::hostCallback);
+    fx.setParameter(0, 0.33f);
+    fx.setParameter(1, 0.6f); // after the room: the tap gains keep the 0.1 decay
+    fx.setParameter(2, 1.7f);
+    const Corvalen* old = &fx.core.Engine();
+    fx.setSampleRate(48000.0f);
+    fx.resume();
+    EXPECT_NE(&fx.core.Engine(), old);
+    EXPECT_EQ(fx.core.SampleRate(), 48000);
+    EXPECT_EQ(Render(fx), EngineAfter(48000, {{0, 0.33f}, {1, 0.6f}, {2, 1.7f}}));
+
+    // The same rate again keeps the engine.
+    old = &fx.core.Engine();
+    fx.resume();
+    EXPECT_EQ(&fx.core.Engine(), old);
 }
 
 TEST(Instance, EngineRateFollowsUsableHostRates)
@@ -93,13 +160,20 @@ TEST(Instance, EngineRateFollowsUsableHostRates)
     };
     for (const Case& c : cases) {
         ACorvalen fx(vst2::hostCallback);
+        EXPECT_EQ(fx.core.SampleRate(), 44100);
         fx.setSampleRate(48000.0f);
         fx.resume();
         fx.setSampleRate(c.rate);
         fx.resume();
-        EXPECT_EQ(fx.engineRate, c.engineRate) << c.rate;
-        EXPECT_EQ(fx.engine->sampleRate, c.engineRate) << c.rate;
+        EXPECT_EQ(fx.core.SampleRate(), c.engineRate) << c.rate;
     }
+}
+
+std::string StoredName(const ACorvalen& fx, int program)
+{
+    char name[corvalen::kMaxProgramName + 1];
+    EXPECT_TRUE(fx.core.GetProgramName(program, name));
+    return name;
 }
 
 TEST(Instance, StoredProgramNameIsCutAt24)
@@ -108,18 +182,20 @@ TEST(Instance, StoredProgramNameIsCutAt24)
     fx.setProgram(3);
     char name[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
     fx.setProgramName(name);
-    EXPECT_EQ(std::string(fx.programs[3].name), "ABCDEFGHIJKLMNOPQRSTUVWX");
-    EXPECT_EQ(std::string(fx.programs[2].name), "---");
-    EXPECT_EQ(std::string(fx.programs[4].name), "---");
+    EXPECT_EQ(StoredName(fx, 3), "ABCDEFGHIJKLMNOPQRSTUVWX");
+    EXPECT_EQ(StoredName(fx, 2), "---");
+    EXPECT_EQ(StoredName(fx, 4), "---");
 }
 
 TEST(Instance, BankHoldsSixteenEqualEntries)
 {
     ACorvalen fx(vst2::hostCallback);
-    for (int p = 0; p < ACorvalen::kNumPrograms; ++p) {
-        EXPECT_EQ(std::string(fx.programs[p].name), "---") << p;
+    for (int p = 0; p < corvalen::kNumPrograms; ++p) {
+        fx.setParameter(0, 0.99f);
+        fx.setProgram(p);
+        EXPECT_EQ(StoredName(fx, p), "---") << p;
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(fx.programs[p].values[i], kProgramValues[i]) << p << " " << i;
+            EXPECT_EQ(fx.getParameter(i), kProgramValues[i]) << p << " " << i;
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(ModuleTest, RecordCarriesTheInstanceIdentity)
     EXPECT_EQ(e.uniqueID, 0x61736461);
     EXPECT_EQ(e.version, 1);
     EXPECT_EQ(e.initialDelay, 0);
-    EXPECT_EQ(e.flags, vst2::effFlagsCanReplacing | vst2::effFlagsCanMono);
+    EXPECT_EQ(e.flags, vst2::effFlagsCanReplacing | vst2::effFlagsCanMono | vst2::effFlagsProgramChunks);
     EXPECT_NE(e.processReplacing, nullptr);
     EXPECT_EQ(e.processDoubleReplacing, nullptr);
 }
@@ -166,14 +166,12 @@ TEST_F(ModuleTest, IdentityTextsAndAnswers)
     }
     // Queries that hand the plug-in a buffer or a pointer to fill.
     void* pointer = nullptr;
-    EXPECT_EQ(fx.dispatch(vst2::effGetChunk, 0, 0, &pointer), 0);
-    EXPECT_EQ(pointer, nullptr);
     EXPECT_EQ(fx.dispatch(vst2::effEditGetRect, 0, 0, &pointer), 0);
+    EXPECT_EQ(pointer, nullptr);
     char properties[512] = {};
     for (VstInt32 opcode : {vst2::effGetParameterProperties, vst2::effGetInputProperties, vst2::effGetOutputProperties,
-                            vst2::effString2Parameter, vst2::effSetChunk})
+                            vst2::effString2Parameter})
         EXPECT_EQ(fx.dispatch(opcode, 0, 0, properties), 0) << "opcode " << opcode;
-    EXPECT_EQ(fx.text(vst2::effGetProgramNameIndexed, 0).result, 0);
 
     for (const char* query : {"receiveVstEvents", "bypass", "plugAsChannelInsert", "2in2out", ""}) {
         std::string copy = query;
@@ -191,8 +189,8 @@ TEST_F(ModuleTest, ParameterTextsOfProgramZero)
         const char* display;
     };
     const Row rows[8] = {{"Size", "meters", "75.000"}, {"Time", "seconds", "3.699"}, {"Damp", "%", "30.000"},
-                         {"Input BW", "%", "70.000"}, {"Dry", "dB", "-0.915"},     {"Wet", "dB", "-1.938"},
-                         {"Early", "dB", "-4.437"},   {"Tail", "dB", "0.000"}};
+                         {"Input BW", "%", "70.000"}, {"Dry", "dB", "-9.000"},     {"Wet", "dB", "-18.000"},
+                         {"Early", "dB", "-36.000"},  {"Tail", "dB", "0.000"}};
     for (VstInt32 i = 0; i < 8; ++i) {
         EXPECT_EQ(fx.paramName(i), rows[i].name) << i;
         EXPECT_EQ(fx.paramLabel(i), rows[i].label) << i;

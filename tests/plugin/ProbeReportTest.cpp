@@ -53,7 +53,7 @@ TEST_P(ProbeReport, HostSeesTheRecordAndTheAnswers)
         {"numParams", "8"},
         {"numInputs", "2"},
         {"numOutputs", "2"},
-        {"flags", "24"},
+        {"flags", "56"},
         {"uniqueID", "61736461"},
         {"version", "1"},
         {"has processDoubleReplacing", "0"},
@@ -65,13 +65,16 @@ TEST_P(ProbeReport, HostSeesTheRecordAndTheAnswers)
         {"vstVersion", "2300"},
         {"tailSize", "0"},
         {"canDo 'bypass'", "0"},
-        {"getChunk", "0"},
-        {"programNameIndexed 0", "'' written 0 unterminated result 0"},
+        {"getChunk", "960"},
+        {"programNameIndexed 0", "'--- 1' written 6 result 1"},
+        {"programNameIndexed 15", "'--- 16' written 7 result 1"},
+        {"programNameIndexed 16", "'' written 0 unterminated result 0"},
+        {"programNameIndexed -1", "'' written 0 unterminated result 0"},
         {"editOpen", "0"},
         {"fresh param 0 display", "'75.000' written 7 result 0"},
         {"fresh param 1 display", "'3.699' written 6 result 0"},
         {"fresh param 3 name", "'Input BW' written 9 result 0"},
-        {"fresh param 4 display", "'-0.915' written 7 result 0"},
+        {"fresh param 4 display", "'-9.000' written 7 result 0"},
         {"fresh param 7 label", "'dB' written 3 result 0"},
         {"fresh param -1 name", "'error' written 6 result 0"},
         {"fresh param 8 display", "'0.000' written 6 result 0"},
@@ -87,10 +90,22 @@ TEST_P(ProbeReport, HostSeesTheRecordAndTheAnswers)
         {"param 0 set to 0.9", "0.899999976 (3f666666)"},
         {"param 0 after the same program again", "0.5 (3f000000)"},
         {"process leaves outputs unchanged", "1"},
+        {"damaged bank chunk answer", "0"},
+        {"bank chunk answer", "1"},
+        {"program after the bank chunk", "0"},
+        {"program chunk answer", "1"},
         {"closed", ""},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(at(key), value) << GetParam() << ": " << key;
+}
+
+// The bank chunk gives back the sound it was saved with, over other
+// settings and another program.
+TEST_P(ProbeReport, BankChunkRestoresTheSound)
+{
+    EXPECT_EQ(at("impulse after the bank chunk"), at("impulse with the saved settings"));
+    EXPECT_EQ(at("bank chunk").size(), 2u * 960u);
 }
 
 TEST_P(ProbeReport, EngineFollowsTheHostRate)

@@ -1,9 +1,10 @@
-// After any host sequence, rate 44100, program 0 twice and a switch off and on
-// must leave the instance sounding exactly like a fresh one treated alike.
-// Twice, because the tap gains keep the decay in force at the previous
-// room-size change. The cases are sequences the fuzz target found or that
-// reach the same code (fuzz/HostSequenceFuzzer.cpp checks this after every
-// input).
+// After any host sequence, rate 44100, a fresh instance's bank chunk and a
+// switch off and on must leave the instance sounding exactly like a fresh
+// one treated alike. The chunk, because the parameters alone do not say
+// everything the sound depends on: the tap gains keep the decay in force at
+// the last room-size change. The cases are sequences the fuzz target found
+// or that reach the same code (fuzz/HostSequenceFuzzer.cpp checks this after
+// every input).
 
 #include "Host.h"
 #include "PluginEntry.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -37,11 +39,19 @@ std::vector<float> Process(vst2::Effect& fx, float firstLeft, int frames)
     return both;
 }
 
+const std::vector<std::uint8_t>& FreshBank()
+{
+    static const std::vector<std::uint8_t> bank = [] {
+        vst2::Effect fresh(CorvalenPluginMain);
+        return fresh.chunk(false);
+    }();
+    return bank;
+}
+
 std::vector<float> SettledImpulseResponse(vst2::Effect& fx)
 {
     fx.setSampleRate(44100.0f);
-    fx.setProgram(0);
-    fx.setProgram(0);
+    EXPECT_EQ(fx.setChunk(FreshBank(), false), 1);
     fx.suspend();
     fx.resume();
     return Process(fx, 1.0f, kFrames);
@@ -88,6 +98,17 @@ const Sequence kSequences[] = {
          for (int i = 0; i < 8; ++i)
              fx.setParameter(i, i % 2 ? 1e30f : -1e30f);
          RunAt(fx, 48000.0f);
+     }},
+    {"RefusedAndTakenChunks", [](vst2::Effect& fx) {
+         fx.setParameter(1, 0.7f);
+         fx.setParameter(0, 0.2f);
+         std::vector<std::uint8_t> bank = fx.chunk(false);
+         RunAt(fx, 96000.0f);
+         fx.setChunk(bank, false);
+         bank.resize(bank.size() - 1);
+         fx.setChunk(bank, false);
+         fx.setChunk(std::vector<std::uint8_t>(4000, 0xff), true);
+         Process(fx, 0.5f, 1024);
      }},
 };
 

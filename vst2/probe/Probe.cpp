@@ -46,6 +46,7 @@ public:
         parameters("fresh");
         programs();
         audioPaths();
+        chunks();
     }
 
 private:
@@ -103,7 +104,8 @@ private:
             std::string copy = query;
             number(std::string("canDo '") + query + "'", fx_.dispatch(vst2::effCanDo, 0, 0, copy.data()));
         }
-        text("programNameIndexed 0", vst2::effGetProgramNameIndexed, 0);
+        for (VstInt32 p : {0, 15, 16, -1})
+            text("programNameIndexed " + std::to_string(p), vst2::effGetProgramNameIndexed, p);
         void* chunk = nullptr;
         number("getChunk", fx_.dispatch(vst2::effGetChunk, 0, 0, &chunk));
         for (VstInt32 opcode : {vst2::effGetParameterProperties, vst2::effGetInputProperties, vst2::effGetOutputProperties}) {
@@ -273,6 +275,48 @@ private:
             render(key, b, {1, 37, 256, 700, 64});
         }
         parameters("after noise");
+        fx_.suspend();
+    }
+
+    static std::string Hex(const std::vector<std::uint8_t>& bytes)
+    {
+        std::string hex;
+        char digits[3];
+        for (const std::uint8_t b : bytes) {
+            std::snprintf(digits, sizeof digits, "%02x", b);
+            hex += digits;
+        }
+        return hex;
+    }
+
+    // The state as chunks, when the effect saves it so: the bytes themselves
+    // (every target must write the same), what a damaged one is answered,
+    // and the sound after the bank is restored over other settings.
+    void chunks()
+    {
+        if (!(fx_.record()->flags & vst2::effFlagsProgramChunks))
+            return;
+        fx_.setSampleRate(44100.0f);
+        fx_.resume();
+        const std::vector<std::uint8_t> bank = fx_.chunk(false);
+        const std::vector<std::uint8_t> program = fx_.chunk(true);
+        line("bank chunk", Hex(bank));
+        line("program chunk", Hex(program));
+        impulse("impulse with the saved settings");
+        fx_.suspend();
+
+        for (VstInt32 i = 0; i < fx_.record()->numParams; ++i)
+            fx_.setParameter(i, 0.25f);
+        fx_.setProgram(3);
+        std::vector<std::uint8_t> damaged = bank;
+        if (!damaged.empty())
+            damaged[damaged.size() / 2] ^= 1;
+        number("damaged bank chunk answer", fx_.setChunk(damaged, false));
+        number("bank chunk answer", fx_.setChunk(bank, false));
+        number("program after the bank chunk", fx_.program());
+        number("program chunk answer", fx_.setChunk(program, true));
+        fx_.resume();
+        impulse("impulse after the bank chunk");
         fx_.suspend();
     }
 

@@ -1,0 +1,145 @@
+#include "PluginCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace corvalen {
+
+PluginCore::PluginCore(std::int32_t sampleRate)
+    : engine_(std::make_unique<Corvalen>(sampleRate)),
+      applied_(Settings::Defaults()),
+      settings_(applied_),
+      programs_(InitialBank())
+{
+    // Program 0 as a host's first program change applies it to the new
+    // engine: its room, with the decay the engine was built with, first.
+    Tune(*engine_, applied_);
+}
+
+void PluginCore::SetParameter(int index, float value)
+{
+    SettingsHandoff::Change(settings_).Set(index, value);
+}
+
+float PluginCore::GetParameter(int index) const
+{
+    return IsParameter(index) ? settings_.Value(index) : 0.0f;
+}
+
+void PluginCore::GetParameterDisplay(int index, char* text) const
+{
+    FormatDisplay(index, GetParameter(index), text);
+}
+
+void PluginCore::SetProgram(int program)
+{
+    if (!IsProgram(program))
+        return;
+    const std::lock_guard lock(bankMutex_);
+    currentProgram_.store(program, std::memory_order_relaxed);
+    SettingsHandoff::Change change(settings_);
+    for (int i = 0; i < kNumParameters; ++i)
+        change.Set(i, programs_[program].values[i]);
+}
+
+void PluginCore::SetProgramName(const char* name)
+{
+    const std::lock_guard lock(bankMutex_);
+    programs_[GetProgram()].Rename(name);
+}
+
+bool PluginCore::GetProgramName(int program, char* name) const
+{
+    if (!IsProgram(program))
+        return false;
+    const std::lock_guard lock(bankMutex_);
+    std::memcpy(name, programs_[program].name, sizeof programs_[program].name);
+    return true;
+}
+
+bool PluginCore::GetProgramTitle(int program, char* text) const
+{
+    if (!IsProgram(program))
+        return false;
+    const std::lock_guard lock(bankMutex_);
+    ComposeProgramTitle(programs_[program], program, text);
+    return true;
+}
+
+std::size_t PluginCore::SaveState(StateScope scope, std::uint8_t* out) const
+{
+    StateImage image;
+    image.scope = scope;
+    {
+        const std::lock_guard lock(bankMutex_);
+        image.currentProgram = GetProgram();
+        if (scope == StateScope::kBank)
+            image.programs = programs_;
+        else
+            image.programs[0] = programs_[image.currentProgram];
+        image.live = settings_.Read();
+    }
+    return EncodeState(image, out);
+}
+
+bool PluginCore::LoadState(const std::uint8_t* data, std::size_t size, StateScope expected)
+{
+    StateImage image;
+    if (!DecodeState(data, size, image) || image.scope != expected)
+        return false;
+    const std::lock_guard lock(bankMutex_);
+    if (image.scope == StateScope::kBank) {
+        programs_ = image.programs;
+        currentProgram_.store(image.currentProgram, std::memory_order_relaxed);
+    } else {
+        // A program's state becomes the current program, values and name.
+        ProgramEntry& entry = programs_[GetProgram()];
+        std::copy(std::begin(image.live.values), std::end(image.live.values), entry.values);
+        std::memcpy(entry.name, image.programs[0].name, sizeof entry.name);
+    }
+    SettingsHandoff::Change(settings_).Restore(image.live);
+    return true;
+}
+
+bool PluginCore::SetSampleRate(std::int32_t rate)
+{
+    if (rate < Corvalen::kMinSampleRate || rate > Corvalen::kMaxSampleRate)
+        return false;
+    if (rate == engine_->sampleRate)
+        return true;
+    std::unique_ptr<Corvalen> fresh;
+    try {
+        fresh = std::make_unique<Corvalen>(rate);
+    } catch (const std::bad_alloc&) {
+        return false; // the running engine is still whole and in use
+    }
+    // The same settings, the tap gains' decay included, give the same sound
+    // at the new rate as a fresh instance that was set the same way.
+    Tune(*fresh, applied_);
+    engine_ = std::move(fresh);
+    return true;
+}
+
+void PluginCore::Reset()
+{
+    engine_->Flush();
+}
+
+void PluginCore::TakeSettings()
+{
+    Settings next;
+    if (settings_.Take(next)) {
+        Tune(*engine_, next, &applied_);
+        applied_ = next;
+    }
+}
+
+void PluginCore::Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames)
+{
+    TakeSettings();
+    engine_->PerformDSPLoop(inL, inR, outL, outR, frames);
+}
+
+} // namespace corvalen

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Corvalen.h"
+#include "ProgramBank.h"
+#include "SettingsHandoff.h"
+#include "StateBlob.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace corvalen {
+
+// One instance of the plug-in, whatever the format: the engine built for
+// the host's rate, the bank of programs, the settings in force and the
+// tuning history the sound depends on, and the state that holds them all.
+// Format adapters translate their host's calls into these and keep nothing
+// of their own.
+//
+// Threads: the control calls may come from any thread while audio runs;
+// they reach the audio thread through the handoff and take effect at the
+// next block. SetSampleRate and Reset follow the hosts' rule for switching
+// an effect on and off: never while Process runs.
+class PluginCore {
+public:
+    static constexpr int kNumPrograms = corvalen::kNumPrograms;
+    static constexpr std::size_t kMaxStateSize = corvalen::kMaxStateSize;
+    static constexpr std::int32_t kDefaultRate = 44100;
+
+    // Throws std::bad_alloc when the engine cannot be built.
+    explicit PluginCore(std::int32_t sampleRate = kDefaultRate);
+    PluginCore(const PluginCore&) = delete;
+    PluginCore& operator=(const PluginCore&) = delete;
+
+    // Control side. A value equal to the one in force changes nothing, so a
+    // host that hands back every value it restored or already sent leaves
+    // the sound as it is.
+    void SetParameter(int index, float value);
+    float GetParameter(int index) const;
+    void GetParameterDisplay(int index, char* text) const;
+
+    // Programs 0 to 15; any other index changes nothing.
+    void SetProgram(int program);
+    int GetProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+    void SetProgramName(const char* name);
+    // The stored name, kMaxProgramName characters at most and a terminator.
+    // False, with nothing written, for a program out of range.
+    bool GetProgramName(int program, char* name) const;
+    // The name a host lists: "name number" (ComposeProgramTitle).
+    bool GetProgramTitle(int program, char* text) const;
+
+    // The state as a blob (StateBlob.h): the bank, or the current program,
+    // each with the settings in force. Save writes at most kMaxStateSize
+    // bytes and returns the size; a blob that does not check out in every
+    // field is refused and changes nothing.
+    std::size_t SaveState(StateScope scope, std::uint8_t* out) const;
+    bool LoadState(const std::uint8_t* data, std::size_t size, StateScope expected);
+
+    // Audio side. False, with the running engine kept, for a rate out of
+    // range or when memory for a new engine runs out.
+    bool SetSampleRate(std::int32_t rate);
+    std::int32_t SampleRate() const { return engine_->sampleRate; }
+    void Reset();
+    void Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames);
+
+    // The engine as tuned by the last block, for tests and benchmarks.
+    const Corvalen& Engine() const { return *engine_; }
+    Corvalen& Engine() { return *engine_; }
+
+private:
+    void TakeSettings();
+
+    // Audio side: the engine and the settings it is tuned to.
+    std::unique_ptr<Corvalen> engine_;
+    Settings applied_;
+
+    SettingsHandoff settings_;
+
+    // Control side: the bank, which the audio side never reads.
+    mutable std::mutex bankMutex_;
+    ProgramBank programs_;
+    std::atomic<int> currentProgram_{0};
+};
+
+} // namespace corvalen

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <cmath>
+#include <limits>
+
+namespace corvalen {
+
+class Corvalen;
+
+// Everything the engine's tuning follows from: the eight values in force,
+// and the reverb time that was in force when the room was last set, since
+// the tap gains keep the decay of that moment until the room changes again.
+struct Settings {
+    // The tap gains carry the decay the engine was built with, which no
+    // reverb-time value gives: the room was set before any reverb time.
+    static constexpr float kBuiltDecay = std::numeric_limits<float>::quiet_NaN();
+
+    float values[kNumParameters];
+    float tapDecayTime;
+
+    // Every program's values, applied to a fresh engine in index order.
+    static Settings Defaults();
+};
+
+// Equal as settings: the same number, or both NaN.
+inline bool SameValue(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// The value a parameter holds after a set, as the engine reads it back:
+// damping and bandwidth clamped, the others as sent; a NaN reverb time,
+// damping or bandwidth is ignored and the previous value stays.
+float HeldValue(int index, float previous, float value);
+
+// Whether a parameter can hold the value at all (a state to load must not
+// hold what no sequence of sets could have left there).
+bool CanHold(int index, float value);
+
+// Tunes the engine to `next`. With `applied`, the settings the engine is
+// tuned to now, only what differs is recomputed; the result is the same
+// bits either way, and the same as the sets that led to `next` made one by
+// one.
+void Tune(Corvalen& engine, const Settings& next, const Settings* applied = nullptr);
+
+} // namespace corvalen

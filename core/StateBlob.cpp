@@ -1,0 +1,184 @@
+#include "StateBlob.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace corvalen {
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'C', 'R', 'V', 'L'};
+constexpr std::size_t kCrcOffset = 16;
+constexpr std::uint32_t kDecayAsBuilt = 0;
+constexpr std::uint32_t kDecayFromTime = 1;
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
+{
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::uint32_t BlobCrc(const std::uint8_t* blob, std::size_t size)
+{
+    const std::uint32_t head = Crc32(0, blob, kCrcOffset);
+    return Crc32(head, blob + kCrcOffset + 4, size - kCrcOffset - 4);
+}
+
+class Writer {
+public:
+    explicit Writer(std::uint8_t* out) : out_(out) {}
+    void Word(std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            out_[at_++] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    void Float(float value) { Word(std::bit_cast<std::uint32_t>(value)); }
+    void Bytes(const void* data, std::size_t size)
+    {
+        std::memcpy(out_ + at_, data, size);
+        at_ += size;
+    }
+    std::size_t Size() const { return at_; }
+
+private:
+    std::uint8_t* out_;
+    std::size_t at_ = 0;
+};
+
+// Reads within a blob whose size has been checked against its layout.
+class Reader {
+public:
+    explicit Reader(const std::uint8_t* data) : data_(data) {}
+    std::uint32_t Word()
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(data_[at_++]) << (8 * i);
+        return value;
+    }
+    float Float() { return std::bit_cast<float>(Word()); }
+    const std::uint8_t* Bytes(std::size_t size)
+    {
+        const std::uint8_t* bytes = data_ + at_;
+        at_ += size;
+        return bytes;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t at_ = 0;
+};
+
+void WriteName(Writer& writer, const ProgramEntry& entry) { writer.Bytes(entry.name, kNameBytes); }
+
+// A name is its bytes up to the first zero, and zeros after it.
+bool ReadName(Reader& reader, ProgramEntry& entry)
+{
+    const std::uint8_t* bytes = reader.Bytes(kNameBytes);
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(bytes), kNameBytes);
+    for (std::size_t i = length; i < kNameBytes; ++i)
+        if (bytes[i] != 0)
+            return false;
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::memcpy(entry.name, bytes, length);
+    return true;
+}
+
+bool ReadValues(Reader& reader, float values[kNumParameters])
+{
+    bool valid = true;
+    for (int i = 0; i < kNumParameters; ++i) {
+        values[i] = reader.Float();
+        valid = valid && CanHold(i, values[i]);
+    }
+    return valid;
+}
+
+bool ReadLive(Reader& reader, Settings& live)
+{
+    const bool values = ReadValues(reader, live.values);
+    const std::uint32_t how = reader.Word();
+    const float time = reader.Float();
+    if (how == kDecayAsBuilt && std::bit_cast<std::uint32_t>(time) == 0)
+        live.tapDecayTime = Settings::kBuiltDecay;
+    else if (how == kDecayFromTime && CanHold(1, time))
+        live.tapDecayTime = time;
+    else
+        return false;
+    return values;
+}
+
+} // namespace
+
+std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
+{
+    const bool bank = image.scope == StateScope::kBank;
+    const std::size_t size = bank ? kBankStateSize : kProgramStateSize;
+    Writer writer(out);
+    writer.Bytes(kMagic, sizeof kMagic);
+    writer.Word(kStateVersion);
+    writer.Word(static_cast<std::uint32_t>(size));
+    writer.Word(static_cast<std::uint32_t>(image.scope));
+    writer.Word(0); // the CRC, once the rest is written
+    if (bank) {
+        writer.Word(static_cast<std::uint32_t>(image.currentProgram));
+        for (const ProgramEntry& entry : image.programs) {
+            for (const float value : entry.values)
+                writer.Float(value);
+            WriteName(writer, entry);
+        }
+    } else {
+        WriteName(writer, image.programs[0]);
+    }
+    for (const float value : image.live.values)
+        writer.Float(value);
+    const bool asBuilt = std::isnan(image.live.tapDecayTime);
+    writer.Word(asBuilt ? kDecayAsBuilt : kDecayFromTime);
+    writer.Float(asBuilt ? 0.0f : image.live.tapDecayTime);
+
+    const std::uint32_t crc = BlobCrc(out, size);
+    Writer(out + kCrcOffset).Word(crc);
+    return writer.Size();
+}
+
+bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
+{
+    if (!data || size < kStateHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+        return false;
+    Reader reader(data + sizeof kMagic);
+    const std::uint32_t version = reader.Word();
+    const std::uint32_t length = reader.Word();
+    const std::uint32_t scope = reader.Word();
+    const std::uint32_t crc = reader.Word();
+    if (version != kStateVersion || length != size)
+        return false;
+    if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == kBankStateSize)
+        image.scope = StateScope::kBank;
+    else if (scope == static_cast<std::uint32_t>(StateScope::kProgram) && size == kProgramStateSize)
+        image.scope = StateScope::kProgram;
+    else
+        return false;
+    if (crc != BlobCrc(data, size))
+        return false;
+
+    bool valid = true;
+    if (image.scope == StateScope::kBank) {
+        const std::uint32_t current = reader.Word();
+        valid = current < static_cast<std::uint32_t>(kNumPrograms);
+        image.currentProgram = valid ? static_cast<int>(current) : 0;
+        for (ProgramEntry& entry : image.programs) {
+            valid = ReadValues(reader, entry.values) && valid;
+            valid = ReadName(reader, entry) && valid;
+        }
+    } else {
+        valid = ReadName(reader, image.programs[0]);
+    }
+    return ReadLive(reader, image.live) && valid;
+}
+
+} // namespace corvalen

@@ -1,0 +1,56 @@
+#pragma once
+
+// The eight parameters in one table: what a host, the program bank, the
+// command line and the tests know of them, and the one mapping from a
+// normalized value to the setting the engine applies and a user reads.
+
+namespace corvalen {
+
+inline constexpr int kNumParameters = 8;
+
+// The largest room, in metres: also what the feedback lines are sized for.
+inline constexpr float kMaxRoomSize = 300.0f;
+
+// Display texts are at most eight characters and a terminator.
+inline constexpr int kDisplaySize = 9;
+
+struct ParameterInfo {
+    const char* name;   // what hosts list, at most eight characters
+    const char* label;  // the unit as hosts show it beside the display
+    const char* unit;   // the unit's symbol, as a user writes it
+    float defaultValue; // normalized: the value every program starts with
+    float minShown;     // the range of the shown value, in the unit
+    float maxShown;
+};
+
+// Indices are compared as unsigned, so a negative one is out of range too.
+inline constexpr bool IsParameter(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kNumParameters);
+}
+
+// Index 0 to 7; any other index gets the entry named "error".
+const ParameterInfo& Parameter(int index);
+
+// The settings the tuning applies for a normalized value, each rounded to
+// single precision where the engine stores it.
+float RoomSizeFor(double value);   // metres, 300 v² within 1..300
+float ReverbTimeFor(double value); // seconds, 0.1 + 359.9 v² within 0.1..360
+float UnitFraction(double value);  // damping and input bandwidth: v within 0..1
+float LevelDbFor(double value);    // (1 - v) × -90 within -90..0; NaN is -90, off
+
+// What a parameter shows for a normalized value, in its unit: the setting
+// the engine applies, never a second formula. 0 for an index out of range.
+double ShownValue(int index, float value);
+
+// The normalized value that shows `shown` (clamped to the range first): one
+// whose ShownValue is exactly `shown` where such a value exists, otherwise
+// the one that comes nearest. Neighbouring floats of the formula's inverse
+// are searched, since the forward mapping rounds.
+float NormalizedValue(int index, double shown);
+
+// ShownValue as "%.3f", into kDisplaySize bytes; "0.000" out of range.
+void FormatDisplay(int index, float value, char* text);
+void FormatShown(double shown, char* text);
+
+} // namespace corvalen
