@@ -23,12 +23,6 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t siz
     return ~crc;
 }
 
-std::uint32_t BlobCrc(const std::uint8_t* blob, std::size_t size)
-{
-    const std::uint32_t head = Crc32(0, blob, kCrcOffset);
-    return Crc32(head, blob + kCrcOffset + 4, size - kCrcOffset - 4);
-}
-
 class Writer {
 public:
     explicit Writer(std::uint8_t* out) : out_(out) {}
@@ -115,6 +109,12 @@ bool ReadLive(Reader& reader, Settings& live)
 
 } // namespace
 
+std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size)
+{
+    const std::uint32_t head = Crc32(0, blob, kCrcOffset);
+    return Crc32(head, blob + kCrcOffset + 4, size - kCrcOffset - 4);
+}
+
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
 {
     const bool bank = image.scope == StateScope::kBank;
@@ -141,7 +141,7 @@ std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
     writer.Word(asBuilt ? kDecayAsBuilt : kDecayFromTime);
     writer.Float(asBuilt ? 0.0f : image.live.tapDecayTime);
 
-    const std::uint32_t crc = BlobCrc(out, size);
+    const std::uint32_t crc = StateChecksum(out, size);
     Writer(out + kCrcOffset).Word(crc);
     return writer.Size();
 }
@@ -163,7 +163,7 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
         image.scope = StateScope::kProgram;
     else
         return false;
-    if (crc != BlobCrc(data, size))
+    if (crc != StateChecksum(data, size))
         return false;
 
     bool valid = true;

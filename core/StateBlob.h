@@ -35,6 +35,9 @@ inline constexpr std::size_t kBankStateSize = kStateHeaderSize + 4 + kNumProgram
 inline constexpr std::size_t kProgramStateSize = kStateHeaderSize + kNameBytes + kLiveBytes;
 inline constexpr std::size_t kMaxStateSize = kBankStateSize;
 
+// The CRC-32 a blob carries: of every byte but the CRC's own four.
+std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size);
+
 // Writes the blob (kBankStateSize or kProgramStateSize bytes) and returns its size.
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out);
 
