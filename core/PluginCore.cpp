@@ -37,7 +37,7 @@ void PluginCore::SetProgram(int program)
 {
     if (!IsProgram(program))
         return;
-    const std::lock_guard lock(bankMutex_);
+    const ControlLock::Hold hold(bankLock_);
     currentProgram_.store(program, std::memory_order_relaxed);
     SettingsHandoff::Change change(settings_);
     for (int i = 0; i < kNumParameters; ++i)
@@ -46,7 +46,7 @@ void PluginCore::SetProgram(int program)
 
 void PluginCore::SetProgramName(const char* name)
 {
-    const std::lock_guard lock(bankMutex_);
+    const ControlLock::Hold hold(bankLock_);
     programs_[GetProgram()].Rename(name);
 }
 
@@ -54,7 +54,7 @@ bool PluginCore::GetProgramName(int program, char* name) const
 {
     if (!IsProgram(program))
         return false;
-    const std::lock_guard lock(bankMutex_);
+    const ControlLock::Hold hold(bankLock_);
     std::memcpy(name, programs_[program].name, sizeof programs_[program].name);
     return true;
 }
@@ -63,7 +63,7 @@ bool PluginCore::GetProgramTitle(int program, char* text) const
 {
     if (!IsProgram(program))
         return false;
-    const std::lock_guard lock(bankMutex_);
+    const ControlLock::Hold hold(bankLock_);
     ComposeProgramTitle(programs_[program], program, text);
     return true;
 }
@@ -73,7 +73,7 @@ std::size_t PluginCore::SaveState(StateScope scope, std::uint8_t* out) const
     StateImage image;
     image.scope = scope;
     {
-        const std::lock_guard lock(bankMutex_);
+        const ControlLock::Hold hold(bankLock_);
         image.currentProgram = GetProgram();
         if (scope == StateScope::kBank)
             image.programs = programs_;
@@ -89,7 +89,7 @@ bool PluginCore::LoadState(const std::uint8_t* data, std::size_t size, StateScop
     StateImage image;
     if (!DecodeState(data, size, image) || image.scope != expected)
         return false;
-    const std::lock_guard lock(bankMutex_);
+    const ControlLock::Hold hold(bankLock_);
     if (image.scope == StateScope::kBank) {
         programs_ = image.programs;
         currentProgram_.store(image.currentProgram, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlLock.h"
 #include "Corvalen.h"
 #include "ProgramBank.h"
 #include "SettingsHandoff.h"
@@ -9,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace corvalen {
 
@@ -79,7 +79,7 @@ private:
     SettingsHandoff settings_;
 
     // Control side: the bank, which the audio side never reads.
-    mutable std::mutex bankMutex_;
+    mutable ControlLock bankLock_;
     ProgramBank programs_;
     std::atomic<int> currentProgram_{0};
 };

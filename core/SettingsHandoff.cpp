@@ -1,6 +1,6 @@
 #include "SettingsHandoff.h"
 
-#include <thread>
+#include "ControlLock.h"
 
 namespace corvalen {
 
@@ -65,7 +65,7 @@ Settings SettingsHandoff::Read() const
 {
     Settings settings;
     while (!TryRead(generation_.load(std::memory_order_acquire), settings))
-        std::this_thread::yield();
+        ControlLock::GiveWay();
     return settings;
 }
 

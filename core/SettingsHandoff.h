@@ -13,7 +13,9 @@ namespace corvalen {
 // program, a loaded state) between Begin and End; the audio side takes the
 // settings only when no group is under way and none ended while it read,
 // so it never tunes to half a program. It never waits: what it cannot take
-// whole now, it takes at the next block.
+// whole now, it takes at the next block. Groups of more than one value are
+// made one at a time (the core makes them under its bank lock); a single
+// set may come from any thread at any moment.
 class SettingsHandoff {
 public:
     explicit SettingsHandoff(const Settings& initial);

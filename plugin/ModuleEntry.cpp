@@ -1,5 +1,6 @@
 // The module's exported entry. Linux hosts look for "VSTPluginMain" or "main";
-// on Windows the .def file exports this same function as "main" alone.
+// on Windows the .def files export this same function as "main", and the
+// 64-bit one under its own name too.
 
 #include "PluginEntry.h"
 
