@@ -4,6 +4,16 @@
 # builds the fuzz target in fuzz/.
 option(CORVALEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(CORVALEN_FUZZ "Build the libFuzzer target (clang)" OFF)
+# CORVALEN_TSAN builds every target with ThreadSanitizer, for the tests that
+# change settings on one thread while another processes audio.
+option(CORVALEN_TSAN "Build with ThreadSanitizer" OFF)
+if(CORVALEN_TSAN AND (CORVALEN_SANITIZE OR CORVALEN_FUZZ))
+  message(FATAL_ERROR "ThreadSanitizer does not combine with the other sanitizers: use a tree of its own")
+endif()
+if(CORVALEN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(CORVALEN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "CORVALEN_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")

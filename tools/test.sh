@@ -78,6 +78,17 @@ asan_suite() {
   return "$status"
 }
 
+# The tests where settings change on other threads while audio runs, under
+# ThreadSanitizer: every report is a failure, and nothing of ours is
+# suppressed.
+tsan_suite() {
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_TSAN=ON \
+    -DCORVALEN_BENCH=OFF -DCORVALEN_CLI=OFF
+  cmake --build build/tsan -j "$jobs" --target core_tests robust_tests
+  TSAN_OPTIONS="halt_on_error=1 abort_on_error=1" \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Handoff|Threads)\.'
+}
+
 # A minute of the fuzz target (libFuzzer, clang) from the committed seeds,
 # grown in a copy so the seeds stay as they are.
 fuzz_minute() {
@@ -95,6 +106,7 @@ stage win32 windows_build win32:i686
 stage win64 windows_build win64:x86_64
 stage linux linux_build
 stage asan asan_suite
+stage tsan tsan_suite
 stage fuzz fuzz_minute
 # New stages go above this line. The main suite stays last, Wine tests
 # included, so that its summary closes the test output.

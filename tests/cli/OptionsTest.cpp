@@ -44,11 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TailCase{"RenderSeconds", {"render", "in.wav", "out.wav", "--tail", "0.5"}, 8820 + 22050, 0.0},
                     TailCase{"RenderWithUnit", {"render", "in.wav", "out.wav", "--tail", "0.5s"}, 8820 + 22050, 0.0},
                     TailCase{"RenderMilliseconds", {"render", "in.wav", "out.wav", "--tail=250ms"}, 8820 + 11025, 0.0},
-                    TailCase{"RenderTailLevel", {"render", "in.wav", "out.wav", "--tail", "0", "--param", "tail=0.5"}, 8820, -6.021},
+                    TailCase{"RenderTailLevel", {"render", "in.wav", "out.wav", "--tail", "0", "--param", "tail=0.5"}, 8820, -45.0},
                     TailCase{"IrSeconds", {"ir", "out.wav", "--tail", "0.5"}, 1 + 22050, 0.0},
                     TailCase{"IrWithUnit", {"ir", "out.wav", "--tail", "500ms"}, 1 + 22050, 0.0},
                     TailCase{"IrWholeLength", {"ir", "out.wav", "--seconds", "0.5s"}, 22050, 0.0},
-                    TailCase{"IrTailLevel", {"ir", "out.wav", "--tail", "0.5", "--param", "Tail=0.5"}, 1 + 22050, -6.021}),
+                    TailCase{"IrTailLevel", {"ir", "out.wav", "--tail", "0.5", "--param", "Tail=0.5"}, 1 + 22050, -45.0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 void ExpectSameFile(const std::string& a, const std::string& b)

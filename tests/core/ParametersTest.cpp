@@ -50,8 +50,9 @@ TEST_P(EachParameter, DefaultComesBackFromItsFloat)
     const float shown = static_cast<float>(ShownValue(index, normalized));
     const float back = NormalizedValue(index, shown);
     EXPECT_EQ(ShownValue(index, back), ShownValue(index, normalized));
-    if (index == 2 || index == 3)
+    if (index == 2 || index == 3) {
         EXPECT_EQ(back, normalized);
+    }
 }
 
 // What a user types from a display ("40.000 %") gives a value that shows it.

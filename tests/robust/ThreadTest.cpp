@@ -1,8 +1,8 @@
-// One thread automates all eight parameters and switches programs while
-// another processes audio, both through the instance's AEffect record. The
-// tuning writes its fields one by one without locks, so a block may see some
-// derived values renewed and others not; each field on its own is always a
-// usable value, and that is what keeps the output sound.
+// One thread automates all eight parameters, switches programs and saves
+// and loads chunks while another processes audio, both through the
+// instance's AEffect record. The settings reach the audio thread through the
+// core's handoff, whole, at the start of a block; the ThreadSanitizer build
+// of this test holds that to no data race at all.
 
 #include "Host.h"
 #include "PluginEntry.h"
@@ -46,8 +46,14 @@ TEST(Threads, AutomationAndProgramChangesWhileProcessing)
             }
             if (n % 5 == 0)
                 fx.setProgram(static_cast<int>(Uniform(seed) * 16.0f));
+            // A session saved and a preset loaded while the audio runs.
+            if (n % 13 == 0) {
+                const bool preset = n % 2 != 0;
+                fx.setChunk(fx.chunk(preset), preset);
+            }
             // A host's editor thread reads what it shows meanwhile.
             fx.dispatch(vst2::effGetParamDisplay, static_cast<int>(n % 8), 0, text);
+            fx.dispatch(vst2::effGetProgramNameIndexed, static_cast<int>(n % 16), 0, text);
             ++n;
             changes.store(n, std::memory_order_relaxed);
         }
