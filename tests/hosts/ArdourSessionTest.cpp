@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ const SessionCase kCases[] = {
     {"ProgramFiveThenSizeThenTime", 5, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
     {"ProgramFiveTimeBeforeSize", 5, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
 };
+
+void PrintTo(const SessionCase& c, std::ostream* out)
+{
+    *out << c.label << ":";
+    if (c.program >= 0)
+        *out << " program " << c.program;
+    for (const Setting& s : c.settings)
+        *out << ", " << s.name << " " << s.value;
+}
 
 // The VST 2 module as Ardour finds it, and what the module itself says
 // through our own host library: the reference for every format.
@@ -214,8 +224,8 @@ TEST(ArdourVst2, RendersWhatTheModuleGivesAnyHost)
     EXPECT_TRUE(difference.Identical()) << "Ardour against our host: " << Describe(difference);
 }
 
-// Ardour asks effGetProgramNameIndexed for each program and, when the module
-// gives no name, lists "Preset N" instead of the module's own.
+// Ardour asks effGetProgramNameIndexed for each program and lists "N - name"
+// with the name the module gives, or "Preset N" when it gives none.
 TEST(ArdourVst2, ListsTheModuleProgramNames)
 {
     SKIP_IF_ARDOUR_IS_MISSING();
@@ -223,7 +233,10 @@ TEST(ArdourVst2, ListsTheModuleProgramNames)
     const Report played = host.Play({});
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
-    EXPECT_EQ(played.presetLabels, Module().programNames);
+    std::vector<std::string> expected;
+    for (std::size_t p = 0; p < Module().programNames.size(); ++p)
+        expected.push_back(std::to_string(p) + " - " + Module().programNames[p]);
+    EXPECT_EQ(played.presetLabels, expected);
 }
 
 } // namespace
