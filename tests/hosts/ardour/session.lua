@@ -144,11 +144,18 @@ local function apply_steps(processor, insert)
     end
 end
 
+-- Ardour counts an LV2 plug-in's ports, audio ones included, as its
+-- parameters, while the Lua calls that get and set values count control
+-- inputs only; VST 2 and VST3 parameters are control inputs all.
 local function report_parameters(insert)
     local plugin = insert:plugin(0)
-    for i = 0, plugin:parameter_count() - 1 do
-        local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, i)
-        say("parameter", i, plugin:parameter_label(i), string.format("%.9g", value))
+    local control = 0
+    for port = 0, plugin:parameter_count() - 1 do
+        if plugin:parameter_is_control(port) and plugin:parameter_is_input(port) then
+            local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, control)
+            say("parameter", control, plugin:parameter_label(port), string.format("%.9g", value))
+            control = control + 1
+        end
     end
 end
 
