@@ -33,7 +33,7 @@ void CheckRequest(const ImpulseRequest& request)
 void RenderImpulseResponse(const ImpulseRequest& request)
 {
     CheckRequest(request);
-    const int format = OutputFormat(request.output, SF_FORMAT_FLOAT);
+    const int format = OutputFormat(request.output, std::nullopt, SF_FORMAT_FLOAT);
     auto effect = StartEffect(request.setup, request.sampleRate);
     if (!request.quiet) {
         std::printf("%s at %.0f Hz, parameters as the host shows them:\n", effect->effectName().c_str(), request.sampleRate);

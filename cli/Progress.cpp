@@ -40,8 +40,11 @@ void Progress::Input(double seconds)
 {
     if (!Due())
         return;
-    const double percent = inputSeconds_ > 0.0 ? std::min(100.0, 100.0 * seconds / inputSeconds_) : 100.0;
-    std::fprintf(stderr, "\r\033[Krendering %3.0f %%  %.1f of %.1f s", percent, seconds, inputSeconds_);
+    if (inputSeconds_ > 0.0)
+        std::fprintf(stderr, "\r\033[Krendering %3.0f %%  %.1f of %.1f s", std::min(100.0, 100.0 * seconds / inputSeconds_), seconds,
+                     inputSeconds_);
+    else
+        std::fprintf(stderr, "\r\033[Krendering %.1f s", seconds);
     std::fflush(stderr);
 }
 

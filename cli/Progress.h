@@ -9,6 +9,7 @@ namespace corvalen::cli {
 
 class Progress {
 public:
+    // inputSeconds: 0 when the input's length is not known.
     Progress(bool wanted, double inputSeconds);
     ~Progress();
     Progress(const Progress&) = delete;

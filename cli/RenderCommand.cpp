@@ -24,7 +24,8 @@ bool IsFloatFormat(int format)
 void PrintSummary(std::FILE* out, const RenderRequest& request, const RenderStats& stats, double rate, int format, bool dither, bool monoToStereo)
 {
     const double seconds = static_cast<double>(stats.inputFrames + stats.tailFrames) / rate;
-    std::fprintf(out, "wrote %s (%s%s): %s, %s input + %s tail, peak %.1f dBFS%s\n", request.output.c_str(), DescribeFormat(format).c_str(),
+    std::fprintf(out, "wrote %s (%s%s): %s, %s input + %s tail, peak %.1f dBFS%s\n",
+                 request.output == kStandardStream ? "standard output" : request.output.c_str(), DescribeFormat(format).c_str(),
                  dither ? ", TPDF dither" : "", ShowSeconds(seconds).c_str(), ShowSeconds(static_cast<double>(stats.inputFrames) / rate).c_str(),
                  ShowSeconds(static_cast<double>(stats.tailFrames) / rate).c_str(), 20.0 * std::log10(std::max(stats.peak, 1e-10f)),
                  monoToStereo ? "; the mono input was rendered to stereo" : "");
@@ -45,6 +46,8 @@ void Warn(const RenderRequest& request, const RenderStats& stats, int format)
 
 void RefuseOverwritingInput(const std::string& input, const std::string& output)
 {
+    if (input == kStandardStream || output == kStandardStream)
+        return;
     namespace fs = std::filesystem;
     std::error_code error;
     const bool samePath = fs::weakly_canonical(input, error) == fs::weakly_canonical(output, error) && !error;
@@ -55,42 +58,48 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 void RenderFile(const RenderRequest& request)
 {
     SoundReader reader(request.input);
+    const std::string& name = reader.Name();
     if (reader.Channels() > 2)
-        throw CliError(ExitStatus::kInput, request.input + ": has " + std::to_string(reader.Channels()) +
+        throw CliError(ExitStatus::kInput, name + ": has " + std::to_string(reader.Channels()) +
                                                " channels; only mono and stereo files can be rendered");
     // The module is built for 8000 to 384000 Hz, as the ir command offers; a
     // header's 0 Hz or billions of Hz would also make the tail's length absurd.
     if (reader.SampleRate() < 8000 || reader.SampleRate() > 384000)
-        throw CliError(ExitStatus::kInput, request.input + ": sample rate " + std::to_string(reader.SampleRate()) +
+        throw CliError(ExitStatus::kInput, name + ": sample rate " + std::to_string(reader.SampleRate()) +
                                                " Hz is outside 8000 to 384000 Hz");
-    if (reader.Frames() <= 0)
-        throw CliError(ExitStatus::kInput, request.input + ": has no audio frames to render");
+    if (reader.LengthKnown() && reader.Frames() <= 0)
+        throw CliError(ExitStatus::kInput, name + ": has no audio frames to render");
     RefuseOverwritingInput(request.input, request.output);
-    const int format = OutputFormat(request.output, reader.Format(), request.sampleFormat);
+    const int format = OutputFormat(request.output, request.type, reader.Format(), request.sampleFormat);
     // Dither where its noise lies below what a listener could hear anyway:
     // at 24 bits and more the rounding error is far under any playback.
     const bool dither = request.dither && IntegerBits(format) > 0 && IntegerBits(format) <= 16;
     const double rate = reader.SampleRate();
+    const double inputSeconds = reader.LengthKnown() ? static_cast<double>(reader.Frames()) / rate : 0.0;
     auto effect = StartEffect(request.setup, rate);
 
+    // Standard output carrying the sound carries nothing else.
+    std::FILE* messages = request.output == kStandardStream ? stderr : stdout;
     if (!request.quiet) {
-        std::printf("%s: %s, %d ch, %.0f Hz, %s\n", request.input.c_str(), DescribeFormat(reader.Format()).c_str(),
-                    reader.Channels(), rate, ShowSeconds(static_cast<double>(reader.Frames()) / rate).c_str());
-        std::printf("%s, parameters as the host shows them:\n", effect->effectName().c_str());
-        PrintParameters(stdout, *effect);
-        std::fflush(stdout);
+        std::fprintf(messages, "%s: %s, %d ch, %.0f Hz, %s\n", name.c_str(), DescribeFormat(reader.Format()).c_str(), reader.Channels(),
+                     rate, reader.LengthKnown() ? ShowSeconds(inputSeconds).c_str() : "a stream of unknown length");
+        std::fprintf(messages, "%s, parameters as the host shows them:\n", effect->effectName().c_str());
+        PrintParameters(messages, *effect);
+        std::fflush(messages);
     }
 
     SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(rate), dither);
     FileSource source(reader);
     FileSink sink(writer);
-    Progress progress(!request.quiet, static_cast<double>(reader.Frames()) / rate);
+    Progress progress(!request.quiet, inputSeconds);
     const RenderStats stats = RenderThrough(*effect, source, sink, request.tail, progress);
+    if (stats.inputFrames == 0)
+        throw CliError(ExitStatus::kInput, name + ": has no audio frames to render");
     writer.Commit();
     effect->dispatch(vst2::effStopProcess);
     effect->suspend();
     if (!request.quiet)
-        PrintSummary(stdout, request, stats, rate, format, dither, reader.Channels() == 1 && OutputChannels(*effect) == 2);
+        PrintSummary(messages, request, stats, rate, format, dither, reader.Channels() == 1 && OutputChannels(*effect) == 2);
     Warn(request, stats, format);
 }
 

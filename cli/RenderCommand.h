@@ -1,6 +1,7 @@
 #pragma once
 
 // corvalen render IN OUT: a sound file through the effect, tail appended.
+// "-" as IN reads standard input, as OUT writes standard output.
 
 #include "EffectHost.h"
 #include "Render.h"
@@ -15,6 +16,7 @@ struct RenderRequest {
     std::string output;
     EffectSetup setup;
     TailPolicy tail;
+    std::optional<std::string> type; // the output's container, as an extension names it
     std::optional<int> sampleFormat; // SF_FORMAT_PCM_16...; none: as the input, if the output holds it
     bool dither = true;              // TPDF, when the output has 16 bits or fewer
     bool quiet = false;

@@ -1,6 +1,7 @@
 #include "SoundFile.h"
 
 #include "CliError.h"
+#include "StreamingWav.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,23 +92,27 @@ bool CutShort(SNDFILE* file, long long& declared, long long& held)
 } // namespace
 
 SoundReader::SoundReader(const std::string& path)
-    : path_(path)
+    : path_(path == kStandardStream ? "standard input" : path)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
-    if (S_ISDIR(st.st_mode))
-        throw CliError(ExitStatus::kInput, path + ": is a directory");
-    if (access(path.c_str(), R_OK) != 0)
-        throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
-    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (path == kStandardStream) {
+        file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info_, SF_FALSE);
+    } else {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
+        if (S_ISDIR(st.st_mode))
+            throw CliError(ExitStatus::kInput, path + ": is a directory");
+        if (access(path.c_str(), R_OK) != 0)
+            throw CliError(ExitStatus::kInput, path + ": " + SystemError(errno));
+        file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    }
     if (!file_)
-        throw CliError(ExitStatus::kInput, path + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
+        throw CliError(ExitStatus::kInput, path_ + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
     long long declared = 0, held = 0;
     if (CutShort(file_, declared, held)) {
         sf_close(file_);
         file_ = nullptr;
-        throw CliError(ExitStatus::kInput, path + ": truncated: its header declares " + std::to_string(declared) +
+        throw CliError(ExitStatus::kInput, path_ + ": truncated: its header declares " + std::to_string(declared) +
                                                " bytes of audio, the file holds " + std::to_string(held));
     }
 }
@@ -145,24 +150,32 @@ void SoundReader::RefuseNonFinite(const float* interleaved, sf_count_t frames) c
 }
 
 SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate, bool dither)
-    : path_(path), channels_(channels)
+    : path_(path == kStandardStream ? "standard output" : path), channels_(channels)
 {
     if (const int bits = IntegerBits(format)) {
         quantizer_.emplace(bits, dither);
         steps_.resize(static_cast<std::size_t>(kChunkFrames) * channels);
     }
-    partial_.emplace(path);
+    int fd = STDOUT_FILENO;
+    if (path == kStandardStream) {
+        // A file or a device behind the redirection takes any format; a
+        // pipe cannot be sought back on to fill in a WAV header's sizes.
+        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && lseek(fd, 0, SEEK_CUR) < 0)
+            format = StartStreamingWav(fd, format, channels, sampleRate);
+    } else {
+        partial_.emplace(path);
+        // Handed over first: whether a failed open closes it is libsndfile's
+        // business, and a leaked descriptor is better than one closed twice.
+        fd = partial_->Descriptor();
+        partial_->Release();
+    }
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    // Handed over first: whether a failed open closes it is libsndfile's
-    // business, and a leaked descriptor is better than one closed twice.
-    const int fd = partial_->Descriptor();
-    partial_->Release();
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, partial_ ? SF_TRUE : SF_FALSE);
     if (!file_)
-        throw CliError(ExitStatus::kOutput, "cannot write " + path + ": " + sf_strerror(nullptr));
+        throw CliError(ExitStatus::kOutput, "cannot write " + path_ + ": " + sf_strerror(nullptr));
     // For the encodings left to libsndfile, which wraps integer overshoots
     // around unless told to clip.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -195,7 +208,8 @@ void SoundWriter::Commit()
     file_ = nullptr;
     if (closed != 0)
         throw CliError(ExitStatus::kOutput, path_ + ": write failed (" + sf_error_number(closed) + ")");
-    partial_->Commit();
+    if (partial_)
+        partial_->Commit();
 }
 
 Audio ReadAudio(const std::string& path)
@@ -205,8 +219,9 @@ Audio ReadAudio(const std::string& path)
     audio.sampleRate = reader.SampleRate();
     const int channels = reader.Channels();
     audio.channels.assign(channels, {});
-    for (auto& channel : audio.channels)
-        channel.reserve(static_cast<std::size_t>(std::max<sf_count_t>(reader.Frames(), 0)));
+    if (reader.LengthKnown())
+        for (auto& channel : audio.channels)
+            channel.reserve(static_cast<std::size_t>(std::max<sf_count_t>(reader.Frames(), 0)));
     std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames * channels));
     while (const sf_count_t got = reader.Read(chunk.data(), kChunkFrames))
         for (sf_count_t n = 0; n < got; ++n)
@@ -231,18 +246,27 @@ void WriteAudio(const std::string& path, const Audio& audio, int format)
     writer.Commit();
 }
 
-int OutputFormat(const std::string& path, int inputFormat, std::optional<int> sampleFormat)
+int OutputFormat(const std::string& path, const std::optional<std::string>& type, int inputFormat, std::optional<int> sampleFormat)
 {
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    std::string extension = Lower(std::filesystem::path(path).extension().string());
+    if (type) {
+        extension = Lower(*type);
+        if (!extension.starts_with("."))
+            extension.insert(extension.begin(), '.');
+    }
+    else if (path == kStandardStream)
+        extension = ".wav";
     const auto found = Containers().find(extension);
     if (found == Containers().end())
-        throw CliError(ExitStatus::kOutput, path + ": unknown output format '" + extension +
-                                                "' (use .wav, .flac, .aiff, .ogg, .mp3, .caf, .w64 or .au)");
+        throw CliError(type ? ExitStatus::kUsage : ExitStatus::kOutput,
+                       (type ? "--type " + *type : path) + ": unknown output format '" + extension +
+                           "' (use .wav, .flac, .aiff, .ogg, .mp3, .caf, .w64 or .au)");
     const Container container = found->second;
+    const std::string name = path == kStandardStream ? "standard output" : path;
     if (sampleFormat) {
         if (!Valid(container.major | *sampleFormat, 2)) {
             const int bits = IntegerBits(*sampleFormat);
-            throw CliError(ExitStatus::kUsage, path + ": " + extension.substr(1) + " files cannot hold " +
+            throw CliError(ExitStatus::kUsage, name + ": " + extension.substr(1) + " files cannot hold " +
                                                    (bits ? std::to_string(bits) + "-bit" : std::string("float")) + " samples");
         }
         return container.major | *sampleFormat;

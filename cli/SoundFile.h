@@ -18,6 +18,9 @@
 
 namespace corvalen::cli {
 
+// As IN, standard input; as OUT, standard output.
+inline constexpr const char* kStandardStream = "-";
+
 class SoundReader {
 public:
     explicit SoundReader(const std::string& path);
@@ -28,6 +31,11 @@ public:
     int Channels() const { return info_.channels; }
     int SampleRate() const { return info_.samplerate; }
     sf_count_t Frames() const { return info_.frames; }
+    // A pipe's header may say anything about the length (streaming
+    // writers put 0xFFFFFFFF bytes there); only a file's can be trusted.
+    bool LengthKnown() const { return info_.seekable != 0; }
+    // The file's name, or "standard input".
+    const std::string& Name() const { return path_; }
     int Format() const { return info_.format; }
 
     // Interleaved frames; returns how many were read, 0 at the end. Throws
@@ -67,11 +75,13 @@ private:
 Audio ReadAudio(const std::string& path);
 void WriteAudio(const std::string& path, const Audio& audio, int format);
 
-// The output's format: the container from the file name's extension; the
+// The output's format: the container from `type` ("flac", ".flac"), else
+// from the file name's extension, else WAV for standard output; the
 // sample format asked for (SF_FORMAT_PCM_16...), which the container must
 // hold (else a usage error), or else the input's when it is plain PCM or
 // float and the container holds it, or else the container's natural one.
-int OutputFormat(const std::string& path, int inputFormat, std::optional<int> sampleFormat = std::nullopt);
+int OutputFormat(const std::string& path, const std::optional<std::string>& type, int inputFormat,
+                 std::optional<int> sampleFormat = std::nullopt);
 // Bits of an integer PCM sample format; 0 for any other.
 int IntegerBits(int format);
 std::string DescribeFormat(int format);

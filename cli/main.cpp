@@ -126,8 +126,11 @@ int main(int argc, char** argv)
     RenderRequest render;
     SetupOptions renderSetup;
     CLI::App* renderCommand = app.add_subcommand("render", "reverberate a sound file (WAV, FLAC, AIFF, OGG...)");
-    renderCommand->add_option("IN", render.input, "input sound file, mono or stereo")->required();
-    renderCommand->add_option("OUT", render.output, "output file; its extension picks the format")->required();
+    renderCommand->add_option("IN", render.input, "input sound file, mono or stereo; - reads standard input")->required();
+    renderCommand->add_option("OUT", render.output, "output file; its extension picks the format; - writes standard output")->required();
+    renderCommand->add_option("-t,--type", render.type, "output format instead of OUT's extension: wav, flac, aiff, ogg, mp3, caf, w64, au "
+                                                        "(for -: default wav)")
+        ->type_name("TYPE");
     renderSetup.AddTo(*renderCommand);
     std::optional<std::string> renderTail;
     renderCommand->add_option("--tail", renderTail, "length of the tail to append, 0 to 3600 s (0: keep the input length); "
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
     std::string analyzeFile;
     std::string plotFile;
     CLI::App* analyzeCommand = app.add_subcommand("analyze", "decay times (EDT, T20, T30) of an impulse response, by octave band");
-    analyzeCommand->add_option("FILE", analyzeFile, "impulse response")->required();
+    analyzeCommand->add_option("FILE", analyzeFile, "impulse response; - reads standard input")->required();
     analyzeCommand->add_option("--plot", plotFile, "draw the decay curves into this PNG file (.png)")->type_name("PNG");
 
     std::optional<std::string> infoPlugin;
@@ -228,16 +231,17 @@ int main(int argc, char** argv)
         } else if (*analyzeCommand) {
             if (!plotFile.empty() && !IsPngName(plotFile))
                 throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");
+            const std::string name = analyzeFile == kStandardStream ? "standard input" : analyzeFile;
             const Audio audio = ReadAudio(analyzeFile);
             if (audio.channels.size() > 2)
-                throw CliError(ExitStatus::kInput, analyzeFile + ": has " + std::to_string(audio.channels.size()) +
+                throw CliError(ExitStatus::kInput, name + ": has " + std::to_string(audio.channels.size()) +
                                                        " channels; only mono and stereo responses can be analysed");
             if (const auto reason = WhyNotADecay(audio))
-                throw CliError(ExitStatus::kInput, analyzeFile + ": not a decaying response (" + *reason + "); nothing to measure");
+                throw CliError(ExitStatus::kInput, name + ": not a decaying response (" + *reason + "); nothing to measure");
             const DecayReport report = AnalyzeDecay(audio);
-            PrintDecayReport(stdout, analyzeFile, report);
+            PrintDecayReport(stdout, name, report);
             if (!plotFile.empty()) {
-                PlotDecay(plotFile, analyzeFile, report);
+                PlotDecay(plotFile, name, report);
                 std::printf("plot: %s\n", plotFile.c_str());
             }
         } else if (*infoCommand) {

@@ -64,5 +64,38 @@ INSTANTIATE_TEST_SUITE_P(Terminating, StoppedBySignal,
                                          SignalCase{SIGPIPE, "SIGPIPE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reader of standard output goes away (head has what it wanted): the
+// render ends with 141, and what went through is the sound as far as it goes.
+TEST(StoppedBySignal, AReaderThatLeavesEndsTheRenderAndKeepsWhatItRead)
+{
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.6, 0.5f), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // 0.6 s of input and 0.4 s of tail: 44100 frames of 8 bytes behind a 44-byte header.
+    ASSERT_EQ(scratch.Run({"render", "in.wav", "ref.wav", "--tail", "0.4", "-q"}).status, 0);
+    const ToolResult run = scratch.Shell("\"$CORVALEN\" render in.wav - --tail 3600 -q | head -c 352844 > piped.wav; echo ${PIPESTATUS[0]} >&2");
+    EXPECT_EQ(run.err, "corvalen: stopped by SIGPIPE; no partial output is left\n141\n");
+    const Audio expected = ReadAudio(scratch.Path("ref.wav"));
+    const Audio piped = ReadAudio(scratch.Path("piped.wav"));
+    ASSERT_EQ(piped.Frames(), expected.Frames());
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_EQ(piped.channels[c], expected.channels[c]) << "channel " << c;
+}
+
+// Waiting on a pipe that has given a little and then nothing, with the
+// partial file already made: the signal must not wait for the read.
+TEST(StoppedBySignal, WhileReadingAStalledPipe)
+{
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.6, 0.5f), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(scratch.Shell("mkfifo stalled").status, 0);
+    const std::vector<std::string> before = scratch.Files();
+    const ToolResult run = scratch.Shell("\"$CORVALEN\" render - out.wav -q < stalled & pid=$!; exec 3> stalled; head -c 20000 in.wav >&3; "
+                                         "for i in $(seq 100); do ls -A | grep -q part && break; sleep 0.05; done; ls -A >&2; "
+                                         "kill -TERM $pid; wait $pid; echo $? >&2");
+    EXPECT_NE(run.err.find(".out.wav.part-"), std::string::npos) << "the partial file was there:\n" << run.err;
+    EXPECT_TRUE(run.err.ends_with("corvalen: stopped by SIGTERM; no partial output is left\n143\n")) << run.err;
+    EXPECT_EQ(scratch.Files(), before);
+}
+
 } // namespace
 } // namespace corvalen::cli::test

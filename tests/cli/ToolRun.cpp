@@ -72,7 +72,9 @@ ToolResult Scratch::Shell(const std::string& commandLine) const
 {
     const auto out = dir_ / ".tool-out";
     const auto err = dir_ / ".tool-err";
-    const std::string script = "cd " + Quote(dir_.string()) + " && export CORVALEN=" + Quote(CORVALEN_TOOL) + " && " + commandLine;
+    // Lines of their own, so that a "&" in the command line backgrounds only
+    // its own part.
+    const std::string script = "cd " + Quote(dir_.string()) + " || exit 126\nexport CORVALEN=" + Quote(CORVALEN_TOOL) + "\n" + commandLine;
     const std::string command = "bash -c " + Quote(script) + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(command.c_str());
     ToolResult result;

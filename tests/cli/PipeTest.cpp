@@ -1,0 +1,144 @@
+// "-" for standard input and output, in real shell pipes with standard
+// tools (cat, dd, head) or corvalen itself at the other end: the sound that
+// comes through is the sound a file would hold, and standard output carries
+// nothing but the sound.
+
+#include "ToolRun.h"
+
+#include <SoundFile.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace corvalen::cli::test {
+namespace {
+
+struct PipeCase {
+    const char* what;
+    const char* direct;  // corvalen's arguments writing the reference file ref.EXT
+    const char* piped;   // the pipeline writing the same sound into piped.EXT
+    const char* output;  // EXT
+    int format;          // what the piped file holds
+};
+
+class Pipes : public testing::TestWithParam<PipeCase> {};
+
+void PrintTo(const PipeCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+void ExpectSameSound(const Audio& expected, const Audio& actual)
+{
+    ASSERT_EQ(expected.channels.size(), actual.channels.size());
+    ASSERT_EQ(expected.sampleRate, actual.sampleRate);
+    ASSERT_EQ(expected.Frames(), actual.Frames());
+    for (std::size_t c = 0; c < expected.channels.size(); ++c)
+        ASSERT_EQ(expected.channels[c], actual.channels[c]) << "channel " << c;
+}
+
+TEST_P(Pipes, GiveTheSoundAFileWouldHold)
+{
+    const PipeCase c = GetParam();
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.6, 0.5f), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(scratch.Path("in16.wav"), NoiseBursts(48000, 1, 0.6, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const std::string ext = c.output;
+
+    const ToolResult direct = scratch.Shell(std::string("\"$CORVALEN\" ") + c.direct + " ref." + ext);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const ToolResult piped = scratch.Shell(std::string("set -o pipefail; ") + c.piped + " piped." + ext);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(SoundReader(scratch.Path("piped." + ext)).Format(), c.format);
+    ExpectSameSound(ReadAudio(scratch.Path("ref." + ext)), ReadAudio(scratch.Path("piped." + ext)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, Pipes,
+    testing::Values(
+        PipeCase{"StdoutIntoCat", "render in.wav --tail 0.5", "\"$CORVALEN\" render in.wav - --tail 0.5 | cat >", "wav",
+                 SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        PipeCase{"StdinFromCat", "render in.wav --tail 0.5", "cat in.wav | \"$CORVALEN\" render - -q --tail 0.5", "wav",
+                 SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        PipeCase{"BothWaysThroughDd", "render in16.wav --tail 0.5",
+                 "dd if=in16.wav bs=1000 status=none | \"$CORVALEN\" render - - --tail 0.5 | dd bs=777 status=none >", "wav",
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        PipeCase{"CorvalenIntoCorvalen", "render in.wav --tail 0.5",
+                 "\"$CORVALEN\" render in.wav - --tail 0.5 | \"$CORVALEN\" render - - --tail 0 --dry 1 --wet 0 | cat >",
+                 "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        PipeCase{"TypeAu", "render in.wav --tail 0.5", "\"$CORVALEN\" render in.wav - -t au --tail 0.5 | cat >", "au",
+                 SF_FORMAT_AU | SF_FORMAT_FLOAT},
+        PipeCase{"TypeFlacIntoARedirectedFile", "render in16.wav --tail 0.5", "\"$CORVALEN\" render in16.wav - --type .flac --tail 0.5 >",
+                 "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Pipes, MessagesGoToStandardErrorWhenStandardOutputCarriesTheSound)
+{
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 1, 0.3, 0.98f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const ToolResult run = scratch.Shell("\"$CORVALEN\" render in.wav - --dry 1 --wet 1 --tail 0.3 > out.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* text : {"in.wav: wav, Signed 16 bit PCM, 1 ch", "  Size ", "wrote standard output (wav, Signed 16 bit PCM, TPDF dither)",
+                             "the mono input was rendered to stereo", "corvalen: warning: the output goes above full scale"})
+        EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    EXPECT_EQ(ReadAudio(scratch.Path("out.wav")).Frames(), static_cast<std::size_t>(0.6 * 44100));
+
+    const ToolResult stream = scratch.Shell("cat in.wav | \"$CORVALEN\" render - - --tail 0 | cat > piped.wav");
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    EXPECT_NE(stream.err.find("standard input: wav, Signed 16 bit PCM, 1 ch, 44100 Hz, a stream of unknown length"), std::string::npos)
+        << stream.err;
+}
+
+TEST(Pipes, AnalyzeReadsStandardInput)
+{
+    Scratch scratch;
+    ASSERT_EQ(scratch.Run({"ir", "ir.wav", "-q"}).status, 0);
+    const ToolResult file = scratch.Run({"analyze", "ir.wav"});
+    const ToolResult piped = scratch.Shell("cat ir.wav | \"$CORVALEN\" analyze -");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(piped.out.substr(0, 16), "standard input: ");
+    EXPECT_EQ(piped.out.substr(piped.out.find('\n')), file.out.substr(file.out.find('\n')));
+}
+
+struct PipeFailure {
+    const char* what;
+    const char* command;
+    int stage; // corvalen's place in the pipeline
+    int status;
+    const char* message;
+};
+
+class PipeErrors : public testing::TestWithParam<PipeFailure> {};
+
+void PrintTo(const PipeFailure& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+TEST_P(PipeErrors, SayWhatCannotBeDone)
+{
+    const PipeFailure c = GetParam();
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.3, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const ToolResult run = scratch.Shell(std::string(c.command) + "; echo ${PIPESTATUS[" + std::to_string(c.stage) + "]} >&2");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    const std::string statusLine = std::to_string(c.status) + "\n";
+    EXPECT_TRUE(run.err.ends_with("\n" + statusLine)) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, PipeErrors,
+    testing::Values(PipeFailure{"UnknownType", "\"$CORVALEN\" render in.wav - -t xyz | cat >/dev/null", 0, 2,
+                                "--type xyz: unknown output format '.xyz'"},
+                    PipeFailure{"AiffCannotStream", "\"$CORVALEN\" render in.wav - -t aiff | cat >/dev/null", 0, 4,
+                                "cannot write standard output: "},
+                    PipeFailure{"NotASound", "echo hello | \"$CORVALEN\" render - out.wav", 1, 3,
+                                "standard input: not a sound file that can be read"},
+                    PipeFailure{"EmptyStream", "head -c 44 in.wav | \"$CORVALEN\" render - out.wav", 1, 3,
+                                "standard input: has no audio frames to render"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace corvalen::cli::test
