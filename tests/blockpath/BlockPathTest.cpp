@@ -18,7 +18,7 @@ using namespace corvalen::blockpath;
 
 namespace {
 
-constexpr float kProgram[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+const float (&kProgram)[8] = corvalen::test::kProgramValues;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 

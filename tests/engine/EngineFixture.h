@@ -13,8 +13,13 @@
 
 namespace corvalen::test {
 
-// The eight values a program applies, in index order.
-inline constexpr float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+// The eight values a program applies, in index order: the table's defaults.
+inline const float (&kProgramValues)[kNumParameters] = *[] {
+    static float values[kNumParameters];
+    for (int i = 0; i < kNumParameters; ++i)
+        values[i] = Parameter(i).defaultValue;
+    return &values;
+}();
 
 inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramValues)
 {

@@ -109,4 +109,38 @@ TEST(AllocationFailure, FailedRebuildKeepsTheRunningEngine)
     EXPECT_EQ(fx.getParameter(0), 0.2f);
 }
 
+// Once built, nothing a host does allocates: not the audio, not a program
+// change, not the chunks. With every allocation failing, any that happened
+// would throw out of the call.
+TEST(AllocationFailure, NothingAllocatesOnceBuilt)
+{
+    corvalen::ACorvalen fx(vst2::hostCallback);
+    fx.resume();
+    std::vector<float> inL(4096, 0.25f), inR(4096, -0.1f), outL(4096), outR(4096);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    char text[64];
+    const FailAfter fail(0);
+    EXPECT_NO_THROW({
+        for (int round = 0; round < 3; ++round) {
+            for (int i = -1; i <= 8; ++i) {
+                fx.setParameter(i, 0.31f * round);
+                fx.getParameter(i);
+                fx.getParameterDisplay(i, text);
+                fx.getParameterName(i, text);
+            }
+            fx.processReplacing(inputs, outputs, 4096);
+            fx.setProgram(round + 2);
+            fx.getProgramName(text);
+            fx.getProgramNameIndexed(0, round, text);
+            void* chunk = nullptr;
+            const vst2::VstInt32 size = fx.getChunk(&chunk, round % 2 != 0);
+            fx.setChunk(chunk, size, round % 2 != 0);
+            fx.processReplacing(inputs, outputs, 777);
+            fx.resume(); // at the rate it runs at
+        }
+    });
+}
+
 } // namespace
+

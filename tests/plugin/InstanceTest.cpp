@@ -3,6 +3,7 @@
 
 #include "ACorvalen.h"
 #include "Host.h"
+#include "Parameters.h"
 #include "PluginEntry.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ namespace {
 using corvalen::ACorvalen;
 using corvalen::Corvalen;
 
-const float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+// Program 0's values, as every program starts.
+float ProgramValue(int index) { return corvalen::Parameter(index).defaultValue; }
 constexpr int kFrames = 6000;
 
 struct Stereo {
@@ -69,7 +71,7 @@ Stereo EngineAfter(std::int32_t rate, const Sets& sets)
 {
     Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
-        engine.SetParameterValue(i, kProgramValues[i]);
+        engine.SetParameterValue(i, ProgramValue(i));
     for (const auto& [index, value] : sets)
         engine.SetParameterValue(index, value);
     return Render(engine);
@@ -79,7 +81,7 @@ Sets Program()
 {
     Sets sets;
     for (int i = 0; i < 8; ++i)
-        sets.emplace_back(i, kProgramValues[i]);
+        sets.emplace_back(i, ProgramValue(i));
     return sets;
 }
 
@@ -195,7 +197,7 @@ TEST(Instance, BankHoldsSixteenEqualEntries)
         fx.setProgram(p);
         EXPECT_EQ(StoredName(fx, p), "---") << p;
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(fx.getParameter(i), kProgramValues[i]) << p << " " << i;
+            EXPECT_EQ(fx.getParameter(i), ProgramValue(i)) << p << " " << i;
     }
 }
 

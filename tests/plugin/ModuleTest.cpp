@@ -3,6 +3,7 @@
 
 #include "Corvalen.h"
 #include "Host.h"
+#include "Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ using vst2::Effect;
 using vst2::VstInt32;
 
 const char* const kModule = CORVALEN_MODULE_PATH;
-const float kProgramValues[8] = {0.5f, 0.1f, 0.3f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
+// Program 0's values, as every program starts.
+float ProgramValue(int index) { return corvalen::Parameter(index).defaultValue; }
 constexpr int kFrames = 4096;
 
 struct Stereo {
@@ -68,7 +70,7 @@ Stereo EngineResponse(std::int32_t rate, Stereo in)
 {
     corvalen::Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
-        engine.SetParameterValue(i, kProgramValues[i]);
+        engine.SetParameterValue(i, ProgramValue(i));
     Stereo out;
     engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kFrames);
     return out;
@@ -195,7 +197,7 @@ TEST_F(ModuleTest, ParameterTextsOfProgramZero)
         EXPECT_EQ(fx.paramName(i), rows[i].name) << i;
         EXPECT_EQ(fx.paramLabel(i), rows[i].label) << i;
         EXPECT_EQ(fx.paramDisplay(i), rows[i].display) << i;
-        EXPECT_EQ(fx.parameter(i), kProgramValues[i]) << i;
+        EXPECT_EQ(fx.parameter(i), ProgramValue(i)) << i;
     }
 }
 
@@ -209,7 +211,7 @@ TEST_F(ModuleTest, OutOfRangeIndicesGetNeutralAnswers)
         fx.setParameter(index, 0.123f);
     }
     for (VstInt32 i = 0; i < 8; ++i)
-        EXPECT_EQ(fx.parameter(i), kProgramValues[i]) << "sets out of range reached " << i;
+        EXPECT_EQ(fx.parameter(i), ProgramValue(i)) << "sets out of range reached " << i;
 }
 
 // Limits are the host's buffer sizes less the terminator.
