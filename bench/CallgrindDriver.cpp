@@ -25,9 +25,9 @@ int main(int argc, char** argv)
 
     corvalen::Corvalen e(corvalen::bench::kRate);
     if (std::strcmp(stages, "sse2") == 0)
-        e.stages = &corvalen::kSse2Stages;
+        e.UseStages(&corvalen::kSse2Stages);
     else if (std::strcmp(stages, "none") == 0)
-        e.stages = nullptr;
+        e.UseStages(nullptr);
     corvalen::bench::ApplySettings(e);
 
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
@@ -44,6 +44,6 @@ int main(int argc, char** argv)
     }
     const long frames = static_cast<long>(blocks) * block + (tail ? corvalen::bench::kRate : 0);
     std::printf("%d blocks of %d frames, %s, %s stages; %ld frames through PerformDSPLoop in all; check %g\n", blocks,
-                block, tail ? "tail" : "noise", e.stages ? e.stages->name : "no", frames, check);
+                block, tail ? "tail" : "noise", e.BlockStages() ? e.BlockStages()->name : "no", frames, check);
     return 0;
 }

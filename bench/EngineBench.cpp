@@ -84,7 +84,7 @@ void SetCounters(benchmark::State& state, int block, Clock::duration elapsed)
 void BlockPath(benchmark::State& state, Signal s, int block, const corvalen::Stages* stages)
 {
     auto e = MakeEngine(s);
-    e->stages = stages;
+    e->UseStages(stages);
     Frames f = Prepare(*e, s, block);
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -100,14 +100,15 @@ void FrameByFrame(benchmark::State& state, Signal s, int block)
 {
     auto e = MakeEngine(s);
     Frames f = Prepare(*e, s, block);
+    const corvalen::Snapshot tuned = e->Inspect().tuned;
     const auto start = Clock::now();
     for (auto _ : state) {
         for (int k = 0; k < block; ++k) {
             const float left = f.inL[k], right = f.inR[k];
             float yl, yr;
             e->Do(left + 0.5f * right, &yl, &yr);
-            f.outL[k] = e->dryGain * left + e->wetGain * yl;
-            f.outR[k] = e->dryGain * right + e->wetGain * yr;
+            f.outL[k] = tuned.dryGain * left + tuned.wetGain * yl;
+            f.outR[k] = tuned.dryGain * right + tuned.wetGain * yr;
         }
         benchmark::DoNotOptimize(f.outL.data());
         benchmark::ClobberMemory();

@@ -107,7 +107,7 @@ bool PluginCore::SetSampleRate(std::int32_t rate)
 {
     if (rate < Corvalen::kMinSampleRate || rate > Corvalen::kMaxSampleRate)
         return false;
-    if (rate == engine_->sampleRate)
+    if (rate == engine_->SampleRate())
         return true;
     std::unique_ptr<Corvalen> fresh;
     try {

@@ -61,7 +61,7 @@ public:
     // Audio side. False, with the running engine kept, for a rate out of
     // range or when memory for a new engine runs out.
     bool SetSampleRate(std::int32_t rate);
-    std::int32_t SampleRate() const { return engine_->sampleRate; }
+    std::int32_t SampleRate() const { return engine_->SampleRate(); }
     void Reset();
     void Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames);
 

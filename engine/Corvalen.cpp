@@ -11,12 +11,9 @@
 namespace corvalen {
 namespace {
 
-constexpr double kSpeedOfSound = 340.0;
 constexpr float kBuiltReverbTime = 60.0f;
 constexpr std::int32_t kFdnHeadroom = 1000;
 constexpr std::int32_t kMinTapLineSize = 44000;
-constexpr double kFdnLengthRatios[4] = {1.0, 0.81649, 0.7071, 0.63245};
-constexpr double kTapLengthRatios[4] = {0.41, 0.3, 0.155, 0.0};
 
 std::int32_t Truncate(double value) { return static_cast<std::int32_t>(value); }
 
@@ -27,7 +24,7 @@ double Corvalen::BuiltDecayFactor(std::int32_t sampleRate)
     // Construction keeps a whole number of samples and the full double;
     // the tuning operations do neither (see SetReverbTime).
     const std::int32_t decaySamples = Truncate(static_cast<double>(sampleRate) * kBuiltReverbTime);
-    return Pow(static_cast<double>(0.001f), 1.0 / decaySamples);
+    return Pow(static_cast<double>(kSixtyDecibelsDown), 1.0 / decaySamples);
 }
 
 std::int32_t Corvalen::TapLineSize(std::int32_t sampleRate)
@@ -68,38 +65,44 @@ Corvalen::Corvalen(std::int32_t sampleRate)
 
     const double alphaFloat = static_cast<float>(alpha);
     for (int j = 0; j < 4; ++j) {
-        fdnLengths[j] = Truncate(static_cast<float>(largestDelay * kFdnLengthRatios[j]));
+        fdnLengths[j] = Truncate(static_cast<float>(largestDelay * kLineRatios[j]));
         fdnGains[j] = static_cast<float>(-Pow(alphaFloat, fdnLengths[j]));
     }
 
-    // The diffusers are scaled once, from the shortest line of the
-    // constructor's room, and keep their sizes whatever the room becomes.
-    const float ratio = static_cast<float>(fdnLengths[3] / 1341.0);
+    // The diffusers: a layout of 1341 samples, the input diffuser's 210 and
+    // then each output chain's three, placed by two offsets of its own. It
+    // is scaled once, to the shortest line of the constructor's room, and
+    // keeps its sizes whatever the room becomes.
+    constexpr std::int32_t kLayout = 1341, kInputLength = 210;
+    const float ratio = static_cast<float>(fdnLengths[3] / static_cast<double>(kLayout));
     const float spread = 50.0f;
     const float spread2 = 3.0f * spread;
-    const auto baseLengths = [&](float ma, float mb, std::int32_t out[4]) {
+    const auto chainLengths = [&](float ma, float mb, std::int32_t out[3]) {
         const std::int32_t a = Truncate(spread * ma);
         const std::int32_t b = Truncate(spread2 * mb);
-        const std::int32_t c = 210 + 159 + a;
-        const std::int32_t d = 210 + 159 + 562 + b;
-        out[0] = 210;
-        out[1] = c - 210;
-        out[2] = d - c;
-        out[3] = 1341 - d;
+        const std::int32_t c = kInputLength + 159 + a;
+        const std::int32_t d = kInputLength + 159 + 562 + b;
+        out[0] = c - kInputLength;
+        out[1] = d - c;
+        out[2] = kLayout - d;
     };
-    std::int32_t left[4];
-    std::int32_t right[4];
-    baseLengths(0.125541f, 0.854046f, left);
-    baseLengths(-0.568366f, -0.126815f, right);
-    const float coefficients[4] = {0.75f, 0.75f, 0.625f, 0.625f};
-    for (int j = 0; j < 4; ++j)
-        leftDiffusers[j] = std::make_unique<Diffuser>(Truncate(left[j] * static_cast<double>(ratio)), coefficients[j]);
-    for (int j = 1; j < 4; ++j)
-        rightDiffusers[j] = std::make_unique<Diffuser>(Truncate(right[j] * static_cast<double>(ratio)), coefficients[j]);
+    std::int32_t left[3];
+    std::int32_t right[3];
+    chainLengths(0.125541f, 0.854046f, left);
+    chainLengths(-0.568366f, -0.126815f, right);
+    const auto scaled = [&](std::int32_t length) { return Truncate(length * static_cast<double>(ratio)); };
+    // The input diffuser and each chain's first diffuse at 0.75, the rest
+    // of each chain at 0.625.
+    const float chainCoefficients[3] = {0.75f, 0.625f, 0.625f};
+    inputDiffuser = std::make_unique<Diffuser>(scaled(kInputLength), 0.75f);
+    for (int j = 0; j < 3; ++j)
+        leftChain[j] = std::make_unique<Diffuser>(scaled(left[j]), chainCoefficients[j]);
+    for (int j = 0; j < 3; ++j)
+        rightChain[j] = std::make_unique<Diffuser>(scaled(right[j]), chainCoefficients[j]);
 
     tapDelay = std::make_unique<DelayLine>(TapLineSize(sampleRate));
     for (int j = 0; j < 4; ++j) {
-        tapLengths[j] = Truncate(5.0 + kTapLengthRatios[j] * largestDelay);
+        tapLengths[j] = Truncate(kTapOffset + kTapRatios[j] * largestDelay);
         tapGains[j] = static_cast<float>(Pow(alpha, tapLengths[j]));
     }
 }
@@ -107,12 +110,14 @@ Corvalen::Corvalen(std::int32_t sampleRate)
 void Corvalen::Flush()
 {
     inputDamper->Zero();
+    inputDiffuser->Zero();
     for (int j = 0; j < 4; ++j) {
         fdnDelays[j]->Zero();
         fdnDampers[j]->Zero();
-        leftDiffusers[j]->Zero();
-        if (rightDiffusers[j])
-            rightDiffusers[j]->Zero();
+    }
+    for (int j = 0; j < 3; ++j) {
+        leftChain[j]->Zero();
+        rightChain[j]->Zero();
     }
     tapDelay->Zero();
 }
@@ -122,6 +127,33 @@ void Corvalen::Clear()
     for (int j = 0; j < 4; ++j)
         for (std::int32_t n = 0; n < fdnLengths[j]; ++n)
             fdnDelays[j]->Write(0.0f);
+}
+
+Inspection Corvalen::Inspect() const
+{
+    Inspection view{};
+    view.sampleRate = sampleRate;
+    view.roomSize = roomSize;
+    view.reverbTime = reverbTime;
+    view.damping = fdnDamping;
+    view.inputBandwidth = inputBandwidth;
+    view.maxDelay = maxDelay;
+    view.largestDelay = largestDelay;
+    view.alpha = alpha;
+    view.tuned = Tuned();
+    const auto damper = [](const Damper& d) { return Element{{&d.state, 1, 0}, d.coefficient}; };
+    view.inputDamper = damper(*inputDamper);
+    view.inputDiffuser = inputDiffuser->View();
+    view.tapLine = tapDelay->View();
+    for (int j = 0; j < 4; ++j) {
+        view.lines[j] = fdnDelays[j]->View();
+        view.lineDampers[j] = damper(*fdnDampers[j]);
+    }
+    for (int j = 0; j < 3; ++j) {
+        view.leftChain[j] = leftChain[j]->View();
+        view.rightChain[j] = rightChain[j]->View();
+    }
+    return view;
 }
 
 } // namespace corvalen

@@ -3,14 +3,15 @@
 #include "Damper.h"
 #include "DelayLine.h"
 #include "Diffuser.h"
+#include "Inspection.h"
 #include "Parameters.h"
+#include "Snapshot.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace corvalen {
 
-struct Snapshot;
 struct Stages;
 
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
@@ -65,40 +66,15 @@ public:
     static std::int32_t TapLineSize(std::int32_t sampleRate);
     static double BuiltDecayFactor(std::int32_t sampleRate);
 
-    std::int32_t sampleRate;
-    float inputBandwidth;
-    float dryGain;
-    float wetGain;
-    float tailGain;
-    float earlyGain;
-    float dryParam = 0.0f;
-    float wetParam = 0.0f;
-    float tailParam = 0.0f;
-    float earlyParam = 0.0f;
-    std::unique_ptr<Damper> inputDamper;
-    float maxRoomSize;
-    float roomSize;
-    float roomSizeParam = 0.0f;
-    float reverbTime;
-    float reverbTimeParam = 0.0f;
-    float maxDelay;
-    float largestDelay;
-    std::unique_ptr<DelayLine> fdnDelays[4];
-    float fdnGains[4];
-    std::int32_t fdnLengths[4];
-    std::unique_ptr<Damper> fdnDampers[4];
-    float fdnDamping;
-    std::unique_ptr<Diffuser> leftDiffusers[4];
-    std::unique_ptr<Diffuser> rightDiffusers[4]; // position 0 unused
-    std::unique_ptr<DelayLine> tapDelay;
-    std::int32_t tapLengths[4];
-    float tapGains[4];
-    double alpha;
+    std::int32_t SampleRate() const { return sampleRate; }
+    // A read-only look inside, for tests and long-run checks.
+    Inspection Inspect() const;
 
     // The vector code of the block path, BestStages() from construction
-    // on; tests and benchmarks may set another to compare instruction sets.
-    // Null runs Do frame by frame.
-    const Stages* stages;
+    // on; tests and benchmarks may pick another to compare instruction
+    // sets. Null runs Do frame by frame.
+    const Stages* BlockStages() const { return stages; }
+    void UseStages(const Stages* vectorCode) { stages = vectorCode; }
 
     // Longest stretch: the frames the block path runs through one stage
     // before the next starts. Its stack rows hold this many frames, so any
@@ -112,6 +88,41 @@ private:
                         const Snapshot& tuned);
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
+
+    std::int32_t sampleRate;
+    float inputBandwidth;
+    float dryGain;
+    float wetGain;
+    float tailGain;
+    float earlyGain;
+    float dryParam = 0.0f;
+    float wetParam = 0.0f;
+    float tailParam = 0.0f;
+    float earlyParam = 0.0f;
+    float maxRoomSize;
+    float roomSize;
+    float roomSizeParam = 0.0f;
+    float reverbTime;
+    float reverbTimeParam = 0.0f;
+    float maxDelay;
+    float largestDelay;
+    float fdnGains[4];
+    std::int32_t fdnLengths[4];
+    float fdnDamping;
+    std::int32_t tapLengths[4];
+    float tapGains[4];
+    double alpha;
+    const Stages* stages;
+
+    // The elements, in the order the constructor takes their memory and
+    // the signal passes them.
+    std::unique_ptr<Damper> inputDamper;
+    std::unique_ptr<DelayLine> fdnDelays[4];
+    std::unique_ptr<Damper> fdnDampers[4];
+    std::unique_ptr<Diffuser> inputDiffuser;
+    std::unique_ptr<Diffuser> leftChain[3];
+    std::unique_ptr<Diffuser> rightChain[3];
+    std::unique_ptr<DelayLine> tapDelay;
 };
 
 } // namespace corvalen

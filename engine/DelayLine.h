@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Inspection.h"
 #include "Ring.h"
 #include "SanitizeSample.h"
 
@@ -39,9 +40,8 @@ public:
 
     void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
 
-    std::int32_t size;
-    std::int32_t index = 0;
-    std::unique_ptr<float[]> buffer;
+    std::int32_t Size() const { return size; }
+    Memory View() const { return {buffer.get(), size, index}; }
 
 private:
     std::int32_t SlotAt(std::int32_t distance) const
@@ -49,6 +49,10 @@ private:
         const std::int32_t slot = index - distance;
         return slot < 0 ? slot + size : slot;
     }
+
+    std::int32_t size;
+    std::int32_t index = 0;
+    std::unique_ptr<float[]> buffer;
 };
 
 } // namespace corvalen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameMath.h"
+#include "Inspection.h"
 #include "Ring.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ public:
 
     void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
 
+    Element View() const { return {{buffer.get(), size, index}, coefficient}; }
+
+private:
     float coefficient;
     std::int32_t index = 0;
     std::int32_t size;

@@ -42,7 +42,7 @@ void Corvalen::Step(float input, float* yl, float* yr)
 {
     const float x = GuardInput(input);
     float z = inputDamper->Process(x);
-    z = leftDiffusers[0]->Process(z);
+    z = inputDiffuser->Process(z);
 
     float early[4];
     for (int i = 0; i < 4; ++i)
@@ -59,8 +59,8 @@ void Corvalen::Step(float input, float* yl, float* yr)
     for (int i = 0; i < 4; ++i)
         fdnDelays[i]->Write(late[i] + early[i]);
 
-    *yl = leftDiffusers[3]->Process(leftDiffusers[2]->Process(leftDiffusers[1]->Process(sum)));
-    *yr = rightDiffusers[3]->Process(rightDiffusers[2]->Process(rightDiffusers[1]->Process(sum)));
+    *yl = leftChain[2]->Process(leftChain[1]->Process(leftChain[0]->Process(sum)));
+    *yr = rightChain[2]->Process(rightChain[1]->Process(rightChain[0]->Process(sum)));
 }
 
 Snapshot Corvalen::Tuned() const
@@ -139,7 +139,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
     for (int i = 0; i < 4; ++i) {
         const std::int32_t length = tuned.tapLengths[i];
         taps[i] = {tapDelay->At(length), tuned.tapGains[i]};
-        if (length >= n && tapDelay->size - length < n) {
+        if (length >= n && tapDelay->Size() - length < n) {
             s.read(taps[i], earlyRows[i], n);
             taps[i] = {{earlyRows[i], kStretch, 0}, 1.0f};
         }
@@ -159,10 +159,10 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         fdnDampers[i]->state = states[i];
 
     // Input diffuser into the tap line.
-    AllpassRing input = leftDiffusers[0]->Head();
+    AllpassRing input = inputDiffuser->Head();
     Ring tapHead = tapDelay->Head();
     s.diffuseToLine(input, z, tapHead, n);
-    leftDiffusers[0]->Resume(input);
+    inputDiffuser->Resume(input);
     tapDelay->Resume(tapHead);
 
     // Signed sum of early and late; the matrix mix plus each line's tap
@@ -175,16 +175,16 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
         fdnDelays[i]->Resume(heads[i]);
 
     // Two output chains of three diffusers, each ending in the dry/wet mix.
-    const std::unique_ptr<Diffuser>* const chains[2] = {leftDiffusers, rightDiffusers};
+    const std::unique_ptr<Diffuser>* const chains[2] = {leftChain, rightChain};
     const float* const dryRows[2] = {keepDry ? dryL : inL, keepDry ? dryR : inR};
     float* const out[2] = {outL, outR};
     for (int side = 0; side < 2; ++side) {
         AllpassRing chain[3];
         for (int i = 0; i < 3; ++i)
-            chain[i] = chains[side][i + 1]->Head();
+            chain[i] = chains[side][i]->Head();
         s.chain(chain, sum, tuned.dryGain, dryRows[side], tuned.wetGain, out[side], n);
         for (int i = 0; i < 3; ++i)
-            chains[side][i + 1]->Resume(chain[i]);
+            chains[side][i]->Resume(chain[i]);
     }
 }
 

@@ -31,7 +31,7 @@ void Corvalen::SetRoomSize(double value)
     largestDelay = static_cast<float>(product);
     fdnLengths[0] = RoundHalfEven(product);
     for (int i = 1; i < 4; ++i)
-        fdnLengths[i] = RoundHalfEven(static_cast<double>(largestDelay) * kFdnRatios[i]);
+        fdnLengths[i] = RoundHalfEven(static_cast<double>(largestDelay) * kLineRatiosSingle[i]);
     UpdateFdnGains();
 
     // The tap gains take the decay in force now; a later reverb-time
@@ -52,7 +52,7 @@ void Corvalen::SetReverbTime(double value)
     reverbTimeParam = static_cast<float>(value);
     reverbTime = ReverbTimeFor(value);
     const float exponent = static_cast<float>(1.0 / (static_cast<double>(sampleRate) * reverbTime));
-    alpha = static_cast<float>(Pow(static_cast<double>(0.001f), exponent));
+    alpha = static_cast<float>(Pow(static_cast<double>(kSixtyDecibelsDown), exponent));
     UpdateFdnGains();
 }
 

@@ -55,21 +55,23 @@ private:
 bool PositionsInPlace(const corvalen::Corvalen& engine, std::int64_t frames)
 {
     bool ok = true;
-    const auto check = [&](const char* what, int i, std::int32_t index, std::int32_t size) {
-        const std::int64_t expected = frames % size;
-        if (index != expected) {
+    const auto check = [&](const char* what, int i, const corvalen::Memory& memory) {
+        const std::int64_t expected = frames % memory.size;
+        if (memory.position != expected) {
             ok = false;
-            std::printf("  %s[%d]: position %d, expected %lld (size %d)\n", what, i, index,
-                        static_cast<long long>(expected), size);
+            std::printf("  %s[%d]: position %d, expected %lld (size %d)\n", what, i, memory.position,
+                        static_cast<long long>(expected), memory.size);
         }
     };
+    const corvalen::Inspection view = engine.Inspect();
     for (int i = 0; i < 4; ++i)
-        check("fdnDelays", i, engine.fdnDelays[i]->index, engine.fdnDelays[i]->size);
-    check("tapDelay", 0, engine.tapDelay->index, engine.tapDelay->size);
-    for (int i = 0; i < 4; ++i)
-        check("leftDiffusers", i, engine.leftDiffusers[i]->index, engine.leftDiffusers[i]->size);
-    for (int i = 1; i < 4; ++i)
-        check("rightDiffusers", i, engine.rightDiffusers[i]->index, engine.rightDiffusers[i]->size);
+        check("lines", i, view.lines[i]);
+    check("tapLine", 0, view.tapLine);
+    check("inputDiffuser", 0, view.inputDiffuser.memory);
+    for (int i = 0; i < 3; ++i)
+        check("leftChain", i, view.leftChain[i].memory);
+    for (int i = 0; i < 3; ++i)
+        check("rightChain", i, view.rightChain[i].memory);
     return ok;
 }
 

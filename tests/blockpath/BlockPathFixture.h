@@ -60,34 +60,43 @@ inline long FirstDifference(const std::vector<float>& a, const std::vector<float
 }
 
 // Names the first memory of the engine in which two engines differ, or
-// returns an empty string: every buffer slot, position and damper state,
-// bit for bit. The last frame's late and early terms need no comparison of
-// their own: they are the damper states and the lines' newest slots.
+// returns an empty string: every value, position and coefficient, bit for
+// bit. The last frame's late and early terms need no comparison of their
+// own: they are the damper states and the lines' newest slots.
 inline std::string StateDifference(const Corvalen& a, const Corvalen& b)
 {
-    auto line = [](const DelayLine& x, const DelayLine& y) {
-        return x.size == y.size && x.index == y.index && SameBits(x.buffer.get(), y.buffer.get(), x.size);
+    const auto memory = [](const Memory& x, const Memory& y) {
+        return x.size == y.size && x.position == y.position && SameBits(x.values, y.values, x.size);
     };
-    auto diffuser = [](const Diffuser& x, const Diffuser& y) {
-        return x.size == y.size && x.index == y.index && SameBits(x.buffer.get(), y.buffer.get(), x.size);
+    const auto element = [&](const Element& x, const Element& y) {
+        return memory(x.memory, y.memory) && SameBits(&x.coefficient, &y.coefficient, 1);
     };
-    auto damper = [](const Damper& x, const Damper& y) { return SameBits(&x.state, &y.state, 1); };
-    if (!damper(*a.inputDamper, *b.inputDamper))
+    const Inspection x = a.Inspect(), y = b.Inspect();
+    const auto at = [](const char* what, int i) { return std::string(what) + "[" + std::to_string(i) + "]"; };
+    if (!element(x.inputDamper, y.inputDamper))
         return "inputDamper";
-    if (!line(*a.tapDelay, *b.tapDelay))
-        return "tapDelay";
+    if (!element(x.inputDiffuser, y.inputDiffuser))
+        return "inputDiffuser";
+    if (!memory(x.tapLine, y.tapLine))
+        return "tapLine";
     for (int i = 0; i < 4; ++i) {
-        if (!line(*a.fdnDelays[i], *b.fdnDelays[i]))
-            return "fdnDelays[" + std::to_string(i) + "]";
-        if (!damper(*a.fdnDampers[i], *b.fdnDampers[i]))
-            return "fdnDampers[" + std::to_string(i) + "]";
-        if (!diffuser(*a.leftDiffusers[i], *b.leftDiffusers[i]))
-            return "leftDiffusers[" + std::to_string(i) + "]";
-        if (i > 0 && !diffuser(*a.rightDiffusers[i], *b.rightDiffusers[i]))
-            return "rightDiffusers[" + std::to_string(i) + "]";
+        if (!memory(x.lines[i], y.lines[i]))
+            return at("lines", i);
+        if (!element(x.lineDampers[i], y.lineDampers[i]))
+            return at("lineDampers", i);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!element(x.leftChain[i], y.leftChain[i]))
+            return at("leftChain", i);
+        if (!element(x.rightChain[i], y.rightChain[i]))
+            return at("rightChain", i);
     }
     return "";
 }
+
+// The one way a test writes an engine's memory: to put values in it that
+// no signal could (the inspection view is read-only for everything else).
+inline float* Writable(const Memory& memory) { return const_cast<float*>(memory.values); }
 
 // Every vector path this build and this processor have, and none (null:
 // Do frame by frame inside PerformDSPLoop).

@@ -62,11 +62,11 @@ void Apply(Corvalen& e, const float (&values)[8])
 
 std::int32_t Shortest(const std::int32_t (&lengths)[4]) { return *std::min_element(lengths, lengths + 4); }
 
-std::int32_t SmallestDiffuser(const Corvalen& e)
+std::int32_t SmallestDiffuser(const Inspection& view)
 {
-    std::int32_t smallest = e.leftDiffusers[0]->size;
-    for (int i = 1; i < 4; ++i)
-        smallest = std::min({smallest, e.leftDiffusers[i]->size, e.rightDiffusers[i]->size});
+    std::int32_t smallest = view.inputDiffuser.memory.size;
+    for (int i = 0; i < 3; ++i)
+        smallest = std::min({smallest, view.leftChain[i].memory.size, view.rightChain[i].memory.size});
     return smallest;
 }
 
@@ -76,7 +76,9 @@ std::int32_t SmallestDiffuser(const Corvalen& e)
 std::vector<std::int32_t> Schedule(const Corvalen& e)
 {
     std::vector<std::int32_t> sizes{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 255, 256, 257, 511, 512, 513, 8192};
-    for (std::int32_t length : {Shortest(e.fdnLengths), Shortest(e.tapLengths), SmallestDiffuser(e)})
+    const Inspection view = e.Inspect();
+    for (std::int32_t length :
+         {Shortest(view.tuned.lineLengths), Shortest(view.tuned.tapLengths), SmallestDiffuser(view)})
         for (std::int32_t d : {-1, 0, 1, 2 * length - 1, 2 * length + 1})
             sizes.push_back(std::clamp(length + d, 1, 8192));
     return sizes;
@@ -138,7 +140,7 @@ TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
 {
     const SettingCase& c = GetParam();
     Corvalen block(c.rate), reference(c.rate);
-    block.stages = c.stages;
+    block.UseStages(c.stages);
     Apply(block, c.setting.values);
     Apply(reference, c.setting.values);
 
@@ -184,7 +186,7 @@ TEST_P(HostBlocks, RandomSplitsAndParameterChangesMatchDo)
 {
     const auto& [name, rate, stages, buffers] = GetParam();
     Corvalen block(rate), reference(rate);
-    block.stages = stages;
+    block.UseStages(stages);
     Apply(block, kProgram);
     Apply(reference, kProgram);
 
@@ -235,41 +237,39 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostBlocks, testing::ValuesIn(HostCases()), test
 // vector at once and guards only the vectors that fail.
 struct Filling {
     std::string name;
-    void (*fill)(Corvalen& e, std::uint32_t seed);
+    void (*fill)(const Inspection& view, std::uint32_t seed);
 };
 
-void FillHuge(float* buffer, std::int32_t size, std::uint32_t& seed)
+void FillHuge(const Memory& memory, std::uint32_t& seed)
 {
-    for (std::int32_t k = 0; k < size; ++k) {
+    float* const values = Writable(memory);
+    for (std::int32_t k = 0; k < memory.size; ++k) {
         const std::uint32_t r = Next(seed);
-        buffer[k] = r % 4 == 0 ? static_cast<float>(static_cast<std::int32_t>(r)) / 2147483648.0f
+        values[k] = r % 4 == 0 ? static_cast<float>(static_cast<std::int32_t>(r)) / 2147483648.0f
                                : (r & 0x100 ? 3.4e38f : -3.4e38f);
     }
 }
 
 const Filling kFillings[] = {
     {"feedback_lines",
-     [](Corvalen& e, std::uint32_t seed) {
-         for (auto& line : e.fdnDelays)
-             FillHuge(line->buffer.get(), line->size, seed);
+     [](const Inspection& view, std::uint32_t seed) {
+         for (const Memory& line : view.lines)
+             FillHuge(line, seed);
      }},
-    {"tap_line", [](Corvalen& e, std::uint32_t seed) { FillHuge(e.tapDelay->buffer.get(), e.tapDelay->size, seed); }},
-    {"input_diffuser",
-     [](Corvalen& e, std::uint32_t seed) {
-         FillHuge(e.leftDiffusers[0]->buffer.get(), e.leftDiffusers[0]->size, seed);
-     }},
-    {"output_diffusers",
-     [](Corvalen& e, std::uint32_t seed) {
-         for (int i = 1; i < 4; ++i) {
-             FillHuge(e.leftDiffusers[i]->buffer.get(), e.leftDiffusers[i]->size, seed);
-             FillHuge(e.rightDiffusers[i]->buffer.get(), e.rightDiffusers[i]->size, seed);
+    {"tap_line", [](const Inspection& view, std::uint32_t seed) { FillHuge(view.tapLine, seed); }},
+    {"input_diffuser", [](const Inspection& view, std::uint32_t seed) { FillHuge(view.inputDiffuser.memory, seed); }},
+    {"output_chains",
+     [](const Inspection& view, std::uint32_t seed) {
+         for (int i = 0; i < 3; ++i) {
+             FillHuge(view.leftChain[i].memory, seed);
+             FillHuge(view.rightChain[i].memory, seed);
          }
      }},
     {"damper_states",
-     [](Corvalen& e, std::uint32_t seed) {
-         FillHuge(&e.inputDamper->state, 1, seed);
-         for (auto& damper : e.fdnDampers)
-             FillHuge(&damper->state, 1, seed);
+     [](const Inspection& view, std::uint32_t seed) {
+         FillHuge(view.inputDamper.memory, seed);
+         for (const Element& damper : view.lineDampers)
+             FillHuge(damper.memory, seed);
      }},
 };
 
@@ -299,11 +299,11 @@ TEST_P(HugeMemories, GuardedLikeDo)
 {
     const FillCase& c = GetParam();
     Corvalen block(44100), reference(44100);
-    block.stages = c.stages;
+    block.UseStages(c.stages);
     Apply(block, kProgram);
     Apply(reference, kProgram);
-    c.filling.fill(block, 99);
-    c.filling.fill(reference, 99);
+    c.filling.fill(block.Inspect(), 99);
+    c.filling.fill(reference.Inspect(), 99);
 
     ExpectScheduleMatchesFrames(block, reference, 17);
 }

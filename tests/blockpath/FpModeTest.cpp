@@ -101,9 +101,10 @@ TEST(EngineFpMode, DecayingTailEndsInExactZeros)
     Stereo tail(8000);
     for (int s = 0; s < 60; ++s)
         e.PerformDSPLoop(silence.left.data(), silence.right.data(), tail.left.data(), tail.right.data(), 8000);
+    const Inspection view = e.Inspect();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(e.fdnDampers[i]->state, 0.0f) << i;
-    EXPECT_EQ(e.inputDamper->state, 0.0f);
+        EXPECT_EQ(view.lineDampers[i].memory.values[0], 0.0f) << i;
+    EXPECT_EQ(view.inputDamper.memory.values[0], 0.0f);
     for (std::size_t k = 0; k < tail.left.size(); ++k) {
         ASSERT_EQ(tail.left[k], 0.0f) << k;
         ASSERT_EQ(tail.right[k], 0.0f) << k;

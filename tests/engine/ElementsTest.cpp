@@ -68,10 +68,10 @@ TEST(DelayLine, ReadsWhatWasWrittenDistanceWritesAgo)
     EXPECT_EQ(line.Read(2), 2.0f);
     EXPECT_EQ(line.Read(3), 1.0f);
     EXPECT_EQ(line.Read(4), 0.0f) << "never written";
-    EXPECT_EQ(line.index, 3);
+    EXPECT_EQ(line.View().position, 3);
 
     line.Write(4.0f);
-    EXPECT_EQ(line.index, 0) << "wraps from size - 1 to 0";
+    EXPECT_EQ(line.View().position, 0) << "wraps from size - 1 to 0";
     EXPECT_EQ(line.Read(4), 1.0f) << "Read(size) is the slot the next write replaces";
     line.Write(5.0f);
     EXPECT_EQ(line.Read(1), 5.0f);
@@ -84,7 +84,7 @@ TEST(DelayLine, SizeOneReadsBackTheLastValue)
     for (float v : {0.25f, -3.0f, 7.5f}) {
         line.Write(v);
         EXPECT_EQ(line.Read(1), v);
-        EXPECT_EQ(line.index, 0);
+        EXPECT_EQ(line.View().position, 0);
     }
 }
 
@@ -93,9 +93,9 @@ TEST(DelayLine, ZeroClearsEverySlotAndKeepsIndex)
     DelayLine line(5);
     for (int i = 0; i < 8; ++i)
         line.Write(1.0f + i);
-    ASSERT_EQ(line.index, 3);
+    ASSERT_EQ(line.View().position, 3);
     line.Zero();
-    EXPECT_EQ(line.index, 3);
+    EXPECT_EQ(line.View().position, 3);
     for (int d = 1; d <= 5; ++d)
         EXPECT_EQ(line.Read(d), 0.0f) << d;
     line.Write(9.0f);
@@ -169,7 +169,7 @@ TEST(Diffuser, BufferHoldsOnlySanitizedValues)
     diffuser.Process(std::numeric_limits<float>::quiet_NaN());
     diffuser.Process(1e-40f);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(FloatBits(diffuser.buffer[i]), 0u) << i;
+        EXPECT_EQ(FloatBits(diffuser.View().memory.values[i]), 0u) << i;
     for (int n = 0; n < 10; ++n)
         EXPECT_EQ(diffuser.Process(0.0f), 0.0f);
 }
@@ -180,7 +180,7 @@ TEST(Diffuser, ZeroKeepsIndex)
     for (int i = 0; i < 6; ++i)
         diffuser.Process(1.0f);
     diffuser.Zero();
-    EXPECT_EQ(diffuser.index, 2);
+    EXPECT_EQ(diffuser.View().memory.position, 2);
     for (int n = 0; n < 8; ++n)
         EXPECT_EQ(diffuser.Process(0.0f), 0.0f);
 }

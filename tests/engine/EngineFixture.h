@@ -59,12 +59,13 @@ inline Stereo Process(Corvalen& engine, const Stereo& in)
 inline void FrameByFrame(Corvalen& e, const float* inL, const float* inR, float* outL, float* outR, std::size_t n)
 {
     const EngineFpMode mode;
+    const Snapshot tuned = e.Inspect().tuned;
     for (std::size_t k = 0; k < n; ++k) {
         const float left = inL[k], right = inR[k];
         float yl, yr;
         e.Do(left + 0.5f * right, &yl, &yr);
-        outL[k] = e.dryGain * left + e.wetGain * yl;
-        outR[k] = e.dryGain * right + e.wetGain * yr;
+        outL[k] = tuned.dryGain * left + tuned.wetGain * yl;
+        outR[k] = tuned.dryGain * right + tuned.wetGain * yr;
     }
 }
 

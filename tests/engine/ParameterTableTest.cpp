@@ -107,7 +107,7 @@ TEST(ParameterTable, NanLevelShowsSilence)
     e.SetParameterValue(5, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(e.GetParameterValue(5)));
     EXPECT_EQ(Display(e, 5), "-90.000");
-    EXPECT_EQ(e.wetGain, 0.0f);
+    EXPECT_EQ(e.Inspect().tuned.wetGain, 0.0f);
 }
 
 // What the level display shows is the gain the engine applies, in dB: a
@@ -120,11 +120,12 @@ TEST(ParameterTable, LevelDisplayShowsTheGainApplied)
         std::memcpy(&v, &bits, sizeof v);
         e.SetParameterValue(4, v);
         const std::string shown = Display(e, 4);
-        if (e.dryGain == 0.0f) {
+        const float gain = e.Inspect().tuned.dryGain;
+        if (gain == 0.0f) {
             EXPECT_EQ(shown, "-90.000") << v;
             continue;
         }
-        const double applied = 20.0 * std::log10(static_cast<double>(e.dryGain));
+        const double applied = 20.0 * std::log10(static_cast<double>(gain));
         EXPECT_NEAR(std::stod(shown), applied, 0.0005 + 1e-5) << v;
     }
 }

@@ -14,22 +14,24 @@ namespace {
 // Every distance the signal path reads must lie in 1..size of its line.
 void ExpectReadsInside(const Corvalen& e, const char* what)
 {
+    const Inspection v = e.Inspect();
     for (int i = 0; i < 4; ++i) {
-        ASSERT_GE(e.fdnLengths[i], 1) << what;
-        ASSERT_LE(e.fdnLengths[i], e.fdnDelays[i]->size) << what;
-        ASSERT_GE(e.tapLengths[i], 1) << what;
-        ASSERT_LE(e.tapLengths[i], e.tapDelay->size) << what;
-        ASSERT_GE(e.leftDiffusers[i]->size, 1) << what;
-        if (i > 0) {
-            ASSERT_GE(e.rightDiffusers[i]->size, 1) << what;
-        }
+        ASSERT_GE(v.tuned.lineLengths[i], 1) << what;
+        ASSERT_LE(v.tuned.lineLengths[i], v.lines[i].size) << what;
+        ASSERT_GE(v.tuned.tapLengths[i], 1) << what;
+        ASSERT_LE(v.tuned.tapLengths[i], v.tapLine.size) << what;
+    }
+    ASSERT_GE(v.inputDiffuser.memory.size, 1) << what;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(v.leftChain[i].memory.size, 1) << what;
+        ASSERT_GE(v.rightChain[i].memory.size, 1) << what;
     }
 }
 
 std::vector<std::int32_t> Rates()
 {
     std::vector<std::int32_t> rates;
-    for (std::int32_t r = 8000; r <= 384000; r += 251)
+    for (std::int32_t r = Corvalen::kMinSampleRate; r <= Corvalen::kMaxSampleRate; r += 251)
         rates.push_back(r);
     // Where the tap line would have overflowed at 44000 slots.
     for (std::int32_t r : {11025, 22050, 44100, 48000, 88200, 96000, 121659, 121660, 121661, 176400, 192000,
@@ -53,15 +55,15 @@ TEST(SampleRates, NoReadLeavesItsLineForAnyRateAndValue)
                 e.SetParameterValue(index, v);
                 ExpectReadsInside(e, (at + " after a set").c_str());
             }
-        ASSERT_GE(e.tapDelay->size, 44000) << at;
+        ASSERT_GE(e.Inspect().tapLine.size, 44000) << at;
     }
 }
 
 TEST(SampleRates, OrdinaryRatesKeepATapLineOf44000)
 {
     for (std::int32_t rate : {8000, 44100, 48000, 96000, 121660})
-        EXPECT_EQ(Corvalen(rate).tapDelay->size, 44000) << rate;
-    EXPECT_GT(Corvalen(121670).tapDelay->size, 44000);
+        EXPECT_EQ(Corvalen::TapLineSize(rate), 44000) << rate;
+    EXPECT_GT(Corvalen::TapLineSize(121670), 44000);
 }
 
 TEST(SampleRates, LargestRoomAtTheHighestRateProcessesCleanly)

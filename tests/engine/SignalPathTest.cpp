@@ -118,7 +118,7 @@ TEST(SignalPath, TooLoudInputStillReachesTheDryTerm)
 {
     Corvalen e(44100);
     const Stereo out = Process(e, Impulse(4, 200000.0f, 0.0f));
-    EXPECT_EQ(out.left[0], e.dryGain * 200000.0f);
+    EXPECT_EQ(out.left[0], e.Inspect().tuned.dryGain * 200000.0f);
     EXPECT_EQ(out.right[0], 0.0f);
 }
 
@@ -221,8 +221,8 @@ TEST(PerformDSPLoop, CountZeroWritesNothing)
     e.PerformDSPLoop(&l, &r, &ol, &orr, 0);
     EXPECT_EQ(ol, 7.0f);
     EXPECT_EQ(orr, 9.0f);
-    EXPECT_EQ(e.tapDelay->index, 0);
-    EXPECT_EQ(e.fdnDelays[0]->index, 0);
+    EXPECT_EQ(e.Inspect().tapLine.position, 0);
+    EXPECT_EQ(e.Inspect().lines[0].position, 0);
 }
 
 TEST(SignalPath, DecaysSixtyDecibelsInTheReverbTime)
@@ -238,7 +238,7 @@ TEST(SignalPath, DecaysSixtyDecibelsInTheReverbTime)
     e.SetWetLevel(1.0);
     e.SetEarlyLevel(1.0);
     e.SetTailLevel(1.0);
-    const double seconds = e.reverbTime;
+    const double seconds = e.Inspect().reverbTime;
     const std::size_t n = static_cast<std::size_t>(44100 * 2.5);
     const Stereo out = Process(e, Impulse(n, 1.0f, 0.0f));
     auto energy = [&](double from, double to) {

@@ -40,15 +40,16 @@ TEST_P(RoomSize, SetsLengthsFromTheSquaredValue)
     const auto& c = GetParam();
     Corvalen e(44100);
     e.SetRoomSize(c.value);
-    EXPECT_EQ(e.roomSizeParam, static_cast<float>(c.value)) << "kept unclamped";
-    EXPECT_EQ(e.roomSize, c.roomSize);
-    EXPECT_NEAR(e.largestDelay, c.largestDelay, 0.01);
+    EXPECT_EQ(e.GetParameterValue(0), static_cast<float>(c.value)) << "kept unclamped";
+    const Inspection view = e.Inspect();
+    EXPECT_EQ(view.roomSize, c.roomSize);
+    EXPECT_NEAR(view.largestDelay, c.largestDelay, 0.01);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(e.fdnLengths[i], c.fdnLengths[i]) << i;
-        EXPECT_EQ(e.tapLengths[i], c.tapLengths[i]) << i;
-        const double a = static_cast<float>(e.alpha);
-        EXPECT_FLOAT_EQ(e.fdnGains[i], static_cast<float>(-std::pow(a, e.fdnLengths[i]))) << i;
-        EXPECT_LT(e.fdnGains[i], 0.0f);
+        EXPECT_EQ(view.tuned.lineLengths[i], c.fdnLengths[i]) << i;
+        EXPECT_EQ(view.tuned.tapLengths[i], c.tapLengths[i]) << i;
+        const double a = static_cast<float>(view.alpha);
+        EXPECT_FLOAT_EQ(view.tuned.lineGains[i], static_cast<float>(-std::pow(a, view.tuned.lineLengths[i]))) << i;
+        EXPECT_LT(view.tuned.lineGains[i], 0.0f);
     }
 }
 
@@ -68,8 +69,9 @@ TEST(RoomSize, NonFiniteGivesTheSmallestRoom)
     for (double v : {kNaN, kInf, -kInf}) {
         Corvalen e(44100);
         e.SetRoomSize(v);
-        EXPECT_EQ(e.roomSize, 1.0f) << v;
-        EXPECT_EQ(e.fdnLengths[0], 130) << v;
+        const Inspection view = e.Inspect();
+        EXPECT_EQ(view.roomSize, 1.0f) << v;
+        EXPECT_EQ(view.tuned.lineLengths[0], 130) << v;
     }
 }
 
@@ -77,9 +79,10 @@ TEST(RoomSize, DiffersFromConstructionFormulas)
 {
     Corvalen e(44100);
     e.SetRoomSize(std::sqrt(100.0 / 300.0));
-    EXPECT_NEAR(e.roomSize, 100.0f, 1e-4);
-    EXPECT_NEAR(e.largestDelay, 12965.4f, 0.05);
-    EXPECT_EQ(e.fdnLengths[0], 12965);
+    const Inspection view = e.Inspect();
+    EXPECT_NEAR(view.roomSize, 100.0f, 1e-4);
+    EXPECT_NEAR(view.largestDelay, 12965.4f, 0.05);
+    EXPECT_EQ(view.tuned.lineLengths[0], 12965);
 }
 
 TEST(ReverbTime, MapsTheSquaredValue)
@@ -91,11 +94,12 @@ TEST(ReverbTime, MapsTheSquaredValue)
     for (const auto& c : cases) {
         Corvalen e(44100);
         e.SetReverbTime(c.value);
-        EXPECT_FLOAT_EQ(e.reverbTime, c.seconds) << c.value;
-        EXPECT_EQ(e.reverbTimeParam, static_cast<float>(c.value));
+        const Inspection view = e.Inspect();
+        EXPECT_FLOAT_EQ(view.reverbTime, c.seconds) << c.value;
+        EXPECT_EQ(e.GetParameterValue(1), static_cast<float>(c.value));
         // alpha takes the amplitude down 60 dB over the reverb time, as
         // closely as a float near 1 can say it.
-        EXPECT_NEAR(e.alpha, std::pow(0.001, 1.0 / (44100.0 * e.reverbTime)), 3e-8) << c.value;
+        EXPECT_NEAR(view.alpha, std::pow(0.001, 1.0 / (44100.0 * view.reverbTime)), 3e-8) << c.value;
     }
 }
 
@@ -104,10 +108,11 @@ TEST(ReverbTime, AlphaAndFeedbackGains)
     Corvalen e(44100);
     e.SetRoomSize(0.5);
     e.SetReverbTime(0.1);
-    EXPECT_EQ(e.alpha, 0.9999576807022095);
+    const Inspection view = e.Inspect();
+    EXPECT_EQ(view.alpha, 0.9999576807022095);
     const float gains[4] = {-0.66264f, -0.71461f, -0.74752f, -0.77084f};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(e.fdnGains[i], gains[i], 5e-6) << i;
+        EXPECT_NEAR(view.tuned.lineGains[i], gains[i], 5e-6) << i;
 }
 
 TEST(ReverbTime, TapGainsKeepTheDecayOfTheLastRoomChange)
@@ -117,12 +122,12 @@ TEST(ReverbTime, TapGainsKeepTheDecayOfTheLastRoomChange)
     e.SetReverbTime(0.1);
     const float sixtySeconds[4] = {0.98959f, 0.99237f, 0.99604f, 0.99999f};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(e.tapGains[i], sixtySeconds[i], 5e-6) << i;
+        EXPECT_NEAR(e.Inspect().tuned.tapGains[i], sixtySeconds[i], 5e-6) << i;
 
     e.SetRoomSize(0.5);
     const float renewed[4] = {0.84456f, 0.88368f, 0.93802f, 0.99979f};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(e.tapGains[i], renewed[i], 5e-6) << i;
+        EXPECT_NEAR(e.Inspect().tuned.tapGains[i], renewed[i], 5e-6) << i;
 }
 
 TEST(DampingAndBandwidth, AreClampedAndReachTheDampers)
@@ -134,15 +139,15 @@ TEST(DampingAndBandwidth, AreClampedAndReachTheDampers)
     } cases[] = {{1.2, 1.0f}, {-0.3, 0.0f}, {0.25, 0.25f}, {kInf, 1.0f}, {-kInf, 0.0f}};
     for (const auto& c : cases) {
         e.SetDamping(c.value);
-        EXPECT_EQ(e.fdnDamping, c.clamped) << c.value;
-        for (auto& d : e.fdnDampers)
-            EXPECT_EQ(d->coefficient, c.clamped) << c.value;
+        EXPECT_EQ(e.Inspect().damping, c.clamped) << c.value;
+        for (const Element& d : e.Inspect().lineDampers)
+            EXPECT_EQ(d.coefficient, c.clamped) << c.value;
         e.SetInputBandwidth(c.value);
-        EXPECT_EQ(e.inputBandwidth, c.clamped) << c.value;
-        EXPECT_EQ(e.inputDamper->coefficient, 1.0f - c.clamped) << c.value;
+        EXPECT_EQ(e.Inspect().inputBandwidth, c.clamped) << c.value;
+        EXPECT_EQ(e.Inspect().inputDamper.coefficient, 1.0f - c.clamped) << c.value;
     }
     e.SetInputBandwidth(0.7);
-    EXPECT_EQ(e.inputDamper->coefficient, 0.30000001f);
+    EXPECT_EQ(e.Inspect().inputDamper.coefficient, 0.30000001f);
 }
 
 TEST(DampingAndBandwidth, LeaveTheStatesAlone)
@@ -150,12 +155,12 @@ TEST(DampingAndBandwidth, LeaveTheStatesAlone)
     Corvalen e(44100);
     ApplyProgram(e);
     Process(e, Noise(3000));
-    const float input = e.inputDamper->state;
-    const float line = e.fdnDampers[2]->state;
+    const float input = e.Inspect().inputDamper.memory.values[0];
+    const float line = e.Inspect().lineDampers[2].memory.values[0];
     e.SetDamping(0.9);
     e.SetInputBandwidth(0.1);
-    EXPECT_EQ(e.inputDamper->state, input);
-    EXPECT_EQ(e.fdnDampers[2]->state, line);
+    EXPECT_EQ(e.Inspect().inputDamper.memory.values[0], input);
+    EXPECT_EQ(e.Inspect().lineDampers[2].memory.values[0], line);
 }
 
 TEST(Levels, MapDecibelsLinearlyWithAHardCutAtMinus90)
@@ -176,13 +181,15 @@ TEST(Levels, MapDecibelsLinearlyWithAHardCutAtMinus90)
         e.SetWetLevel(c.value);
         e.SetEarlyLevel(c.value);
         e.SetTailLevel(c.value);
-        for (float gain : {e.dryGain, e.wetGain, e.earlyGain, e.tailGain}) {
+        const Inspection view = e.Inspect();
+        for (float gain : {view.tuned.dryGain, view.tuned.wetGain, view.tuned.earlyGain, view.tuned.tailGain}) {
             if (c.tolerance == 0.0f)
                 EXPECT_EQ(gain, c.gain) << c.value;
             else
                 EXPECT_NEAR(gain, c.gain, c.tolerance) << c.value;
         }
-        for (float param : {e.dryParam, e.wetParam, e.earlyParam, e.tailParam}) {
+        for (int index : {4, 5, 6, 7}) {
+            const float param = e.GetParameterValue(index);
             if (std::isnan(c.value))
                 EXPECT_TRUE(std::isnan(param));
             else
@@ -196,7 +203,8 @@ TEST(Levels, NoGainBetweenCutAndMinus90Decibels)
     Corvalen e(44100);
     for (float v = 0.0f; v < 1e-6f; v = v == 0.0f ? 1e-9f : v * 1.37f) {
         e.SetWetLevel(v);
-        EXPECT_TRUE(e.wetGain == 0.0f || e.wetGain >= 3.1622e-5f) << v;
+        const Inspection view = e.Inspect();
+        EXPECT_TRUE(view.tuned.wetGain == 0.0f || view.tuned.wetGain >= 3.1622e-5f) << v;
     }
 }
 
@@ -228,11 +236,11 @@ TEST(NonFiniteValues, LeaveTheEngineFiniteAndOtherSettingsAlone)
                 EXPECT_EQ(e.GetParameterValue(i), before[i]) << c.index << " " << i;
             }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_TRUE(std::isfinite(e.fdnGains[i])) << c.index;
-            EXPECT_TRUE(std::isfinite(e.fdnDampers[i]->coefficient)) << c.index;
+            EXPECT_TRUE(std::isfinite(e.Inspect().tuned.lineGains[i])) << c.index;
+            EXPECT_TRUE(std::isfinite(e.Inspect().lineDampers[i].coefficient)) << c.index;
         }
-        EXPECT_TRUE(std::isfinite(e.alpha));
-        EXPECT_TRUE(std::isfinite(e.inputDamper->coefficient));
+        EXPECT_TRUE(std::isfinite(e.Inspect().alpha));
+        EXPECT_TRUE(std::isfinite(e.Inspect().inputDamper.coefficient));
 
         const Stereo out = Process(e, Noise(30000));
         for (std::size_t n = 0; n < out.left.size(); ++n) {
@@ -246,20 +254,20 @@ TEST(NonFiniteValues, NanIsIgnoredAndInfinityClamps)
 {
     Corvalen e(44100);
     ApplyProgram(e);
-    const double alpha = e.alpha;
+    const double alpha = e.Inspect().alpha;
     e.SetReverbTime(kNaN);
-    EXPECT_EQ(e.alpha, alpha);
-    EXPECT_EQ(e.reverbTimeParam, 0.1f);
+    EXPECT_EQ(e.Inspect().alpha, alpha);
+    EXPECT_EQ(e.GetParameterValue(1), 0.1f);
     e.SetDamping(kNaN);
-    EXPECT_EQ(e.fdnDamping, 0.3f);
+    EXPECT_EQ(e.Inspect().damping, 0.3f);
     e.SetInputBandwidth(kNaN);
-    EXPECT_EQ(e.inputBandwidth, 0.7f);
+    EXPECT_EQ(e.Inspect().inputBandwidth, 0.7f);
 
     e.SetReverbTime(kInf);
-    EXPECT_EQ(e.reverbTime, 360.0f);
-    EXPECT_EQ(e.reverbTimeParam, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(e.Inspect().reverbTime, 360.0f);
+    EXPECT_EQ(e.GetParameterValue(1), std::numeric_limits<float>::infinity());
     e.SetReverbTime(-kInf);
-    EXPECT_EQ(e.reverbTime, 360.0f);
+    EXPECT_EQ(e.Inspect().reverbTime, 360.0f);
 }
 
 } // namespace
@@ -289,13 +297,15 @@ TEST(HostFpMode, TuningAndDisplayIgnoreTheHostsRounding)
         _mm_setcsr(saved);
 
         EXPECT_EQ(after, hostMode);
-        EXPECT_EQ(e->alpha, expected->alpha) << rounding;
+        const Inspection underHost = e->Inspect();
+        const Inspection reference = expected->Inspect();
+        EXPECT_EQ(underHost.alpha, reference.alpha) << rounding;
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(e->fdnGains[i], expected->fdnGains[i]) << rounding;
-            EXPECT_EQ(e->tapGains[i], expected->tapGains[i]) << rounding;
-            EXPECT_EQ(e->fdnLengths[i], expected->fdnLengths[i]) << rounding;
+            EXPECT_EQ(underHost.tuned.lineGains[i], reference.tuned.lineGains[i]) << rounding;
+            EXPECT_EQ(underHost.tuned.tapGains[i], reference.tuned.tapGains[i]) << rounding;
+            EXPECT_EQ(underHost.tuned.lineLengths[i], reference.tuned.lineLengths[i]) << rounding;
         }
-        EXPECT_EQ(e->wetGain, expected->wetGain) << rounding;
+        EXPECT_EQ(underHost.tuned.wetGain, reference.tuned.wetGain) << rounding;
         for (int i = 0; i < 8; ++i) {
             expected->GetParameterDisplay(i, want[i]);
             EXPECT_STREQ(text[i], want[i]) << rounding << " " << i;

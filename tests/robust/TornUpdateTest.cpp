@@ -63,9 +63,10 @@ void PrintTo(const TornStore& t, std::ostream* out) { *out << t.name; }
 
 const TornStore kStores[] = {
     // The smallest room's tap of 25 reaches into a stretch of 80 and is read
-    // after the tap line is written; stored as 200 meanwhile, neither pass
-    // read it and the stretch mixed in a row of stale stack.
-    {"ShortTapLengthened", [](Corvalen& e) { e.tapLengths[2] = 200; }, true},
+    // after the tap line is written; a room of 12 m stored meanwhile makes
+    // it 246, and a stretch that took the lengths twice read it in neither
+    // pass and mixed a row of stale stack.
+    {"ShortTapLengthened", [](Corvalen& e) { e.SetRoomSize(0.2); }, true},
     // Input bandwidth from 1 to 0: the share of the feed was taken as 1, and
     // a coefficient of 1 read afterwards made the damper an integrator whose
     // sum then stayed for good.
@@ -78,7 +79,7 @@ TEST_P(TornUpdates, StoreMidStretchTakesEffectAtTheNextStretch)
 {
     const TornStore& torn = GetParam();
     Corvalen hooked(44100), plain(44100);
-    if (!hooked.stages)
+    if (!hooked.BlockStages())
         GTEST_SKIP() << "no block path on this processor";
     // The smallest room: lines of 130, 106, 92 and 82, so stretches of at
     // most 82 frames, and taps of 58, 44, 25 and 5 that all reach into them.
@@ -89,14 +90,14 @@ TEST_P(TornUpdates, StoreMidStretchTakesEffectAtTheNextStretch)
         std::vector<float> outL(4000), outR(4000);
         e->PerformDSPLoop(l.data(), r.data(), outL.data(), outR.data(), 4000);
     }
-    ASSERT_EQ(hooked.tapLengths[2], 25);
+    ASSERT_EQ(hooked.Inspect().tuned.tapLengths[2], 25);
 
-    Stages stages = *hooked.stages;
+    Stages stages = *hooked.BlockStages();
     FeedHook::real = stages.feed;
     DamperHook::real = stages.dampers;
     stages.feed = &FeedHook::Call;
     stages.dampers = &DamperHook::Call;
-    hooked.stages = &stages;
+    hooked.UseStages(&stages);
     gTarget = &hooked;
     void (*const land)() = [] { GetParam().store(*gTarget); };
     (torn.beforeDampers ? DamperHook::before : FeedHook::before) = land;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvalen {
+
+// One reading of every field the tuning stores, taken at the start of each
+// stretch. The tuning may store any of them from another thread meanwhile;
+// a stretch works from this reading alone, so a change takes effect at the
+// first frame of the next stretch and never halfway through a stage.
+struct Snapshot {
+    float dryGain, wetGain, earlyGain, tailGain;
+    float inputCoefficient; // the input damper's
+    std::int32_t lineLengths[4];
+    float lineGains[4];
+    float damping[4]; // the feedback dampers' coefficients
+    std::int32_t tapLengths[4];
+    float tapGains[4];
+};
+
+} // namespace corvalen
