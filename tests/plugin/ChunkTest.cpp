@@ -146,6 +146,23 @@ TEST_P(ChunkAtRate, ProgramChunkBecomesTheCurrentProgram)
         EXPECT_EQ(reopened.parameter(i), saved.parameter(i)) << i;
 }
 
+// The chunk holds settings, not samples: saved at one rate, it sounds in an
+// instance at another as the saving instance does once moved to that rate.
+TEST_P(ChunkAtRate, BankChunkFromAnotherRate)
+{
+    vst2::Effect saved(kModule);
+    Start(saved, 44100.0f);
+    Configure(saved);
+    const Bytes bank = saved.chunk(false);
+    saved.suspend();
+    Start(saved, GetParam());
+
+    vst2::Effect reopened(kModule);
+    Start(reopened, GetParam());
+    EXPECT_EQ(reopened.setChunk(bank, false), 1);
+    EXPECT_EQ(Look(reopened), Look(saved));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, ChunkAtRate, ::testing::Values(44100.0f, 48000.0f, 96000.0f),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
 
