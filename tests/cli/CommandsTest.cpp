@@ -98,7 +98,11 @@ TEST(Commands, BenchSetsManyInstancesAgainstOne)
             ASSERT_EQ(rows[i].size(), 4u) << run.out;
             EXPECT_EQ(rows[i][0], (std::vector<double>{1, 2, 4})[i]) << run.out;
             EXPECT_GT(rows[i][1], 0.0) << run.out;
-            EXPECT_NEAR(rows[i][2], rows[i][1] / rows[0][1], 0.01 + 0.005 * rows[i][2]) << run.out;
+            // The ratio is worked out before the times are rounded to 0.1 ns
+            // for the table: each rounding may move the quotient of the
+            // printed times by up to 0.05 ns over the time.
+            const double rounding = 0.005 + rows[i][2] * (0.05 / rows[i][1] + 0.05 / rows[0][1]);
+            EXPECT_NEAR(rows[i][2], rows[i][1] / rows[0][1], rounding) << run.out;
         }
         EXPECT_EQ(rows[0][2], 1.0) << run.out;
     }
