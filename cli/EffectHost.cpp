@@ -2,9 +2,11 @@
 
 #include "CliError.h"
 
+#include <Parameters.h>
 #include <PluginEntry.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace corvalen::cli {
@@ -54,7 +56,7 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
     // Names are checked before anything reaches the module, so a typo never
     // half-applies a setup.
-    std::vector<ParameterSetting> settings = MatchParameters(*effect, setup.parameters);
+    std::vector<ParameterSetting> settings = MatchParameters(*effect, setup.parameters, !setup.modulePath);
     // In the module's own order, as a host restoring a preset sets them:
     // the result must not depend on the order they were typed in.
     std::stable_sort(settings.begin(), settings.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
@@ -87,10 +89,19 @@ std::vector<ParameterView> ReadParameters(vst2::Effect& effect)
     return views;
 }
 
-void PrintParameters(std::FILE* out, vst2::Effect& effect)
+void PrintParameters(std::FILE* out, vst2::Effect& effect, bool withRanges)
 {
-    for (const ParameterView& view : ReadParameters(effect))
-        std::fprintf(out, "  %-12s %12s %-8s (%.4g)\n", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
+    const std::vector<ParameterView> views = ReadParameters(effect);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const ParameterView& view = views[i];
+        std::fprintf(out, "  %-12s %12s %-8s (%.4g)", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
+        if (const auto& info = Parameter(static_cast<int>(i)); withRanges && IsParameter(static_cast<int>(i))) {
+            char value[32];
+            std::snprintf(value, sizeof value, "(%.4g)", view.value);
+            std::fprintf(out, "%*s%g to %g %s", 10 - static_cast<int>(std::strlen(value)), "", info.minShown, info.maxShown, info.unit);
+        }
+        std::fprintf(out, "\n");
+    }
 }
 
 } // namespace corvalen::cli

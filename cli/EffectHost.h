@@ -44,6 +44,7 @@ struct ParameterView {
 };
 
 std::vector<ParameterView> ReadParameters(vst2::Effect& effect);
-void PrintParameters(std::FILE* out, vst2::Effect& effect);
+// withRanges: the built-in module's range of each, in its unit.
+void PrintParameters(std::FILE* out, vst2::Effect& effect, bool withRanges = false);
 
 } // namespace corvalen::cli

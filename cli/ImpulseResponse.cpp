@@ -5,6 +5,7 @@
 #include "DecayText.h"
 #include "Progress.h"
 #include "Render.h"
+#include "Seconds.h"
 #include "SoundFile.h"
 #include "SoundStreams.h"
 
@@ -55,8 +56,8 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         const RenderStats stats = RenderThrough(*effect, source, sink, tail, progress);
         writer.Commit();
         if (!request.quiet) {
-            std::printf("wrote %s (%s): %.2f s\n", request.output.c_str(), DescribeFormat(format).c_str(),
-                        static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate);
+            std::printf("wrote %s (%s): %s\n", request.output.c_str(), DescribeFormat(format).c_str(),
+                        ShowSeconds(static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate).c_str());
         }
         if (stats.capped)
             std::fprintf(stderr, "corvalen: warning: the response is still less than %.0f dB below its peak at the %.0f s cap; --tail or --seconds sets the length\n",

@@ -92,8 +92,12 @@ void PrintInfo(std::FILE* out, const std::optional<std::string>& modulePath)
     std::fprintf(out, "audio:      %d in, %d out, latency %d frames\n", record.numInputs, record.numOutputs, record.initialDelay);
     std::fprintf(out, "flags:      %s\n", Flags(record.flags).c_str());
     PrintPrograms(out, *effect);
-    std::fprintf(out, "parameters: %d (name, display, label, normalized value)\n", record.numParams);
-    PrintParameters(out, *effect);
+    // Only the built-in module's parameters are known to be the core's
+    // table; a module file's units are whatever its display says.
+    const bool builtIn = !modulePath;
+    std::fprintf(out, "parameters: %d (name, display, label, normalized value%s)\n", record.numParams,
+                 builtIn ? ", range in the unit the options take" : "");
+    PrintParameters(out, *effect, builtIn);
 }
 
 } // namespace corvalen::cli

@@ -3,10 +3,13 @@
 #include "CliError.h"
 
 #include <Host.h>
+#include <Parameters.h>
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 namespace corvalen::cli {
 
@@ -17,18 +20,53 @@ bool IsLongOption(const std::string& arg)
     return arg.size() > 2 && arg.starts_with("--");
 }
 
-float ParseValue(const ParameterArg& arg)
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower;
+    for (const unsigned char c : text)
+        lower += static_cast<char>(std::tolower(c));
+    return lower;
+}
+
+// A bare number is normalized, as a host sends it. With a unit written
+// after it ("2.5s", "-6 dB") it is the value the built-in module shows,
+// taken back through the parameter table, the exact inverse of the display.
+float ParseValue(const ParameterArg& arg, int index, bool unitsKnown)
 {
     const std::string& text = arg.value;
     if (text.empty())
-        throw CliError(ExitStatus::kUsage, "--" + arg.name + " needs a value from 0 to 1");
+        throw CliError(ExitStatus::kUsage, "--" + arg.name + " needs a value from 0 to 1, or one in its unit");
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (error != std::errc() || !std::isfinite(value))
         throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " is not a number: '" + text + "'");
-    if (value < 0.0 || value > 1.0)
-        throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " must lie from 0 to 1 (normalized): " + text);
-    return static_cast<float>(value);
+    std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    while (unit.starts_with(' '))
+        unit.remove_prefix(1);
+    if (unit.empty()) {
+        if (value < 0.0 || value > 1.0)
+            throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " must lie from 0 to 1 (normalized), or carry its unit: " + text);
+        return static_cast<float>(value);
+    }
+    if (!unitsKnown)
+        throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": units are known only for the built-in module; give " +
+                                               arg.name + " normalized, from 0 to 1");
+    const corvalen::ParameterInfo& info = corvalen::Parameter(index);
+    const std::string range = Number(info.minShown) + " to " + Number(info.maxShown) + " " + info.unit;
+    if (Lower(unit) != Lower(info.unit))
+        throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": " + info.name + " is in " + info.unit + ", from " + range +
+                                               " (or normalized, 0 to 1)");
+    // The range is held in floats: "0.1s" must reach 0.1f, the shortest time.
+    if (static_cast<float>(value) < info.minShown || static_cast<float>(value) > info.maxShown)
+        throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + " is out of range: " + info.name + " goes from " + range);
+    return corvalen::NormalizedValue(index, value);
 }
 
 std::string KnownNames(vst2::Effect& effect)
@@ -89,7 +127,7 @@ ParameterArg SplitAssignment(const std::string& text)
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
-std::vector<ParameterSetting> MatchParameters(vst2::Effect& effect, const std::vector<ParameterArg>& args)
+std::vector<ParameterSetting> MatchParameters(vst2::Effect& effect, const std::vector<ParameterArg>& args, bool unitsKnown)
 {
     std::vector<ParameterSetting> settings;
     const int count = effect.record()->numParams;
@@ -101,7 +139,7 @@ std::vector<ParameterSetting> MatchParameters(vst2::Effect& effect, const std::v
                 index = i;
         if (index < 0)
             throw CliError(ExitStatus::kUsage, "unknown option or parameter --" + arg.name + " (the module's parameters: " + KnownNames(effect) + ")");
-        settings.push_back({index, ParseValue(arg)});
+        settings.push_back({index, ParseValue(arg, index, unitsKnown)});
     }
     return settings;
 }

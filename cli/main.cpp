@@ -35,10 +35,12 @@ constexpr const char* kExitStatuses =
 
 std::string ParameterHelp()
 {
-    std::string text = "Parameters by the module's own names, normalized 0 to 1, case and punctuation\n"
-                       "ignored: --size 0.5 --input-bw 1, or --param 'Input BW=1'. A name that is also an\n"
-                       "option of the command takes --param: --tail is always a length in seconds, the\n"
-                       "built-in Tail level is --param tail=VALUE.\n"
+    std::string text = "Parameters by the module's own names, case and punctuation ignored: --input-bw 1\n"
+                       "or --param 'Input BW=1'. A bare number is normalized, 0 to 1, as a host sends it;\n"
+                       "for the built-in module a number with its unit is the value shown: --time 2.5s\n"
+                       "--size 30m --damp 40% --dry -6dB (the ranges: corvalen info). A name that is also\n"
+                       "an option of the command takes --param: --tail is always a length in seconds,\n"
+                       "the built-in Tail level is --param tail=-3dB.\n"
                        "The built-in module's:";
     try {
         const auto effect = OpenEffect(std::nullopt);
