@@ -122,6 +122,13 @@ bool PluginCore::SetSampleRate(std::int32_t rate)
     return true;
 }
 
+bool PluginCore::SetHostRate(double rate)
+{
+    if (!(rate >= Corvalen::kMinSampleRate && rate < Corvalen::kMaxSampleRate + 1.0))
+        return false;
+    return SetSampleRate(static_cast<std::int32_t>(rate));
+}
+
 void PluginCore::Reset()
 {
     engine_->Flush();

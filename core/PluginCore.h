@@ -61,6 +61,10 @@ public:
     // Audio side. False, with the running engine kept, for a rate out of
     // range or when memory for a new engine runs out.
     bool SetSampleRate(std::int32_t rate);
+    // The rate as a host gives it, truncated to whole hertz. Compared before
+    // the conversion, so NaN, an infinite or a huge rate never reaches the
+    // integer cast; they keep the running engine like any rate out of range.
+    bool SetHostRate(double rate);
     std::int32_t SampleRate() const { return engine_->SampleRate(); }
     void Reset();
     void Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames);

@@ -27,12 +27,7 @@ ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
 
 void ACorvalen::resume()
 {
-    // Compared as a float before the conversion: NaN fails both tests, and an
-    // infinite or huge rate never reaches the integer cast. A rate the
-    // engine is not made for keeps the running one.
-    const float hostRate = getSampleRate();
-    if (hostRate >= Corvalen::kMinSampleRate && hostRate < Corvalen::kMaxSampleRate + 1)
-        core.SetSampleRate(static_cast<std::int32_t>(hostRate));
+    core.SetHostRate(getSampleRate());
     // Switching the effect on starts from silence, not from an old tail.
     core.Reset();
     AudioEffectX::resume();
