@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +101,22 @@ struct HostSequence {
     Sets host;          // index -1: a program change to the value's number
     Sets engine;
 };
+
+void PrintTo(const HostSequence& sequence, std::ostream* out)
+{
+    const auto print = [out](const Sets& sets) {
+        for (const auto& [index, value] : sets) {
+            if (index < 0)
+                *out << " program=" << value;
+            else
+                *out << " p" << index << "=" << value;
+        }
+    };
+    *out << "host sets";
+    print(sequence.host);
+    *out << "; engine sets";
+    print(sequence.engine);
+}
 
 const HostSequence kSequences[] = {
     {"size_then_time", {{0, 0.7f}, {1, 0.3f}}, {{0, 0.7f}, {1, 0.3f}}},

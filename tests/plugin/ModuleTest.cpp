@@ -315,9 +315,9 @@ TEST_F(ModuleTest, AccumulatingProcessLeavesOutputsReplacingOverwrites)
     float* outputs[2] = {out.left.data(), out.right.data()};
     fx.process(inputs, outputs, kFrames);
     EXPECT_EQ(out, before);
+    // Whatever the outputs held, they now hold the engine's response alone.
     fx.processReplacing(inputs, outputs, kFrames);
-    EXPECT_NE(out.left[kFrames - 1], 0.75f);
-    EXPECT_NE(out.right[kFrames - 1], -0.25f);
+    EXPECT_EQ(out, EngineResponse(44100, in));
 }
 
 TEST_F(ModuleTest, ImpulseIsTheEngineResponseAt44100)
