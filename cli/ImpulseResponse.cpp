@@ -36,10 +36,13 @@ void RenderImpulseResponse(const ImpulseRequest& request)
     CheckRequest(request);
     const int format = OutputFormat(request.output, std::nullopt, SF_FORMAT_FLOAT);
     auto effect = StartEffect(request.setup, request.sampleRate);
+    // Standard output carrying the sound carries nothing else.
+    const bool toStandardOutput = request.output == kStandardStream;
+    std::FILE* messages = toStandardOutput ? stderr : stdout;
     if (!request.quiet) {
-        std::printf("%s at %.0f Hz, parameters as the host shows them:\n", effect->effectName().c_str(), request.sampleRate);
-        PrintParameters(stdout, *effect);
-        std::fflush(stdout);
+        std::fprintf(messages, "%s at %.0f Hz, parameters as the host shows them:\n", effect->effectName().c_str(), request.sampleRate);
+        PrintParameters(messages, *effect);
+        std::fflush(messages);
     }
 
     TailPolicy tail;
@@ -48,25 +51,31 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         tail.seconds = std::max(0.0, *request.seconds - 1.0 / request.sampleRate);
     if (request.tailSeconds)
         tail.seconds = *request.tailSeconds;
+    // The decay is measured on the response as rendered, which standard
+    // output cannot give back.
+    Audio response;
+    response.sampleRate = request.sampleRate;
+    const double longest = 1.0 + (tail.seconds ? *tail.seconds : tail.capSeconds + kTailHoldSeconds);
     {
-        SoundWriter writer(request.output, format, OutputChannels(*effect), static_cast<int>(request.sampleRate));
+        const int channels = OutputChannels(*effect);
+        SoundWriter writer(request.output, format, channels, static_cast<int>(request.sampleRate));
         ImpulseSource source(request.sampleRate);
-        FileSink sink(writer);
+        FileSink file(writer);
+        AudioSink memory(response, request.quiet ? 0 : channels, static_cast<sf_count_t>(std::ceil(longest * request.sampleRate)) + kBlockFrames);
+        TeeSink sink(file, memory);
         Progress progress(!request.quiet, 0.0);
         const RenderStats stats = RenderThrough(*effect, source, sink, tail, progress);
         writer.Commit();
-        if (!request.quiet) {
-            std::printf("wrote %s (%s): %s\n", request.output.c_str(), DescribeFormat(format).c_str(),
-                        ShowSeconds(static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate).c_str());
-        }
+        if (!request.quiet)
+            std::fprintf(messages, "wrote %s (%s): %s\n", toStandardOutput ? "standard output" : request.output.c_str(),
+                         DescribeFormat(format).c_str(),
+                         ShowSeconds(static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate).c_str());
         if (stats.capped)
             std::fprintf(stderr, "corvalen: warning: the response is still less than %.0f dB below its peak at the %.0f s cap; --tail or --seconds sets the length\n",
                          -kImpulseFloorDb, tail.capSeconds);
     }
-    if (!request.quiet) {
-        const DecayReport report = AnalyzeDecay(ReadAudio(request.output));
-        PrintDecaySummary(stdout, report, ReadParameters(*effect));
-    }
+    if (!request.quiet)
+        PrintDecaySummary(messages, AnalyzeDecay(response), ReadParameters(*effect));
 }
 
 } // namespace corvalen::cli

@@ -30,6 +30,41 @@ private:
     SoundWriter& writer_;
 };
 
+// Keeps what passes in memory, in room reserved before the first block.
+class AudioSink : public FrameSink {
+public:
+    AudioSink(Audio& audio, int channels, sf_count_t capacityFrames) : audio_(audio)
+    {
+        audio_.channels.assign(static_cast<std::size_t>(channels), {});
+        for (auto& channel : audio_.channels)
+            channel.reserve(static_cast<std::size_t>(capacityFrames));
+    }
+    void Write(const float* interleaved, sf_count_t frames) override
+    {
+        const auto channels = static_cast<sf_count_t>(audio_.channels.size());
+        for (sf_count_t n = 0; n < frames; ++n)
+            for (sf_count_t c = 0; c < channels; ++c)
+                audio_.channels[static_cast<std::size_t>(c)].push_back(interleaved[n * channels + c]);
+    }
+
+private:
+    Audio& audio_;
+};
+
+class TeeSink : public FrameSink {
+public:
+    TeeSink(FrameSink& first, FrameSink& second) : first_(first), second_(second) {}
+    void Write(const float* interleaved, sf_count_t frames) override
+    {
+        first_.Write(interleaved, frames);
+        second_.Write(interleaved, frames);
+    }
+
+private:
+    FrameSink& first_;
+    FrameSink& second_;
+};
+
 class AudioSource : public FrameSource {
 public:
     explicit AudioSource(const Audio& audio) : audio_(audio) {}

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"TypeAu", "render in.wav --tail 0.5", "\"$CORVALEN\" render in.wav - -t au --tail 0.5 | cat >", "au",
                  SF_FORMAT_AU | SF_FORMAT_FLOAT},
         PipeCase{"TypeFlacIntoARedirectedFile", "render in16.wav --tail 0.5", "\"$CORVALEN\" render in16.wav - --type .flac --tail 0.5 >",
-                 "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+                 "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        PipeCase{"ImpulseResponseToStdout", "ir --tail 1", "\"$CORVALEN\" ir - --tail 1 | cat >", "wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Pipes, MessagesGoToStandardErrorWhenStandardOutputCarriesTheSound)
@@ -88,6 +89,11 @@ TEST(Pipes, MessagesGoToStandardErrorWhenStandardOutputCarriesTheSound)
     ASSERT_EQ(stream.status, 0) << stream.err;
     EXPECT_NE(stream.err.find("standard input: wav, Signed 16 bit PCM, 1 ch, 44100 Hz, a stream of unknown length"), std::string::npos)
         << stream.err;
+
+    const ToolResult ir = scratch.Shell("\"$CORVALEN\" ir - | cat > ir.wav");
+    ASSERT_EQ(ir.status, 0) << ir.err;
+    for (const char* text : {"  Time ", "wrote standard output (wav, 32 bit float)", "decay, broadband: EDT"})
+        EXPECT_NE(ir.err.find(text), std::string::npos) << text << "\n" << ir.err;
 }
 
 TEST(Pipes, AnalyzeReadsStandardInput)
