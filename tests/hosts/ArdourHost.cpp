@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Ardour may hang rather than fail when something is badly wrong; a step
-// that takes this long is a failure, not a slow machine.
-constexpr int kStepTimeoutSeconds = 100;
+// takes a few seconds, and one that takes this long is a failure.
+constexpr int kStepTimeoutSeconds = 40;
 
 std::string Quote(const std::string& arg)
 {
@@ -109,6 +109,8 @@ ArdourHost::ArdourHost(const PluginRef& plugin, double sampleRate, const Audio& 
     fs::create_directories(root_ / "home/.cache");
     fs::create_directories(root_ / "home/.local/share");
     fs::create_directories(root_ / "none");
+    fs::create_directories(root_ / "plugins");
+    fs::create_symlink(fs::absolute(plugin_.file), root_ / "plugins" / plugin_.file.filename());
     WriteFile(root_ / "home/.config/ardour7/config", kConfig);
     input_ = root_ / "input.wav";
     cli::WriteAudio(input_.string(), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -125,8 +127,8 @@ std::string ArdourHost::Environment() const
 {
     const fs::path home = root_ / "home";
     const fs::path none = root_ / "none";
-    const std::string folder = plugin_.file.parent_path().string();
-    auto searched = [&](const char* type) { return plugin_.type == type ? folder : none.string(); };
+    const std::string plugins = (root_ / "plugins").string();
+    auto searched = [&](const char* type) { return plugin_.type == type ? plugins : none.string(); };
     std::string env = "env";
     env += " HOME=" + Quote(home.string());
     env += " XDG_CONFIG_HOME=" + Quote((home / ".config").string());
@@ -145,16 +147,32 @@ std::string ArdourHost::Environment() const
 
 // Ardour 7 lists VST 2 and VST3 plug-ins from its cache only; its own
 // scanners fill the cache, as the "scan for plug-ins" of its window does.
+// The cache entry, one small XML file, holds the id Ardour gives the plug-in.
 void ArdourHost::Scan()
 {
-    const char* scanner = plugin_.type == "LXVST" ? "ardour-vst-scanner" : plugin_.type == "VST3" ? "ardour-vst3-scanner" : nullptr;
-    if (!scanner)
+    uniqueId_ = plugin_.id;
+    const bool vst2 = plugin_.type == "LXVST";
+    if (!vst2 && plugin_.type != "VST3")
         return;
+    const char* scanner = vst2 ? "ardour-vst-scanner" : "ardour-vst3-scanner";
     const fs::path log = root_ / "scan.txt";
+    const fs::path scanned = root_ / "plugins" / plugin_.file.filename();
     const std::string command = Environment() + " " + Quote((fs::path(CORVALEN_ARDOUR_LIB_DIR) / scanner).string()) + " -f " +
-        Quote(plugin_.file.string()) + " >" + Quote(log.string()) + " 2>&1 </dev/null";
+        Quote(scanned.string()) + " >" + Quote(log.string()) + " 2>&1 </dev/null";
     if (RunShell(command) != 0)
         throw std::runtime_error(std::string(scanner) + " failed on " + plugin_.file.string() + ":\n" + Slurp(log));
+
+    const std::string attribute = vst2 ? " id=\"" : " uid=\"";
+    for (const auto& entry : fs::directory_iterator(root_ / "home/.cache/ardour7/vst")) {
+        const std::string xml = Slurp(entry.path());
+        const auto at = xml.find(attribute);
+        if (at != std::string::npos) {
+            const auto start = at + attribute.size();
+            uniqueId_ = xml.substr(start, xml.find('"', start) - start);
+            return;
+        }
+    }
+    throw std::runtime_error(std::string(scanner) + " left no cache entry for " + plugin_.file.string() + ":\n" + Slurp(log));
 }
 
 Report ArdourHost::Play(const std::vector<Step>& steps)

@@ -26,8 +26,8 @@ using cli::Audio;
 struct PluginRef {
     std::string type;
     std::string id;
-    // The file or bundle behind it: scanned into this host's cache for VST 2
-    // and VST3, put on the search path for LV2.
+    // The file or bundle behind it, alone in a folder on the search path of
+    // its type; VST 2 and VST3 ones are scanned into this host's cache.
     std::filesystem::path file;
 };
 
@@ -66,6 +66,10 @@ public:
     // The saved session loaded in a new process and rendered as it is.
     Report Reopen();
 
+    // The id Ardour knows the plug-in by (its preset URIs are made of it):
+    // the scanner's for VST 2 and VST3, the URI for LV2.
+    const std::string& UniqueId() const { return uniqueId_; }
+
     // For a look at what Ardour calls: each later run passes
     // CORVALEN_CALL_LOG=<prefix>-<run>.txt to the plug-in (see CallLog.cpp).
     void LogCallsTo(const std::string& prefix) { callLog_ = prefix; }
@@ -81,6 +85,7 @@ private:
     std::size_t renderFrames_;
     std::filesystem::path root_;
     std::filesystem::path input_;
+    std::string uniqueId_;
     std::string callLog_;
     int runs_ = 0;
 };

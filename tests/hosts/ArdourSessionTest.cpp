@@ -2,24 +2,33 @@
 // track playing a known file and the module inserted, the user's settings
 // applied, a render, the session saved, then reopened in a new Ardour
 // process and rendered again. The reopened session must sound as it did
-// when it was saved, to the bit, whatever order the user set things in.
+// when it was saved, to the bit, whatever order the user set things in;
+// and every format must sound as the VST 2 module does.
 
 #include "ArdourHost.h"
 #include "SoundDifference.h"
 
 #include <DrySignal.h>
 #include <EffectHost.h>
+#include <Parameters.h>
 #include <Progress.h>
 #include <Render.h>
 #include <SoundStreams.h>
 
 #include <Host.h>
 
+#if defined(CORVALEN_LV2_BUNDLE) || defined(CORVALEN_VST3_BUNDLE)
+#include <DistrhoPluginInfo.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,8 +46,59 @@ const Audio& Input()
     return input;
 }
 
+// How Ardour reaches each format, and what its controls take.
+struct Format {
+    const char* label;
+    PluginRef plugin;
+    // The preset Ardour offers for a program, from the id it knows the plug-in
+    // by; none where choosing one cannot be tested in Ardour.
+    std::string (*programUri)(int program, const std::string& uniqueId);
+    bool normalized; // VST 2 controls take 0..1; the others the value shown, in its unit
+};
+
+void PrintTo(const Format& f, std::ostream* out)
+{
+    *out << f.label << " (" << f.plugin.type << " " << f.plugin.id << ")";
+}
+
+std::string Numbered(const char* pattern, const std::string& id, int number)
+{
+    char uri[256];
+    std::snprintf(uri, sizeof uri, pattern, id.c_str(), number);
+    return uri;
+}
+
+// With CORVALEN_ARDOUR_CALL_LOG=<dir>, the VST 2 module runs behind the call
+// log and what Ardour called goes to <dir>/<test>-<run>.txt.
+bool LoggingCalls()
+{
+    const char* dir = std::getenv("CORVALEN_ARDOUR_CALL_LOG");
+    return dir && *dir;
+}
+
+// Ardour's own URIs for VST 2 and VST3 programs; DPF's for LV2 presets.
+const Format kVst2 = {"Vst2", {"LXVST", "Corvalen VST", LoggingCalls() ? CORVALEN_CALL_LOG_MODULE : CORVALEN_VST2_MODULE},
+    [](int p, const std::string& id) { return Numbered("VST:%s:%04d", id, p); }, true};
+
+std::vector<Format> Formats()
+{
+    std::vector<Format> formats = {kVst2};
+#ifdef CORVALEN_LV2_BUNDLE
+    formats.push_back({"Lv2", {"LV2", DISTRHO_PLUGIN_URI, CORVALEN_LV2_BUNDLE},
+        [](int p, const std::string& id) { return Numbered("%s#preset%03d", id, p + 1); }, false});
+#endif
+#ifdef CORVALEN_VST3_BUNDLE
+    // Ardour 7.3 hangs when a VST3 program is chosen: its set_program calls the
+    // controller's setParamNormalized, from which DPF calls restartComponent,
+    // which waits on what set_program holds. So no program is chosen here.
+    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE}, nullptr, false});
+#endif
+    return formats;
+}
+
 // What a user sets, in the order they set it: a program first or not, then
-// parameters by the module's own names, normalized 0..1 as the module takes them.
+// parameters by name, normalized 0..1; a format whose controls show units
+// gets the value shown for it.
 struct Setting {
     const char* name;
     float value;
@@ -49,6 +109,15 @@ struct SessionCase {
     int program; // -1: none chosen
     std::vector<Setting> settings;
 };
+
+void PrintTo(const SessionCase& c, std::ostream* out)
+{
+    *out << c.label << ":";
+    if (c.program >= 0)
+        *out << " program " << c.program;
+    for (const Setting& s : c.settings)
+        *out << ", " << s.name << " " << s.value;
+}
 
 const std::vector<Setting> kOtherSix = {
     {"Damp", 0.5f}, {"Input BW", 0.4f}, {"Dry", 0.7f}, {"Wet", 0.9f}, {"Early", 0.5f}, {"Tail", 0.75f}};
@@ -64,70 +133,31 @@ const SessionCase kCases[] = {
     {"ProgramFiveThenSizeThenTime", 5, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
     {"ProgramFiveTimeBeforeSize", 5, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
 };
-
-void PrintTo(const SessionCase& c, std::ostream* out)
-{
-    *out << c.label << ":";
-    if (c.program >= 0)
-        *out << " program " << c.program;
-    for (const Setting& s : c.settings)
-        *out << ", " << s.name << " " << s.value;
-}
-
-// The VST 2 module as Ardour finds it, and what the module itself says
-// through our own host library: the reference for every format.
-struct Vst2Module {
-    std::string path = CORVALEN_VST2_MODULE;
-    int uniqueId = 0;
-    std::vector<std::string> parameterNames;
-    std::vector<std::string> programNames;
-
-    Vst2Module()
-    {
-        vst2::Effect effect(path);
-        uniqueId = effect.record()->uniqueID;
-        for (int i = 0; i < effect.record()->numParams; ++i)
-            parameterNames.push_back(effect.paramName(i));
-        for (int p = 0; p < effect.record()->numPrograms; ++p) {
-            effect.setProgram(p);
-            programNames.push_back(effect.programName());
-        }
-    }
-
-    int IndexOf(const std::string& name) const
-    {
-        for (std::size_t i = 0; i < parameterNames.size(); ++i)
-            if (parameterNames[i] == name)
-                return static_cast<int>(i);
-        ADD_FAILURE() << "the module has no parameter " << name;
-        return 0;
-    }
+// The same orders for a format whose programs Ardour cannot choose.
+const SessionCase kCasesWithoutProgram[] = {
+    {"NothingTouched", -1, {}},
+    {"SizeThenTime", -1, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
+    {"TimeBeforeSize", -1, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
 };
 
-const Vst2Module& Module()
+int IndexOf(const std::string& name)
 {
-    static const Vst2Module module;
-    return module;
+    for (int i = 0; i < kNumParameters; ++i)
+        if (name == Parameter(i).name)
+            return i;
+    ADD_FAILURE() << "no parameter is called " << name;
+    return 0;
 }
 
-// With CORVALEN_ARDOUR_CALL_LOG=<dir>, the VST 2 cases run the module behind
-// the call log and write what Ardour called to <dir>/<test>-<run>.txt.
-PluginRef Vst2Plugin()
-{
-    const char* logDir = std::getenv("CORVALEN_ARDOUR_CALL_LOG");
-    return {"LXVST", "Corvalen VST", logDir && *logDir ? CORVALEN_CALL_LOG_MODULE : Module().path};
-}
-
-std::vector<Step> Vst2Steps(const SessionCase& c)
+std::vector<Step> StepsFor(const Format& format, const std::string& uniqueId, const SessionCase& c)
 {
     std::vector<Step> steps;
-    if (c.program >= 0) {
-        char uri[64];
-        std::snprintf(uri, sizeof uri, "VST:%d:%04d", Module().uniqueId, c.program);
-        steps.push_back({Step::Kind::Preset, uri});
+    if (c.program >= 0)
+        steps.push_back({Step::Kind::Preset, format.programUri(c.program, uniqueId)});
+    for (const Setting& s : c.settings) {
+        const int index = IndexOf(s.name);
+        steps.push_back({Step::Kind::Parameter, "", index, format.normalized ? s.value : ShownValue(index, s.value)});
     }
-    for (const Setting& s : c.settings)
-        steps.push_back({Step::Kind::Parameter, "", Module().IndexOf(s.name), s.value});
     return steps;
 }
 
@@ -143,9 +173,8 @@ std::string TestLabel()
 
 void LogCallsIfAsked(ArdourHost& host)
 {
-    const char* logDir = std::getenv("CORVALEN_ARDOUR_CALL_LOG");
-    if (logDir && *logDir)
-        host.LogCallsTo(std::string(logDir) + "/" + TestLabel());
+    if (LoggingCalls())
+        host.LogCallsTo(std::string(std::getenv("CORVALEN_ARDOUR_CALL_LOG")) + "/" + TestLabel());
 }
 
 std::string Trouble(const Report& report)
@@ -166,16 +195,42 @@ std::string Trouble(const Report& report)
                          << Trouble(report);                                              \
     } while (0)
 
-class ArdourVst2Session : public ::testing::TestWithParam<SessionCase> {};
+using SessionParam = std::tuple<Format, SessionCase>;
 
-TEST_P(ArdourVst2Session, ReopensWithTheSoundItWasSavedWith)
+std::vector<SessionParam> SessionParams()
+{
+    std::vector<SessionParam> params;
+    for (const Format& format : Formats())
+        for (const SessionCase& c : format.programUri ? std::span<const SessionCase>(kCases) : std::span<const SessionCase>(kCasesWithoutProgram))
+            params.emplace_back(format, c);
+    return params;
+}
+
+void PrintTo(const SessionParam& p, std::ostream* out)
+{
+    PrintTo(std::get<0>(p), out);
+    *out << ", ";
+    PrintTo(std::get<1>(p), out);
+}
+
+class ArdourSession : public ::testing::TestWithParam<SessionParam> {};
+
+TEST_P(ArdourSession, ReopensWithTheSoundItWasSavedWith)
 {
     SKIP_IF_ARDOUR_IS_MISSING();
-    ArdourHost host(Vst2Plugin(), kRate, Input(), kTailSeconds);
+    const auto& [format, session] = GetParam();
+    ArdourHost host(format.plugin, kRate, Input(), kTailSeconds);
     LogCallsIfAsked(host);
-    const Report played = host.Play(Vst2Steps(GetParam()));
+    const Report played = host.Play(StepsFor(format, host.UniqueId(), session));
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
+    // What Ardour shows once the user is done: the settings took.
+    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(kNumParameters)) << Trouble(played);
+    for (const Setting& s : session.settings) {
+        const int index = IndexOf(s.name);
+        const double wanted = format.normalized ? s.value : ShownValue(index, s.value);
+        EXPECT_NEAR(played.parameters[index], wanted, 1e-5 * std::max(1.0, std::fabs(wanted))) << s.name;
+    }
     const Report reopened = host.Reopen();
     ASSERT_TRUE(reopened.done) << Trouble(reopened);
 
@@ -184,13 +239,15 @@ TEST_P(ArdourVst2Session, ReopensWithTheSoundItWasSavedWith)
     EXPECT_TRUE(difference.Identical()) << "reopened against saved: " << Describe(difference);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArdourVst2Session, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, ArdourSession, ::testing::ValuesIn(SessionParams()),
+    [](const ::testing::TestParamInfo<SessionParam>& info) {
+        return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+    });
 
-// The module through our own host library, program 0, nothing touched.
+// The VST 2 module through our own host library, program 0, nothing touched.
 Audio ReferenceRender()
 {
-    auto effect = cli::StartEffect({Module().path, std::nullopt, {}}, kRate);
+    auto effect = cli::StartEffect({CORVALEN_VST2_MODULE, std::nullopt, {}}, kRate);
     struct Collect : cli::FrameSink {
         Audio audio;
         void Write(const float* interleaved, sf_count_t frames) override
@@ -210,18 +267,36 @@ Audio ReferenceRender()
     return sink.audio;
 }
 
+class ArdourFormat : public ::testing::TestWithParam<Format> {};
+
 // Ardour puts nothing of its own on the track's sound (fader at unity, no
-// fades on the region): what it renders through the module is what the
-// module gives any host.
-TEST(ArdourVst2, RendersWhatTheModuleGivesAnyHost)
+// fades on the region), so what it renders through any format with nothing
+// touched is what the VST 2 module gives any host.
+TEST_P(ArdourFormat, RendersWhatTheVst2ModuleGivesAnyHost)
 {
     SKIP_IF_ARDOUR_IS_MISSING();
-    ArdourHost host(Vst2Plugin(), kRate, Input(), kTailSeconds);
+    ArdourHost host(GetParam().plugin, kRate, Input(), kTailSeconds);
+    LogCallsIfAsked(host);
     const Report played = host.Play({});
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
     const SoundDifference difference = Compare(ReferenceRender(), played.render);
-    EXPECT_TRUE(difference.Identical()) << "Ardour against our host: " << Describe(difference);
+    EXPECT_TRUE(difference.Identical()) << "Ardour against our host's VST 2 render: " << Describe(difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourFormat, ::testing::ValuesIn(Formats()),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.label); });
+
+// The module's own program names, as our host library reads them.
+std::vector<std::string> ProgramNames()
+{
+    vst2::Effect effect(CORVALEN_VST2_MODULE);
+    std::vector<std::string> names;
+    for (int p = 0; p < effect.record()->numPrograms; ++p) {
+        effect.setProgram(p);
+        names.push_back(effect.programName());
+    }
+    return names;
 }
 
 // Ardour asks effGetProgramNameIndexed for each program and lists "N - name"
@@ -229,13 +304,14 @@ TEST(ArdourVst2, RendersWhatTheModuleGivesAnyHost)
 TEST(ArdourVst2, ListsTheModuleProgramNames)
 {
     SKIP_IF_ARDOUR_IS_MISSING();
-    ArdourHost host(Vst2Plugin(), kRate, Input(), kTailSeconds);
+    ArdourHost host(kVst2.plugin, kRate, Input(), kTailSeconds);
     const Report played = host.Play({});
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
+    const std::vector<std::string> names = ProgramNames();
     std::vector<std::string> expected;
-    for (std::size_t p = 0; p < Module().programNames.size(); ++p)
-        expected.push_back(std::to_string(p) + " - " + Module().programNames[p]);
+    for (std::size_t p = 0; p < names.size(); ++p)
+        expected.push_back(std::to_string(p) + " - " + names[p]);
     EXPECT_EQ(played.presetLabels, expected);
 }
 
