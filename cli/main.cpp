@@ -16,6 +16,7 @@
 #include "SoundFile.h"
 
 #include <CLI/CLI.hpp>
+#include <Parameters.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,16 +39,15 @@ std::string ParameterHelp()
     std::string text = "Parameters by the module's own names, case and punctuation ignored: --input-bw 1\n"
                        "or --param 'Input BW=1'. A bare number is normalized, 0 to 1, as a host sends it;\n"
                        "for the built-in module a number with its unit is the value shown: --time 2.5s\n"
-                       "--size 30m --damp 40% --dry -6dB (the ranges: corvalen info). A name that is also\n"
-                       "an option of the command takes --param: --tail is always a length in seconds,\n"
-                       "the built-in Tail level is --param tail=-3dB.\n"
+                       "--size 30m --damp 40% --dry -6dB (-90dB is off), within the ranges below. A name\n"
+                       "that is also an option of the command takes --param: --tail is always a length\n"
+                       "in seconds, the built-in Tail level is --param tail=-3dB.\n"
                        "The built-in module's:";
-    try {
-        const auto effect = OpenEffect(std::nullopt);
-        for (const ParameterView& view : ReadParameters(*effect))
-            text += " " + view.name + " (" + view.label + ")";
-    } catch (const std::exception&) {
-        text += " (unavailable)";
+    for (int i = 0; i < corvalen::kNumParameters; ++i) {
+        const corvalen::ParameterInfo& info = corvalen::Parameter(i);
+        char range[64];
+        std::snprintf(range, sizeof range, " (%g to %g %s)", info.minShown, info.maxShown, info.unit);
+        text += std::string(i % 4 == 0 ? "\n  " : ", ") + info.name + range;
     }
     return text;
 }
@@ -60,7 +60,9 @@ struct SetupOptions {
     void AddTo(CLI::App& command)
     {
         command.add_option("--plugin", plugin, "VST 2 module file to use instead of the built-in one")->type_name("PATH");
-        command.add_option("--program", program, "program to load before the parameters")->type_name("N");
+        command.add_option("--program", program, "program to load before the parameters; the one already current is not "
+                                                 "sent again (the built-in module's 16 all hold the same values)")
+            ->type_name("N");
         command.add_option("--param", params, "set a parameter by name, for any name")->type_name("NAME=VALUE");
     }
 
@@ -135,7 +137,7 @@ int main(int argc, char** argv)
         ->type_name("TYPE");
     renderSetup.AddTo(*renderCommand);
     std::optional<std::string> renderTail;
-    renderCommand->add_option("--tail", renderTail, "length of the tail to append, 0 to 3600 s (0: keep the input length); "
+    renderCommand->add_option("--tail", renderTail, "length of the tail to append, 0 to 3600 s, as 2, 2s or 2000ms (0: keep the input length); "
                                                     "default: until the output falls below -90 dBFS, at most 60 s")
         ->type_name("SECONDS");
     std::optional<int> renderBits;

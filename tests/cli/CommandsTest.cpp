@@ -28,7 +28,7 @@ TEST(Commands, EveryCommandHasItsHelp)
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_NE(run.out.find(std::string("Usage: corvalen ") + command), std::string::npos) << run.out;
     }
-    EXPECT_NE(scratch.Run({"render", "--help"}).out.find("Input BW (%)"), std::string::npos);
+    EXPECT_NE(scratch.Run({"render", "--help"}).out.find("Input BW (0 to 100 %)"), std::string::npos);
 }
 
 TEST(Commands, InfoShowsWhatAHostSees)
