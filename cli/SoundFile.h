@@ -3,7 +3,7 @@
 // Sound files through libsndfile. Reading streams blocks or loads a whole
 // file; writing goes to a temporary file beside the target that only a
 // successful Commit renames into place, so no half-written file is ever left
-// under the target's name.
+// under the target's name. "-" is standard input or output, streamed.
 
 #include "Audio.h"
 #include "PartialFile.h"
