@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DistrhoPlugin.hpp"
+#include "PluginCore.h"
+
+START_NAMESPACE_DISTRHO
+
+// The plug-in as DPF's LV2, VST3 and CLAP wrappers see it: one core, and
+// nothing here but the translation of DPF's calls into the core's. Parameters
+// travel in the units the core's table shows (metres, seconds, %, dB), the
+// programs are the core's bank, the state is the core's blob.
+class CorvalenPlugin : public Plugin {
+public:
+    CorvalenPlugin();
+
+protected:
+    const char* getLabel() const override { return "Corvalen"; }
+    const char* getDescription() const override { return "Stereo reverberation"; }
+    const char* getMaker() const override { return "Varnhold"; }
+    const char* getLicense() const override { return "Proprietary"; }
+    uint32_t getVersion() const override { return d_version(0, 1, 0); }
+    int64_t getUniqueId() const override { return d_cconst('a', 's', 'd', 'a'); }
+
+    void initAudioPort(bool input, uint32_t index, AudioPort& port) override;
+    void initParameter(uint32_t index, Parameter& parameter) override;
+    void initProgramName(uint32_t index, String& programName) override;
+    void initState(uint32_t index, State& state) override;
+
+    float getParameterValue(uint32_t index) const override;
+    void setParameterValue(uint32_t index, float value) override;
+    void loadProgram(uint32_t index) override;
+    String getState(const char* key) const override;
+    void setState(const char* key, const char* value) override;
+
+    void activate() override;
+    void run(const float** inputs, float** outputs, uint32_t frames) override;
+
+private:
+    corvalen::PluginCore core_;
+};
+
+END_NAMESPACE_DISTRHO

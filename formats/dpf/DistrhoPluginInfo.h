@@ -1,0 +1,23 @@
+#pragma once
+
+// What DPF's format wrappers announce before any instance exists. The names,
+// parameters and programs themselves come from the core, through the plug-in
+// class in CorvalenPlugin.cpp.
+
+#define DISTRHO_PLUGIN_NAME "Corvalen"
+#define DISTRHO_PLUGIN_URI "urn:varnhold:corvalen"
+#define DISTRHO_PLUGIN_CLAP_ID "com.varnhold.corvalen"
+
+#define DISTRHO_PLUGIN_NUM_INPUTS 2
+#define DISTRHO_PLUGIN_NUM_OUTPUTS 2
+#define DISTRHO_PLUGIN_HAS_UI 0
+#define DISTRHO_PLUGIN_IS_RT_SAFE 1
+
+// The 16 programs, and the whole state as one blob of the core.
+#define DISTRHO_PLUGIN_WANT_PROGRAMS 1
+#define DISTRHO_PLUGIN_WANT_STATE 1
+#define DISTRHO_PLUGIN_WANT_FULL_STATE 1
+
+#define DISTRHO_PLUGIN_LV2_CATEGORY "lv2:ReverbPlugin"
+#define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Reverb|Stereo"
+#define DISTRHO_PLUGIN_CLAP_FEATURES "audio-effect", "reverb", "stereo"
