@@ -3,6 +3,7 @@
 #include "extra/Base64.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -77,7 +78,8 @@ void CorvalenPlugin::setParameterValue(uint32_t index, float value)
     // state after the blob, LV2 ports after a restore, every host at start).
     // A shown value in single precision cannot always tell neighbouring
     // settings apart, so one equal to the reading changes nothing.
-    if (value == getParameterValue(index))
+    // A NaN names no value in any range: the setting in force stays.
+    if (value == getParameterValue(index) || std::isnan(value))
         return;
     core_.SetParameter(static_cast<int>(index), corvalen::NormalizedValue(static_cast<int>(index), value));
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// A plug-in module file opened the way hosts open one: dlopen on Linux,
+// LoadLibrary on Windows. The file stays loaded as long as the Library lives.
+
+#include <string>
+
+namespace formats {
+
+class Library {
+public:
+    // Throws std::runtime_error when the file cannot be loaded.
+    explicit Library(const std::string& path);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Null when the module does not export the name.
+    void* symbol(const char* name) const;
+
+private:
+    void* handle_ = nullptr;
+};
+
+} // namespace formats
