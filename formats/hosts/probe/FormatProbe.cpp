@@ -137,7 +137,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::FILE* report = std::fopen(argv[3], "w");
+        // Binary, so that Windows writes the same line ends as Linux.
+        std::FILE* report = std::fopen(argv[3], "wb");
         std::FILE* audio = std::fopen(argv[4], "wb");
         if (!report || !audio) {
             std::fprintf(stderr, "format-probe: cannot write %s or %s\n", argv[3], argv[4]);
