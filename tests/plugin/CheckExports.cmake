@@ -3,7 +3,8 @@
 # clash with the host's or another module's. A DLL may import only system
 # DLLs, or it fails to load on a machine without the MinGW runtime.
 cmake_policy(VERSION 3.20)
-if(MODULE MATCHES "\\.dll$")
+# Windows modules (.dll, .vst3, .clap) are read with the MinGW objdump given.
+if(OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed")
