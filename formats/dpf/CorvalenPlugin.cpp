@@ -22,7 +22,7 @@ float Shown(uint32_t index, float normalized)
 } // namespace
 
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumParameters, corvalen::PluginCore::kNumPrograms, 1)
+    : Plugin(corvalen::kNumParameters, corvalen::kNumPrograms, 1)
 {
 }
 
@@ -52,12 +52,9 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
 
 void CorvalenPlugin::initProgramName(uint32_t index, String& programName)
 {
-    char name[32];
-    core_.GetProgramName(static_cast<int>(index), name);
-    // Every program starts with the same name; the number tells them apart in a host's list.
-    programName = name;
-    programName += " ";
-    programName += String(index + 1);
+    char title[corvalen::kMaxProgramName + 1];
+    if (core_.GetProgramTitle(static_cast<int>(index), title))
+        programName = title;
 }
 
 void CorvalenPlugin::initState(uint32_t, State& state)
@@ -91,8 +88,12 @@ void CorvalenPlugin::loadProgram(uint32_t index)
 
 String CorvalenPlugin::getState(const char*) const
 {
-    std::uint8_t blob[corvalen::PluginCore::kMaxStateSize];
-    const std::size_t size = core_.SaveState(corvalen::PluginCore::StateScope::kBank, blob);
+    // DPF's LV2 description generator asks a dummy instance for the state of
+    // each program in turn, for the presets: a preset is one program, not
+    // the bank. Hosts saving a session get the whole bank.
+    const auto scope = isDummyInstance() ? corvalen::StateScope::kProgram : corvalen::StateScope::kBank;
+    std::uint8_t blob[corvalen::kMaxStateSize];
+    const std::size_t size = core_.SaveState(scope, blob);
     return String::asBase64(blob, size);
 }
 
@@ -102,21 +103,21 @@ void CorvalenPlugin::setState(const char* key, const char* value)
         return;
     try {
         const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
-        // A blob the core refuses changes nothing.
-        core_.LoadState(blob.data(), blob.size());
+        // A session's bank or a preset's program; a blob the core refuses changes nothing.
+        if (!core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kBank))
+            core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kProgram);
     } catch (const std::bad_alloc&) {
     }
 }
 
 void CorvalenPlugin::activate()
 {
+    // Truncated as the VST 2 module truncates its host's rate. Compared as a
+    // double first: NaN fails both tests and a huge rate never reaches the
+    // integer cast; a rate the engine is not made for keeps the running one.
     const double rate = getSampleRate();
-    // Truncated like the VST 2 module's rate; out of the core's range the running engine stays.
-    if (rate >= corvalen::PluginCore::kMinRate && rate < corvalen::PluginCore::kMaxRate + 1.0) {
-        const auto hostRate = static_cast<std::int32_t>(rate);
-        if (hostRate != core_.SampleRate())
-            core_.SetSampleRate(hostRate);
-    }
+    if (rate >= corvalen::Corvalen::kMinSampleRate && rate < corvalen::Corvalen::kMaxSampleRate + 1.0)
+        core_.SetSampleRate(static_cast<std::int32_t>(rate));
     // Switching on starts from silence, as the VST 2 module does on resume.
     core_.Reset();
 }
