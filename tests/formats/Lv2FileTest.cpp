@@ -80,7 +80,7 @@ protected:
         WriteFloatWav(input, in, rate);
         fs::remove(output);
         std::ostringstream command;
-        command << "LV2_PATH=" << CORVALEN_LV2_PATH << " lv2file --ignore-clipping " << options;
+        command << CORVALEN_FOREIGN_HOST_ENV << " LV2_PATH=" << CORVALEN_LV2_PATH << " lv2file --ignore-clipping " << options;
         for (const std::string& c : controls)
             command << " -p " << c;
         command << " -i " << input << " -o " << output << " " << kUri << " >" << log << " 2>&1";
@@ -130,7 +130,7 @@ TEST_F(Lv2FileTest, ShownValuesOnThePortsSoundLikeTheVst2Module)
 TEST_F(Lv2FileTest, PresetsAreTheSixteenPrograms)
 {
     const fs::path list = dir / "presets.txt";
-    const std::string command = std::string("LV2_PATH=") + CORVALEN_LV2_PATH + " lv2file -L " + kUri + " >" + list.string() + " 2>&1";
+    const std::string command = std::string(CORVALEN_FOREIGN_HOST_ENV) + " LV2_PATH=" + CORVALEN_LV2_PATH + " lv2file -L " + kUri + " >" + list.string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream text(list);
     int presets = 0;

@@ -1,0 +1,90 @@
+// The cost of one frame through each format's module, side by side in one
+// run: the VST 2 module, and the LV2, VST3 and CLAP modules DPF wraps around
+// the same core. Each is loaded the way its hosts load it, switched on at
+// 44100 Hz with program 0, and fed the same loud noise in blocks of 512.
+// The adapters may add a little per call, never per frame.
+//
+// Run with --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=10 --benchmark_report_aggregates_only=true, so
+// that a busy spell of the shared machine slows every module alike.
+
+#include "ClapHost.h"
+#include "Host.h"
+#include "Lv2Host.h"
+#include "Parameters.h"
+#include "Vst3Host.h"
+#include "Workload.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kBlock = 512;
+
+template <class Process>
+void Measure(benchmark::State& state, Process process)
+{
+    const std::vector<float> inL = corvalen::bench::LoudNoise(kBlock, 1), inR = corvalen::bench::LoudNoise(kBlock, 2);
+    std::vector<float> outL(kBlock), outR(kBlock);
+    // A second of audio first, so that every module is past its first blocks.
+    for (int i = 0; i < corvalen::bench::kRate / static_cast<int>(kBlock); ++i)
+        process(inL.data(), inR.data(), outL.data(), outR.data(), kBlock);
+    for (auto _ : state) {
+        process(inL.data(), inR.data(), outL.data(), outR.data(), kBlock);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    // Frames per second; a frame's cost is its inverse.
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
+}
+
+void Vst2Module(benchmark::State& state)
+{
+    vst2::Effect fx(CORVALEN_VST2_MODULE);
+    fx.setSampleRate(corvalen::bench::kRate);
+    fx.setBlockSize(kBlock);
+    fx.resume();
+    Measure(state, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+        float* in[2] = {const_cast<float*>(a), const_cast<float*>(b)};
+        float* out[2] = {c, d};
+        fx.processReplacing(in, out, static_cast<vst2::VstInt32>(n));
+    });
+}
+
+void Lv2Module(benchmark::State& state)
+{
+    // Ports as Corvalen_dsp.ttl lists them: audio in 0 1, out 2 3, events 4 5, controls 6..13.
+    const lv2host::Ports ports{{0, 1}, {2, 3}, 4, 5, 6, 8};
+    lv2host::Plugin fx(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", ports, corvalen::bench::kRate);
+    // The ports hold program 0's values as shown, as a host starts them.
+    for (int i = 0; i < corvalen::kNumParameters; ++i)
+        fx.setControl(static_cast<std::uint32_t>(i), static_cast<float>(corvalen::ShownValue(i, corvalen::Parameter(i).defaultValue)));
+    Measure(state, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) { fx.run(a, b, c, d, n); });
+}
+
+void Vst3Module(benchmark::State& state)
+{
+    vst3host::Plugin fx(CORVALEN_VST3_MODULE);
+    fx.activate(corvalen::bench::kRate, kBlock);
+    Measure(state, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+        fx.process(a, b, c, d, static_cast<std::int32_t>(n));
+    });
+}
+
+void ClapModule(benchmark::State& state)
+{
+    claphost::Plugin fx(CORVALEN_CLAP_MODULE);
+    fx.activate(corvalen::bench::kRate, 1, kBlock);
+    Measure(state, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) { fx.process(a, b, c, d, n); });
+}
+
+BENCHMARK(Vst2Module);
+BENCHMARK(Lv2Module);
+BENCHMARK(Vst3Module);
+BENCHMARK(ClapModule);
+
+} // namespace
+
+BENCHMARK_MAIN();
