@@ -21,6 +21,7 @@ struct Plugin::Host {
     const LV2_Feature* features[3] = {&mapFeature, &optionsFeature, nullptr};
     LV2_Atom_Sequence eventsIn{};
     std::vector<std::uint8_t> eventsOut = std::vector<std::uint8_t>(8192);
+    LV2_URID chunk = 0;
 
     // URIDs count from 1 in the order first asked for.
     static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri)
@@ -54,6 +55,7 @@ Plugin::Plugin(const std::string& bundle, const std::string& binary, const Ports
     host_->eventsIn.atom.type = Host::Map(host_.get(), LV2_ATOM__Sequence);
     descriptor_->connect_port(handle_, ports_.eventsIn, &host_->eventsIn);
     descriptor_->connect_port(handle_, ports_.eventsOut, host_->eventsOut.data());
+    host_->chunk = Host::Map(host_.get(), LV2_ATOM__Chunk);
     for (std::uint32_t i = 0; i < ports_.controls; ++i)
         descriptor_->connect_port(handle_, ports_.firstControl + i, &controls_[i]);
     if (descriptor_->activate)
@@ -76,7 +78,7 @@ void Plugin::run(const float* inL, const float* inR, float* outL, float* outR, s
     // The output sequence gets its capacity back before every run.
     auto* out = reinterpret_cast<LV2_Atom*>(host_->eventsOut.data());
     out->size = static_cast<uint32_t>(host_->eventsOut.size() - sizeof(LV2_Atom));
-    out->type = Host::Map(host_.get(), LV2_ATOM__Chunk);
+    out->type = host_->chunk;
     descriptor_->run(handle_, frames);
 }
 
