@@ -2,6 +2,7 @@
 
 // corvalen ir OUT: the effect's answer to a unit impulse on every input.
 
+#include "Corvalen.h"
 #include "EffectHost.h"
 
 #include <optional>
@@ -18,8 +19,9 @@ struct ImpulseRequest {
     bool quiet = false;
 };
 
-inline constexpr double kMinRate = 8000.0;
-inline constexpr double kMaxRate = 384000.0;
+// The rates the built-in module is made for; files at others are refused.
+inline constexpr double kMinRate = Corvalen::kMinSampleRate;
+inline constexpr double kMaxRate = Corvalen::kMaxSampleRate;
 
 // Writes the response as a float file in OUT's container, until it has
 // fallen 100 dB below its peak (at most 60 s) or for the seconds asked, then

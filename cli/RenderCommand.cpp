@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include "CliError.h"
+#include "Corvalen.h"
 #include "Progress.h"
 #include "Seconds.h"
 #include "SoundFile.h"
@@ -64,7 +65,7 @@ void RenderFile(const RenderRequest& request)
                                                " channels; only mono and stereo files can be rendered");
     // The module is built for 8000 to 384000 Hz, as the ir command offers; a
     // header's 0 Hz or billions of Hz would also make the tail's length absurd.
-    if (reader.SampleRate() < 8000 || reader.SampleRate() > 384000)
+    if (reader.SampleRate() < Corvalen::kMinSampleRate || reader.SampleRate() > Corvalen::kMaxSampleRate)
         throw CliError(ExitStatus::kInput, name + ": sample rate " + std::to_string(reader.SampleRate()) +
                                                " Hz is outside 8000 to 384000 Hz");
     if (reader.LengthKnown() && reader.Frames() <= 0)
