@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The main job: installs what the renderer and the module need, builds them
-# and renders the demo. The tests, benchmarks, Windows builds and peer
-# modules are tools/test.sh's; this build tree leaves them out, so none of
-# their packages is needed here.
+# and renders the demo. The tests, benchmarks, other formats, Windows builds
+# and peer modules are tools/test.sh's; this build tree leaves them out, so
+# none of their packages is needed here, and it builds the same whether or
+# not they are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build cli
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_FORMATS=OFF
 cmake --build build/demo -j "$(nproc)"
 build/demo/cli/corvalen demo "${1:-corvalen-demo}"
