@@ -3,8 +3,8 @@
 
 #include "ACorvalen.h"
 #include "Host.h"
-#include "Parameters.h"
 #include "PluginEntry.h"
+#include "StereoFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +16,14 @@
 
 namespace {
 
+using Stereo = corvalen::test::StereoFrames<6000>;
+using corvalen::test::ProgramValue;
+constexpr int kFrames = Stereo::kFrames;
+
+Stereo Impulse() { return Stereo::Impulse(); }
+
 using corvalen::ACorvalen;
 using corvalen::Corvalen;
-
-// Program 0's values, as every program starts.
-float ProgramValue(int index) { return corvalen::Parameter(index).defaultValue; }
-constexpr int kFrames = 6000;
-
-struct Stereo {
-    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
-    bool operator==(const Stereo&) const = default;
-};
-
-// gtest would print every sample; a sum tells two renders apart.
-void PrintTo(const Stereo& s, std::ostream* os)
-{
-    double sum = 0.0;
-    for (int i = 0; i < kFrames; ++i)
-        sum += static_cast<double>(s.left[i]) * (i + 1) + static_cast<double>(s.right[i]) * (i + 2);
-    os->precision(17);
-    *os << "stereo with weighted sum " << sum;
-}
-
-Stereo Impulse()
-{
-    Stereo in;
-    in.left[0] = 1.0f;
-    in.right[0] = -0.5f;
-    return in;
-}
 
 Stereo Render(ACorvalen& fx)
 {

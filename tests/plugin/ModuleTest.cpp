@@ -3,7 +3,7 @@
 
 #include "Corvalen.h"
 #include "Host.h"
-#include "Parameters.h"
+#include "StereoFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -19,37 +19,16 @@
 
 namespace {
 
+using Stereo = corvalen::test::StereoFrames<4096>;
+using corvalen::test::ProgramValue;
+constexpr int kFrames = Stereo::kFrames;
+
+Stereo ImpulseInput() { return Stereo::Impulse(); }
+
 using vst2::Effect;
 using vst2::VstInt32;
 
 const char* const kModule = CORVALEN_MODULE_PATH;
-// Program 0's values, as every program starts.
-float ProgramValue(int index) { return corvalen::Parameter(index).defaultValue; }
-constexpr int kFrames = 4096;
-
-struct Stereo {
-    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
-    bool operator==(const Stereo&) const = default;
-};
-
-// gtest would print the vectors' bytes; where they part is what helps.
-void PrintTo(const Stereo& s, std::ostream* os)
-{
-    int nonzero = 0;
-    for (int i = 0; i < kFrames; ++i)
-        nonzero += s.left[i] != 0.0f || s.right[i] != 0.0f;
-    *os << "stereo, " << nonzero << " non-zero frames, starting " << s.left[0] << " " << s.right[0] << " "
-        << s.left[1] << " " << s.right[1];
-}
-
-Stereo ImpulseInput()
-{
-    Stereo in;
-    in.left[0] = 1.0f;
-    in.right[0] = -0.5f;
-    return in;
-}
-
 // Through the record, in uneven blocks as a host with a varying period would.
 Stereo Render(Effect& fx, Stereo in)
 {
