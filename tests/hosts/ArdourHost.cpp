@@ -220,8 +220,13 @@ Report ArdourHost::Run(const std::string& action, const std::vector<Step>& steps
 
     Report report;
     report.output = Slurp(outputFile);
-    if (status != 0)
+    if (status == 124)
+        report.error = "ardour7-lua hung: stopped after " + std::to_string(kStepTimeoutSeconds) + " s";
+    else if (status != 0)
         report.error = "ardour7-lua exited with status " + std::to_string(status);
+    // What the script had reported by then, for a failure message: a killed
+    // process leaves its printed output unflushed, the report is line by line.
+    report.output += "\n--- the script's report:\n" + Slurp(reportFile);
     std::istringstream lines(Slurp(reportFile));
     std::string line;
     std::vector<std::string> renderFiles;
