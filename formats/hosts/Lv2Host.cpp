@@ -35,7 +35,7 @@ struct Plugin::Host {
     }
 };
 
-Plugin::Plugin(const std::string& bundle, const std::string& binary, const Ports& ports, double rate)
+Plugin::Plugin(const std::string& bundle, const std::string& binary, const Ports& ports, double rate, Features features)
     : host_(std::make_unique<Host>()), library_(std::make_unique<formats::Library>(bundle + "/" + binary)), ports_(ports),
       controls_(ports.controls, 0.0f)
 {
@@ -48,7 +48,8 @@ Plugin::Plugin(const std::string& bundle, const std::string& binary, const Ports
     host_->options[0].size = sizeof host_->maxBlock;
     host_->options[0].type = Host::Map(host_.get(), LV2_ATOM__Int);
     host_->options[0].value = &host_->maxBlock;
-    handle_ = descriptor_->instantiate(descriptor_, rate, (bundle + "/").c_str(), host_->features);
+    const LV2_Feature* none[1] = {nullptr};
+    handle_ = descriptor_->instantiate(descriptor_, rate, (bundle + "/").c_str(), features == Features::kNone ? none : host_->features);
     if (!handle_)
         throw std::runtime_error(binary + " did not instantiate");
     host_->eventsIn.atom.size = sizeof(LV2_Atom_Sequence_Body);

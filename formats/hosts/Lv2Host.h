@@ -29,8 +29,11 @@ struct Ports {
 
 class Plugin {
 public:
-    // Throws std::runtime_error when the module cannot be loaded or instantiated.
-    Plugin(const std::string& bundle, const std::string& binary, const Ports& ports, double rate);
+    // Throws std::runtime_error when the module cannot be loaded or
+    // instantiated. Without features the host offers nothing at all.
+    enum class Features { kMapAndOptions, kNone };
+    Plugin(const std::string& bundle, const std::string& binary, const Ports& ports, double rate,
+           Features features = Features::kMapAndOptions);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
