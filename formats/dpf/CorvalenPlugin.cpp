@@ -112,12 +112,9 @@ void CorvalenPlugin::setState(const char* key, const char* value)
 
 void CorvalenPlugin::activate()
 {
-    // Truncated as the VST 2 module truncates its host's rate. Compared as a
-    // double first: NaN fails both tests and a huge rate never reaches the
-    // integer cast; a rate the engine is not made for keeps the running one.
-    const double rate = getSampleRate();
-    if (rate >= corvalen::Corvalen::kMinSampleRate && rate < corvalen::Corvalen::kMaxSampleRate + 1.0)
-        core_.SetSampleRate(static_cast<std::int32_t>(rate));
+    // The engine is built for the host's rate as the VST 2 module builds it;
+    // a rate the engine is not made for keeps the running one.
+    core_.SetHostRate(getSampleRate());
     // Switching on starts from silence, as the VST 2 module does on resume.
     core_.Reset();
 }
