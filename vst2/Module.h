@@ -5,6 +5,7 @@
 // failing that, as "main". The file stays loaded as long as the Module lives.
 
 #include "AEffect.h"
+#include "Library.h"
 
 #include <string>
 
@@ -16,16 +17,13 @@ class Module {
 public:
     // Throws std::runtime_error when the file cannot be loaded or has no entry.
     explicit Module(const std::string& path);
-    ~Module();
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
 
     EntryProc entry() const { return entry_; }
     // The name the entry was found under: "VSTPluginMain" or "main".
     const std::string& entryName() const { return entryName_; }
 
 private:
-    void* handle_ = nullptr;
+    loader::Library library_;
     EntryProc entry_ = nullptr;
     std::string entryName_;
 };

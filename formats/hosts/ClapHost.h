@@ -43,7 +43,7 @@ public:
     const clap_plugin_factory_t* factory() const { return factory_; }
 
 private:
-    formats::Library library_;
+    loader::Library library_;
     const clap_plugin_entry_t* entry_ = nullptr;
     const clap_plugin_factory_t* factory_ = nullptr;
 };

@@ -36,7 +36,7 @@ struct Plugin::Host {
 };
 
 Plugin::Plugin(const std::string& bundle, const std::string& binary, const Ports& ports, double rate, Features features)
-    : host_(std::make_unique<Host>()), library_(std::make_unique<formats::Library>(bundle + "/" + binary)), ports_(ports),
+    : host_(std::make_unique<Host>()), library_(std::make_unique<loader::Library>(bundle + "/" + binary)), ports_(ports),
       controls_(ports.controls, 0.0f)
 {
     auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(library_->symbol("lv2_descriptor"));

@@ -46,7 +46,7 @@ private:
     struct Host;
 
     std::unique_ptr<Host> host_;
-    std::unique_ptr<formats::Library> library_;
+    std::unique_ptr<loader::Library> library_;
     const _LV2_Descriptor* descriptor_ = nullptr;
     void* handle_ = nullptr;
     Ports ports_;

@@ -161,7 +161,7 @@ struct Plugin::Changes {
 };
 
 Plugin::Plugin(const std::string& path)
-    : library_(std::make_unique<formats::Library>(path)), i_(std::make_unique<Interfaces>()), changes_(std::make_unique<Changes>())
+    : library_(std::make_unique<loader::Library>(path)), i_(std::make_unique<Interfaces>()), changes_(std::make_unique<Changes>())
 {
     // The entry tells the module where it lives and sets up its class ids.
     auto entry = reinterpret_cast<EntryProc>(library_->symbol(kEntry));

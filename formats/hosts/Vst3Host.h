@@ -57,7 +57,7 @@ private:
     struct Interfaces;
     struct Changes;
 
-    std::unique_ptr<formats::Library> library_;
+    std::unique_ptr<loader::Library> library_;
     std::unique_ptr<Interfaces> i_;
     std::unique_ptr<Changes> changes_;
     std::string className_;

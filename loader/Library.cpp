@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace formats {
+namespace loader {
 
 #ifdef _WIN32
 Library::Library(const std::string& path)
@@ -47,4 +47,4 @@ void* Library::symbol(const char* name) const
 }
 #endif
 
-} // namespace formats
+} // namespace loader

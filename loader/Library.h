@@ -1,11 +1,12 @@
 #pragma once
 
-// A plug-in module file opened the way hosts open one: dlopen on Linux,
-// LoadLibrary on Windows. The file stays loaded as long as the Library lives.
+// A plug-in module file of any format, opened the way hosts open one:
+// dlopen on Linux, LoadLibrary on Windows. The file stays loaded as long
+// as the Library lives.
 
 #include <string>
 
-namespace formats {
+namespace loader {
 
 class Library {
 public:
@@ -22,4 +23,4 @@ private:
     void* handle_ = nullptr;
 };
 
-} // namespace formats
+} // namespace loader
