@@ -7,15 +7,6 @@
 
 namespace corvalen {
 
-namespace {
-
-constexpr int kSize = 0;
-constexpr int kTime = 1;
-constexpr int kDamp = 2;
-constexpr int kInputBandwidth = 3;
-
-} // namespace
-
 Settings Settings::Defaults()
 {
     Settings settings{};
@@ -28,8 +19,8 @@ Settings Settings::Defaults()
 float HeldValue(int index, float previous, float value)
 {
     switch (index) {
-    case kTime: return std::isnan(value) ? previous : value;
-    case kDamp:
+    case kReverbTime: return std::isnan(value) ? previous : value;
+    case kDamping:
     case kInputBandwidth: return std::isnan(value) ? previous : UnitFraction(value);
     default: return value;
     }
@@ -38,8 +29,8 @@ float HeldValue(int index, float previous, float value)
 bool CanHold(int index, float value)
 {
     switch (index) {
-    case kTime: return !std::isnan(value);
-    case kDamp:
+    case kReverbTime: return !std::isnan(value);
+    case kDamping:
     case kInputBandwidth: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
     default: return IsParameter(index);
     }
@@ -49,19 +40,19 @@ void Tune(Corvalen& engine, const Settings& next, const Settings* applied)
 {
     const Settings& was = applied ? *applied : next;
     const auto changed = [&](float now, float before) { return !applied || !SameValue(now, before); };
-    const bool room = changed(next.values[kSize], was.values[kSize]) || changed(next.tapDecayTime, was.tapDecayTime);
+    const bool room = changed(next.values[kRoomSize], was.values[kRoomSize]) || changed(next.tapDecayTime, was.tapDecayTime);
     if (room) {
         // The room takes the decay that was in force when it was set...
         if (std::isnan(next.tapDecayTime))
             engine.RestoreBuiltDecay();
         else
             engine.SetReverbTime(next.tapDecayTime);
-        engine.SetRoomSize(next.values[kSize]);
+        engine.SetRoomSize(next.values[kRoomSize]);
     }
     // ...and the feedback gains the decay in force now.
-    if (room || changed(next.values[kTime], was.values[kTime]))
-        engine.SetReverbTime(next.values[kTime]);
-    for (int i = kDamp; i < kNumParameters; ++i)
+    if (room || changed(next.values[kReverbTime], was.values[kReverbTime]))
+        engine.SetReverbTime(next.values[kReverbTime]);
+    for (int i = kDamping; i < kNumParameters; ++i)
         if (changed(next.values[i], was.values[i]))
             engine.SetParameterValue(i, next.values[i]);
 }

@@ -34,8 +34,8 @@ void SettingsHandoff::Change::Set(int index, float value)
     if (SameValue(held, previous))
         return;
     // The room takes the decay in force at this moment, and keeps it.
-    if (index == 0)
-        handoff_.tapDecayTime_.store(handoff_.values_[1].load(std::memory_order_relaxed), std::memory_order_release);
+    if (index == kRoomSize)
+        handoff_.tapDecayTime_.store(handoff_.values_[kReverbTime].load(std::memory_order_relaxed), std::memory_order_release);
     handoff_.values_[index].store(held, std::memory_order_release);
     changed_ = true;
 }

@@ -100,7 +100,7 @@ bool ReadLive(Reader& reader, Settings& live)
     const float time = reader.Float();
     if (how == kDecayAsBuilt && std::bit_cast<std::uint32_t>(time) == 0)
         live.tapDecayTime = Settings::kBuiltDecay;
-    else if (how == kDecayFromTime && CanHold(1, time))
+    else if (how == kDecayFromTime && CanHold(kReverbTime, time))
         live.tapDecayTime = time;
     else
         return false;

@@ -8,6 +8,13 @@ namespace corvalen {
 
 inline constexpr int kNumParameters = 8;
 
+// The indices of the parameters that code singles out; the four levels
+// (dry, wet, early, tail) follow them.
+inline constexpr int kRoomSize = 0;
+inline constexpr int kReverbTime = 1;
+inline constexpr int kDamping = 2;
+inline constexpr int kInputBandwidth = 3;
+
 // The largest room, in metres: also what the feedback lines are sized for.
 inline constexpr float kMaxRoomSize = 300.0f;
 
