@@ -12,7 +12,6 @@ namespace {
 constexpr double kMinReverbTimeCurve = 0.1; // the curve's end, as a double
 constexpr float kMinReverbTime = 0.1f;      // the clamp, in single precision
 constexpr double kMaxReverbTime = 360.0;
-constexpr float kMinLevelDb = -90.0f;
 
 const ParameterInfo kParameters[kNumParameters] = {
     {"Size", "meters", "m", 0.5f, 1.0f, kMaxRoomSize},

@@ -18,6 +18,9 @@ inline constexpr int kInputBandwidth = 3;
 // The largest room, in metres: also what the feedback lines are sized for.
 inline constexpr float kMaxRoomSize = 300.0f;
 
+// The lowest level, in dB: a level there is off, not merely quiet.
+inline constexpr float kMinLevelDb = -90.0f;
+
 // Display texts are at most eight characters and a terminator.
 inline constexpr int kDisplaySize = 9;
 

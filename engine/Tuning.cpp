@@ -88,7 +88,7 @@ void Corvalen::SetLevel(double value, float& param, float& gain)
     param = static_cast<float>(value);
     const float level = LevelDbFor(value);
     // -90 dB, and NaN, cut the signal off completely.
-    if (level > Parameter(4).minShown)
+    if (level > kMinLevelDb)
         gain = static_cast<float>(Pow(10.0, static_cast<double>(level) * kDbToExponent));
     else
         gain = 0.0f;
