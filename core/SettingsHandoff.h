@@ -10,7 +10,7 @@ namespace corvalen {
 // Hands the settings from the threads a host changes them on to the audio
 // thread, without a lock and without a data race: every field is an atomic
 // of its own. A change is a group of stores (one parameter, a whole
-// program, a loaded state) between Begin and End; the audio side takes the
+// program, a loaded state) made through one Change; the audio side takes the
 // settings only when no group is under way and none ended while it read,
 // so it never tunes to half a program. It never waits: what it cannot take
 // whole now, it takes at the next block. Groups of more than one value are

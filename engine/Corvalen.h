@@ -33,7 +33,8 @@ public:
 
     // Silence: every memory and filter state to zero.
     void Flush();
-    // Zeros into the next `length` slots each feedback line reads.
+    // Writes as many zeros into each feedback line as its length, so that
+    // what it reads next is silence; older contents move back by as much.
     void Clear();
 
     // The block path: a block (the frames of one call) goes through in
