@@ -78,8 +78,7 @@ bool ReadName(Reader& reader, ProgramEntry& entry)
     for (std::size_t i = length; i < kNameBytes; ++i)
         if (bytes[i] != 0)
             return false;
-    std::memset(entry.name, 0, sizeof entry.name);
-    std::memcpy(entry.name, bytes, length);
+    entry.Rename(reinterpret_cast<const char*>(bytes));
     return true;
 }
 
