@@ -5,9 +5,10 @@
 namespace corvalen {
 
 // One reading of every field the tuning stores, taken at the start of each
-// stretch. The tuning may store any of them from another thread meanwhile;
-// a stretch works from this reading alone, so a change takes effect at the
-// first frame of the next stretch and never halfway through a stage.
+// stretch. A stretch works from this reading alone, so a change takes effect
+// at the first frame of the next stretch and never halfway through a stage.
+// The engine is tuned on the thread that runs it, between calls: changes
+// made on other threads reach it through the core's SettingsHandoff.
 struct Snapshot {
     float dryGain, wetGain, earlyGain, tailGain;
     float inputCoefficient; // the input damper's
