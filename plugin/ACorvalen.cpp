@@ -5,6 +5,11 @@
 namespace corvalen {
 namespace {
 
+// The core's program titles and displays go into the host's buffers as they
+// are, so they must fit VST 2's bounds (the terminator included).
+static_assert(kMaxProgramName <= vst2::kVstMaxProgNameLen);
+static_assert(kDisplaySize <= vst2::kVstMaxParamStrLen + 1);
+
 StateScope ChunkScope(bool isPreset)
 {
     return isPreset ? StateScope::kProgram : StateScope::kBank;
