@@ -34,13 +34,20 @@ struct Host {
 Host Wrap(claphost::Plugin& fx)
 {
     Host h;
-    for (std::uint32_t i = 0; i < fx.parameterCount(); ++i)
-        h.ids.push_back(fx.parameterInfo(i).id);
-    h.describe = [&fx](std::uint32_t id) {
-        const clap_param_info_t info = fx.parameterInfo(id);
-        char text[512];
-        std::snprintf(text, sizeof text, "'%s' flags %x range %a..%a default %a", info.name, info.flags, info.min_value, info.max_value, info.default_value);
-        return std::string(text);
+    // parameterInfo takes an index; the session speaks in ids.
+    std::vector<clap_param_info_t> params;
+    for (std::uint32_t i = 0; i < fx.parameterCount(); ++i) {
+        params.push_back(fx.parameterInfo(i));
+        h.ids.push_back(params.back().id);
+    }
+    h.describe = [params](std::uint32_t id) {
+        for (const clap_param_info_t& info : params)
+            if (info.id == id) {
+                char text[512];
+                std::snprintf(text, sizeof text, "'%s' flags %x range %a..%a default %a", info.name, info.flags, info.min_value, info.max_value, info.default_value);
+                return std::string(text);
+            }
+        return std::string("?");
     };
     h.activate = [&fx](double rate) { fx.activate(rate, 1, 8192); };
     h.set = [&fx](std::uint32_t id, double v) { fx.setParameter(id, v); };
