@@ -25,8 +25,6 @@ namespace corvalen {
 // an effect on and off: never while Process runs.
 class PluginCore {
 public:
-    static constexpr int kNumPrograms = corvalen::kNumPrograms;
-    static constexpr std::size_t kMaxStateSize = corvalen::kMaxStateSize;
     static constexpr std::int32_t kDefaultRate = 44100;
 
     // Throws std::bad_alloc when the engine cannot be built.

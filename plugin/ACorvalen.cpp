@@ -18,7 +18,7 @@ StateScope ChunkScope(bool isPreset)
 } // namespace
 
 ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
-    : AudioEffectX(audioMaster, PluginCore::kNumPrograms, kNumParameters)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParameters)
 {
     setNumInputs(2);
     setNumOutputs(2);

@@ -43,7 +43,7 @@ public:
 
 private:
     // What getChunk hands the host; it stays valid until the next call.
-    std::uint8_t chunk_[PluginCore::kMaxStateSize] = {};
+    std::uint8_t chunk_[kMaxStateSize] = {};
 };
 
 } // namespace corvalen
