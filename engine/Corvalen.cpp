@@ -63,11 +63,9 @@ Corvalen::Corvalen(std::int32_t sampleRate)
 
     alpha = BuiltDecayFactor(sampleRate);
 
-    const double alphaFloat = static_cast<float>(alpha);
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < 4; ++j)
         fdnLengths[j] = Truncate(static_cast<float>(largestDelay * kLineRatios[j]));
-        fdnGains[j] = static_cast<float>(-Pow(alphaFloat, fdnLengths[j]));
-    }
+    UpdateFdnGains();
 
     // The diffusers: a layout of 1341 samples, the input diffuser's 210 and
     // then each output chain's three, placed by two offsets of its own. It
