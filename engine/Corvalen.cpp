@@ -32,7 +32,7 @@ std::int32_t Corvalen::TapLineSize(std::int32_t sampleRate)
     // Tap lengths grow with the room, so the largest room gives the
     // longest. Up to about 121.7 kHz that fits in 44000 slots, the size
     // the reverb always had, so ordinary rates sound as they always did.
-    const float largest = static_cast<float>(LargestDelayProduct(300.0f, sampleRate));
+    const float largest = static_cast<float>(LargestDelayProduct(kMaxRoomSize, sampleRate));
     return std::max(kMinTapLineSize, TuningTapLength(largest, 0));
 }
 
