@@ -67,9 +67,9 @@ public:
     void Reset();
     void Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames);
 
-    // The engine as tuned by the last block, for tests and benchmarks.
+    // The engine as tuned by the last block, for tests and long-run checks.
+    // Read-only: its settings reach it only through the handoff.
     const Corvalen& Engine() const { return *engine_; }
-    Corvalen& Engine() { return *engine_; }
 
 private:
     void TakeSettings();
