@@ -255,18 +255,6 @@ double SmallestStep(const Audio& audio)
     return smallest;
 }
 
-// Digital silence after the last sound is no part of the decay: taken in,
-// it reads as a fall of 3000 dB into a floor of nothing.
-std::size_t SoundingFrames(const Audio& audio)
-{
-    std::size_t end = 0;
-    for (const auto& channel : audio.channels) {
-        const auto last = std::find_if(channel.rbegin(), channel.rend(), [](float x) { return x != 0.0f; });
-        end = std::max(end, static_cast<std::size_t>(channel.rend() - last));
-    }
-    return end;
-}
-
 } // namespace
 
 std::optional<double> Curvature(const BandDecay& band)
@@ -278,7 +266,9 @@ std::optional<double> Curvature(const BandDecay& band)
 
 DecayReport AnalyzeDecay(const Audio& audio)
 {
-    const std::size_t sounding = SoundingFrames(audio);
+    // Digital silence after the last sound is no part of the decay: taken
+    // in, it reads as a fall of 3000 dB into a floor of nothing.
+    const std::size_t sounding = audio.SoundingFrames();
     if (sounding > 0 && sounding < audio.Frames()) {
         Audio trimmed;
         trimmed.sampleRate = audio.sampleRate;

@@ -29,13 +29,7 @@ double PowerDb(double power)
 // Mean power over all channels per window, up to the last sound.
 std::vector<double> WindowPowers(const Audio& audio, std::size_t window)
 {
-    std::size_t end = 0;
-    for (const auto& channel : audio.channels)
-        for (std::size_t n = channel.size(); n > end; --n)
-            if (channel[n - 1] != 0.0f) {
-                end = n;
-                break;
-            }
+    const std::size_t end = audio.SoundingFrames();
     std::vector<double> powers;
     for (std::size_t start = 0; start < end; start += window) {
         const std::size_t stop = std::min(end, start + window);
