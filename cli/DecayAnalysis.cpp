@@ -2,6 +2,7 @@
 
 #include "Audio.h"
 #include "BandFilter.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,13 +224,6 @@ std::vector<float> Envelope(const Audio& audio, std::size_t onset, std::size_t s
         envelope.push_back(static_cast<float>(std::max(20.0 * std::log10(std::max<double>(peak, 1e-10)), -200.0)));
     }
     return envelope;
-}
-
-std::string Format(const char* format, double a, double b = 0.0)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
 }
 
 void AddNotes(DecayReport& report)

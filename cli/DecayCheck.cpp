@@ -1,6 +1,7 @@
 #include "DecayCheck.h"
 
 #include "Audio.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,13 +43,6 @@ std::vector<double> WindowPowers(const Audio& audio, std::size_t window)
     return powers;
 }
 
-std::string Printf(const char* format, double a, double b = 0.0)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
 } // namespace
 
 std::optional<std::string> WhyNotADecay(const Audio& audio)
@@ -63,11 +57,11 @@ std::optional<std::string> WhyNotADecay(const Audio& audio)
     const std::size_t onset = std::find_if(powers.begin(), powers.end(), [&](double p) { return PowerDb(p) >= topDb - 20.0; }) - powers.begin();
     const double rise = static_cast<double>(top - onset) * windowSeconds;
     if (rise > kLatestPeakSeconds)
-        return Printf("its loudest moment comes %.1f s after the sound starts, where a response peaks at once and then decays", rise);
+        return Format("its loudest moment comes %.1f s after the sound starts, where a response peaks at once and then decays", rise);
 
     const std::size_t span = powers.size() - top;
     if (span < static_cast<std::size_t>(kSegments))
-        return Printf("it lasts only %.0f ms after its peak", 1e3 * static_cast<double>(span) * windowSeconds);
+        return Format("it lasts only %.0f ms after its peak", 1e3 * static_cast<double>(span) * windowSeconds);
     std::vector<double> levels;
     for (int k = 0; k < kSegments; ++k) {
         const std::size_t first = top + span * k / kSegments;
@@ -80,13 +74,13 @@ std::optional<std::string> WhyNotADecay(const Audio& audio)
     double quietest = levels.front();
     for (int k = 1; k < kSegments; ++k) {
         if (levels[k] > quietest + kRiseDb)
-            return Printf("its level rises again by %.0f dB %.1f s after its peak, where a response only decays", levels[k] - quietest,
+            return Format("its level rises again by %.0f dB %.1f s after its peak, where a response only decays", levels[k] - quietest,
                           static_cast<double>(span * k / kSegments) * windowSeconds);
         quietest = std::min(quietest, levels[k]);
     }
     const double fall = topDb - levels.back();
     if (fall < kLeastFallDb)
-        return Printf("its level falls only %.1f dB from its peak to its end", fall);
+        return Format("its level falls only %.1f dB from its peak to its end", fall);
     return std::nullopt;
 }
 

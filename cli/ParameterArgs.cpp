@@ -1,6 +1,7 @@
 #include "ParameterArgs.h"
 
 #include "CliError.h"
+#include "Text.h"
 
 #include <Host.h>
 #include <Parameters.h>
@@ -18,21 +19,6 @@ namespace {
 bool IsLongOption(const std::string& arg)
 {
     return arg.size() > 2 && arg.starts_with("--");
-}
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lower;
-    for (const unsigned char c : text)
-        lower += static_cast<char>(std::tolower(c));
-    return lower;
 }
 
 // A bare number is normalized, as a host sends it. With a unit written
@@ -59,7 +45,7 @@ float ParseValue(const ParameterArg& arg, int index, bool unitsKnown)
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": units are known only for the built-in module; give " +
                                                arg.name + " normalized, from 0 to 1");
     const corvalen::ParameterInfo& info = corvalen::Parameter(index);
-    const std::string range = Number(info.minShown) + " to " + Number(info.maxShown) + " " + info.unit;
+    const std::string range = Format("%g", info.minShown) + " to " + Format("%g", info.maxShown) + " " + info.unit;
     if (Lower(unit) != Lower(info.unit))
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": " + info.name + " is in " + info.unit + ", from " + range +
                                                " (or normalized, 0 to 1)");

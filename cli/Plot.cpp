@@ -3,6 +3,7 @@
 #include "CliError.h"
 #include "DecayText.h"
 #include "PartialFile.h"
+#include "Text.h"
 
 #include <cairo.h>
 #include <unistd.h>
@@ -60,13 +61,6 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
     cairo_show_text(cr, text.c_str());
 }
 
-std::string Printf(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 // A tick spacing of 1, 2 or 5 times a power of ten giving at most maxTicks.
 double NiceStep(double span, int maxTicks)
 {
@@ -109,7 +103,7 @@ public:
             cairo_line_to(cr, area_.x + area_.w, Y(db));
             cairo_stroke(cr);
             SetColour(cr, kMuted);
-            Text(cr, area_.x - 10, Y(db) + 5, Printf("%.0f", db), 14, false, 1.0);
+            Text(cr, area_.x - 10, Y(db) + 5, Format("%.0f", db), 14, false, 1.0);
         }
         const double step = NiceStep(seconds_, 10);
         for (double t = 0.0; t <= seconds_ + 1e-9; t += step) {
@@ -118,7 +112,7 @@ public:
             cairo_line_to(cr, X(t), area_.y + area_.h);
             cairo_stroke(cr);
             SetColour(cr, kMuted);
-            Text(cr, X(t), area_.y + area_.h + 22, Printf(step < 1.0 ? "%.1f" : "%.0f", t), 14, false, 0.5);
+            Text(cr, X(t), area_.y + area_.h + 22, Format(step < 1.0 ? "%.1f" : "%.0f", t), 14, false, 0.5);
         }
         SetColour(cr, kMuted);
         Text(cr, area_.x + area_.w, area_.y + area_.h + 46, "seconds", 14, false, 1.0);
@@ -243,7 +237,7 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
         cairo_line_to(cr, area.x + area.w, y(s));
         cairo_stroke(cr);
         SetColour(cr, kMuted);
-        Text(cr, area.x - 8, y(s) + 5, Printf(step < 1.0 ? "%.1f s" : "%.0f s", s), 13, false, 1.0);
+        Text(cr, area.x - 8, y(s) + 5, Format(step < 1.0 ? "%.1f s" : "%.0f s", s), 13, false, 1.0);
     }
     if (report.broadband.t30) {
         const double yb = y(*report.broadband.t30);
@@ -255,7 +249,7 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
         cairo_line_to(cr, area.x + area.w, yb);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0.0);
-        Text(cr, area.x + area.w, area.y + area.h + 62, Printf("dashed: broadband, %.2f s", *report.broadband.t30), 13, false, 1.0);
+        Text(cr, area.x + area.w, area.y + area.h + 62, Format("dashed: broadband, %.2f s", *report.broadband.t30), 13, false, 1.0);
     }
     const double slot = area.w / static_cast<double>(std::max<std::size_t>(report.bands.size(), 1));
     for (std::size_t i = 0; i < report.bands.size(); ++i) {
@@ -273,7 +267,7 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
         cairo_rectangle(cr, centre - slot * 0.32, y(*band.t30), slot * 0.64, y(0.0) - y(*band.t30));
         cairo_fill(cr);
         SetColour(cr, kInk);
-        Text(cr, centre, y(*band.t30) - 6, Printf("%.2f", *band.t30), 12, false, 0.5);
+        Text(cr, centre, y(*band.t30) - 6, Format("%.2f", *band.t30), 12, false, 0.5);
     }
     SetColour(cr, kMuted);
     Text(cr, area.x + area.w, area.y + area.h + 42, "Hz", 13, false, 1.0);
@@ -281,17 +275,17 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
 
 std::string Subtitle(const DecayReport& report)
 {
-    std::string text = Printf("%.1f kHz", report.sampleRate / 1000.0) + Printf(", %.0f ch", report.channels) +
-                       Printf(", %.2f s", report.seconds);
+    std::string text = Format("%.1f kHz", report.sampleRate / 1000.0) + Format(", %.0f ch", report.channels) +
+                       Format(", %.2f s", report.seconds);
     const BandDecay& b = report.broadband;
     if (b.t30)
-        text += Printf("   ·   broadband T30 %.2f s", *b.t30);
+        text += Format("   ·   broadband T30 %.2f s", *b.t30);
     if (b.t20)
-        text += Printf(", T20 %.2f s", *b.t20);
+        text += Format(", T20 %.2f s", *b.t20);
     if (b.edt)
-        text += Printf(", EDT %.2f s", *b.edt);
+        text += Format(", EDT %.2f s", *b.edt);
     if (report.c80)
-        text += Printf(", C80 %.1f dB", *report.c80);
+        text += Format(", C80 %.1f dB", *report.c80);
     return text;
 }
 

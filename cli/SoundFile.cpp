@@ -2,6 +2,7 @@
 
 #include "CliError.h"
 #include "StreamingWav.h"
+#include "Text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +22,6 @@ namespace corvalen::cli {
 namespace {
 
 constexpr sf_count_t kChunkFrames = 65536;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 struct Container {
     int major;

@@ -14,12 +14,12 @@
 #include "RenderCommand.h"
 #include "Seconds.h"
 #include "SoundFile.h"
+#include "Text.h"
 
 #include <CLI/CLI.hpp>
 #include <Parameters.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <cstdio>
 #include <set>
@@ -106,9 +106,7 @@ std::vector<ParameterArg> ExtractFor(std::vector<std::string>& args, const std::
 
 bool IsPngName(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == ".png";
+    return Lower(std::filesystem::path(path).extension().string()) == ".png";
 }
 
 int Fail(const CliError& error)
