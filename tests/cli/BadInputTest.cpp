@@ -140,10 +140,7 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
     Scratch scratch;
     ASSERT_EQ(scratch.Run({"ir", "ir.wav", "-q", "--dry", "0"}).status, 0);
     Audio ir = ReadAudio(scratch.Path("ir.wav"));
-    float peak = 0.0f;
-    for (const auto& channel : ir.channels)
-        for (const float x : channel)
-            peak = std::max(peak, std::fabs(x));
+    const float peak = Peak(ir);
     for (auto& channel : ir.channels) {
         for (float& x : channel)
             x *= 0.9f / peak;

@@ -15,11 +15,6 @@
 namespace corvalen::cli::test {
 namespace {
 
-int FileFormat(const std::string& path)
-{
-    return SoundReader(path).Format();
-}
-
 struct FormatCase {
     const char* what;
     const char* input;
@@ -55,11 +50,7 @@ TEST_P(OutputFormats, HoldWhatTheContainerCanOrAreRefused)
     EXPECT_EQ(FileFormat(scratch.Path(c.output)), c.expected);
     const Audio out = ReadAudio(scratch.Path(c.output));
     EXPECT_GT(out.Frames(), 0.6 * 44100);
-    float peak = 0.0f;
-    for (const auto& channel : out.channels)
-        for (const float x : channel)
-            peak = std::max(peak, std::fabs(x));
-    EXPECT_GT(peak, 0.1f) << "the sound went through";
+    EXPECT_GT(Peak(out), 0.1f) << "the sound went through";
 }
 
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;

@@ -53,11 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 void ExpectSameFile(const std::string& a, const std::string& b)
 {
-    const Audio x = ReadAudio(a);
-    const Audio y = ReadAudio(b);
-    ASSERT_EQ(x.channels.size(), y.channels.size());
-    for (std::size_t c = 0; c < x.channels.size(); ++c)
-        ASSERT_EQ(x.channels[c], y.channels[c]) << a << " and " << b << ", channel " << c;
+    SCOPED_TRACE(a + " and " + b);
+    ExpectSameSound(ReadAudio(a), ReadAudio(b));
 }
 
 // All sixteen programs hold the same values; choosing program 0, current

@@ -28,15 +28,6 @@ void PrintTo(const PipeCase& c, std::ostream* out)
     *out << c.what;
 }
 
-void ExpectSameSound(const Audio& expected, const Audio& actual)
-{
-    ASSERT_EQ(expected.channels.size(), actual.channels.size());
-    ASSERT_EQ(expected.sampleRate, actual.sampleRate);
-    ASSERT_EQ(expected.Frames(), actual.Frames());
-    for (std::size_t c = 0; c < expected.channels.size(); ++c)
-        ASSERT_EQ(expected.channels[c], actual.channels[c]) << "channel " << c;
-}
-
 TEST_P(Pipes, GiveTheSoundAFileWouldHold)
 {
     const PipeCase c = GetParam();
@@ -50,7 +41,7 @@ TEST_P(Pipes, GiveTheSoundAFileWouldHold)
     const ToolResult piped = scratch.Shell(std::string("set -o pipefail; ") + c.piped + " piped." + ext);
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, "");
-    EXPECT_EQ(SoundReader(scratch.Path("piped." + ext)).Format(), c.format);
+    EXPECT_EQ(FileFormat(scratch.Path("piped." + ext)), c.format);
     ExpectSameSound(ReadAudio(scratch.Path("ref." + ext)), ReadAudio(scratch.Path("piped." + ext)));
 }
 

@@ -50,22 +50,6 @@ Audio ThroughHost(vst2::Effect& fx, const Audio& input, double tailSeconds, cons
     return output;
 }
 
-int FileFormat(const std::string& path)
-{
-    return SoundReader(path).Format();
-}
-
-void ExpectSameSamples(const Audio& expected, const Audio& actual)
-{
-    ASSERT_EQ(expected.channels.size(), actual.channels.size());
-    ASSERT_EQ(expected.Frames(), actual.Frames());
-    for (std::size_t c = 0; c < expected.channels.size(); ++c) {
-        const auto mismatch = std::mismatch(expected.channels[c].begin(), expected.channels[c].end(), actual.channels[c].begin());
-        ASSERT_EQ(mismatch.first, expected.channels[c].end())
-            << "channel " << c << " first differs at frame " << (mismatch.first - expected.channels[c].begin());
-    }
-}
-
 TEST(Render, FloatWavEqualsTheModuleThroughTheHostSampleForSample)
 {
     Scratch scratch;
@@ -81,7 +65,7 @@ TEST(Render, FloatWavEqualsTheModuleThroughTheHostSampleForSample)
 
     vst2::Effect fx(&CorvalenPluginMain);
     const Audio expected = ThroughHost(fx, input, 1.5, {{0, 0.3f}, {1, 0.2f}, {2, 0.4f}, {7, 0.7f}});
-    ExpectSameSamples(expected, ReadAudio(scratch.Path("out.wav")));
+    ExpectSameSound(expected, ReadAudio(scratch.Path("out.wav")));
 }
 
 TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
@@ -99,8 +83,8 @@ TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
 
     const Audio a = ReadAudio(scratch.Path("a.wav"));
     EXPECT_EQ(a.channels.size(), 2u);
-    ExpectSameSamples(ReadAudio(scratch.Path("b.wav")), a);
-    ExpectSameSamples(ReadAudio(scratch.Path("b.wav")), ReadAudio(scratch.Path("c.wav")));
+    ExpectSameSound(ReadAudio(scratch.Path("b.wav")), a);
+    ExpectSameSound(ReadAudio(scratch.Path("b.wav")), ReadAudio(scratch.Path("c.wav")));
 }
 
 TEST(Render, TailRunsUntilTheOutputFallsBelowMinus90DbfsOrKeepsTheInputLength)

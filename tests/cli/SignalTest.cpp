@@ -74,11 +74,7 @@ TEST(StoppedBySignal, AReaderThatLeavesEndsTheRenderAndKeepsWhatItRead)
     ASSERT_EQ(scratch.Run({"render", "in.wav", "ref.wav", "--tail", "0.4", "-q"}).status, 0);
     const ToolResult run = scratch.Shell("\"$CORVALEN\" render in.wav - --tail 3600 -q | head -c 352844 > piped.wav; echo ${PIPESTATUS[0]} >&2");
     EXPECT_EQ(run.err, "corvalen: stopped by SIGPIPE; no partial output is left\n141\n");
-    const Audio expected = ReadAudio(scratch.Path("ref.wav"));
-    const Audio piped = ReadAudio(scratch.Path("piped.wav"));
-    ASSERT_EQ(piped.Frames(), expected.Frames());
-    for (std::size_t c = 0; c < 2; ++c)
-        EXPECT_EQ(piped.channels[c], expected.channels[c]) << "channel " << c;
+    ExpectSameSound(ReadAudio(scratch.Path("ref.wav")), ReadAudio(scratch.Path("piped.wav")));
 }
 
 // Waiting on a pipe that has given a little and then nothing, with the

@@ -1,11 +1,17 @@
 #include "ToolRun.h"
 
+#include <SoundFile.h>
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -150,6 +156,34 @@ Audio NoiseBursts(double rate, int channels, double seconds, float level)
         for (auto& channel : audio.channels)
             channel[n] = n % period < burst ? uniform(random) : 0.0f;
     return audio;
+}
+
+float Peak(const Audio& audio)
+{
+    float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+int FileFormat(const std::string& path)
+{
+    return SoundReader(path).Format();
+}
+
+void ExpectSameSound(const Audio& expected, const Audio& actual)
+{
+    ASSERT_EQ(expected.channels.size(), actual.channels.size());
+    ASSERT_EQ(expected.sampleRate, actual.sampleRate);
+    ASSERT_EQ(expected.Frames(), actual.Frames());
+    for (std::size_t c = 0; c < expected.channels.size(); ++c) {
+        const std::vector<float>& e = expected.channels[c];
+        const std::vector<float>& a = actual.channels[c];
+        ASSERT_EQ(e.size(), a.size()) << "channel " << c;
+        const auto mismatch = std::mismatch(e.begin(), e.end(), a.begin());
+        ASSERT_EQ(mismatch.first, e.end()) << "channel " << c << " first differs at frame " << (mismatch.first - e.begin());
+    }
 }
 
 double Column(const std::string& text, const std::string& linePrefix, int column)
