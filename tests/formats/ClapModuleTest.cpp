@@ -91,11 +91,7 @@ TEST_F(ClapModuleTest, ShownValuesSoundLikeTheirNormalizedValues)
             Apply(clap, rounds[r]);
             for (const Setting& s : rounds[r])
                 vst.setParameter(s.index, s.normalized);
-            const Stereo reference = RenderBlocks(input, {512}, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
-                float* in[2] = {const_cast<float*>(a), const_cast<float*>(b)};
-                float* out[2] = {c, d};
-                vst.processReplacing(in, out, static_cast<vst2::VstInt32>(n));
-            });
+            const Stereo reference = Vst2Process(vst, input);
             const Stereo out = Render(clap, input);
             EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
             for (const Setting& s : rounds[r])

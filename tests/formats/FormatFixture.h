@@ -74,6 +74,16 @@ Stereo RenderBlocks(const Stereo& in, const std::vector<std::uint32_t>& blocks, 
     return out;
 }
 
+// A VST 2 instance as it stands, fed the input in blocks of 512.
+inline Stereo Vst2Process(vst2::Effect& fx, const Stereo& in)
+{
+    return RenderBlocks(in, {512}, [&](const float* inL, const float* inR, float* outL, float* outR, std::uint32_t n) {
+        float* inputs[2] = {const_cast<float*>(inL), const_cast<float*>(inR)};
+        float* outputs[2] = {outL, outR};
+        fx.processReplacing(inputs, outputs, static_cast<vst2::VstInt32>(n));
+    });
+}
+
 // The VST 2 module switched on at the rate, given the normalized values
 // (index, value) in order, then fed the input in blocks of 512.
 struct Setting {
@@ -88,11 +98,7 @@ inline Stereo Vst2Render(const Stereo& in, float rate, const std::vector<Setting
     fx.resume();
     for (const Setting& s : settings)
         fx.setParameter(s.index, s.normalized);
-    return RenderBlocks(in, {512}, [&](const float* inL, const float* inR, float* outL, float* outR, std::uint32_t n) {
-        float* inputs[2] = {const_cast<float*>(inL), const_cast<float*>(inR)};
-        float* outputs[2] = {outL, outR};
-        fx.processReplacing(inputs, outputs, static_cast<vst2::VstInt32>(n));
-    });
+    return Vst2Process(fx, in);
 }
 
 // The value a format host sends for a normalized one: the table's shown

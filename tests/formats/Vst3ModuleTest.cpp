@@ -97,11 +97,7 @@ TEST_F(Vst3ModuleTest, AProgramChangeAppliesTheProgram)
     float* outs[2] = {scratch[0], scratch[1]};
     vst.processReplacing(in, outs, 64);
     vst.resume();
-    const Stereo reference = RenderBlocks(input, {512}, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
-        float* i2[2] = {const_cast<float*>(a), const_cast<float*>(b)};
-        float* o2[2] = {c, d};
-        vst.processReplacing(i2, o2, static_cast<vst2::VstInt32>(n));
-    });
+    const Stereo reference = Vst2Process(vst, input);
     EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
 }
 
