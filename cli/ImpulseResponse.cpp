@@ -37,8 +37,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
     const int format = OutputFormat(request.output, std::nullopt, SF_FORMAT_FLOAT);
     auto effect = StartEffect(request.setup, request.sampleRate);
     // Standard output carrying the sound carries nothing else.
-    const bool toStandardOutput = request.output == kStandardStream;
-    std::FILE* messages = toStandardOutput ? stderr : stdout;
+    std::FILE* messages = request.output == kStandardStream ? stderr : stdout;
     if (!request.quiet) {
         std::fprintf(messages, "%s at %.0f Hz, parameters as the host shows them:\n", effect->effectName().c_str(), request.sampleRate);
         PrintParameters(messages, *effect);
@@ -67,7 +66,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         const RenderStats stats = RenderThrough(*effect, source, sink, tail, progress);
         writer.Commit();
         if (!request.quiet)
-            std::fprintf(messages, "wrote %s (%s): %s\n", toStandardOutput ? "standard output" : request.output.c_str(),
+            std::fprintf(messages, "wrote %s (%s): %s\n", OutputName(request.output).c_str(),
                          DescribeFormat(format).c_str(),
                          ShowSeconds(static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate).c_str());
         if (stats.capped)

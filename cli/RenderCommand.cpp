@@ -26,7 +26,7 @@ void PrintSummary(std::FILE* out, const RenderRequest& request, const RenderStat
 {
     const double seconds = static_cast<double>(stats.inputFrames + stats.tailFrames) / rate;
     std::fprintf(out, "wrote %s (%s%s): %s, %s input + %s tail, peak %.1f dBFS%s\n",
-                 request.output == kStandardStream ? "standard output" : request.output.c_str(), DescribeFormat(format).c_str(),
+                 OutputName(request.output).c_str(), DescribeFormat(format).c_str(),
                  dither ? ", TPDF dither" : "", ShowSeconds(seconds).c_str(), ShowSeconds(static_cast<double>(stats.inputFrames) / rate).c_str(),
                  ShowSeconds(static_cast<double>(stats.tailFrames) / rate).c_str(), 20.0 * std::log10(std::max(stats.peak, 1e-10f)),
                  monoToStereo ? "; the mono input was rendered to stereo" : "");

@@ -87,7 +87,7 @@ bool CutShort(SNDFILE* file, long long& declared, long long& held)
 } // namespace
 
 SoundReader::SoundReader(const std::string& path)
-    : path_(path == kStandardStream ? "standard input" : path)
+    : path_(InputName(path))
 {
     if (path == kStandardStream) {
         file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info_, SF_FALSE);
@@ -145,7 +145,7 @@ void SoundReader::RefuseNonFinite(const float* interleaved, sf_count_t frames) c
 }
 
 SoundWriter::SoundWriter(const std::string& path, int format, int channels, int sampleRate, bool dither)
-    : path_(path == kStandardStream ? "standard output" : path), channels_(channels)
+    : path_(OutputName(path)), channels_(channels)
 {
     if (const int bits = IntegerBits(format)) {
         quantizer_.emplace(bits, dither);
@@ -257,7 +257,7 @@ int OutputFormat(const std::string& path, const std::optional<std::string>& type
                        (type ? "--type " + *type : path) + ": unknown output format '" + extension +
                            "' (use .wav, .flac, .aiff, .ogg, .mp3, .caf, .w64 or .au)");
     const Container container = found->second;
-    const std::string name = path == kStandardStream ? "standard output" : path;
+    const std::string name = OutputName(path);
     if (sampleFormat) {
         if (!Valid(container.major | *sampleFormat, 2)) {
             const int bits = IntegerBits(*sampleFormat);

@@ -21,6 +21,16 @@ namespace corvalen::cli {
 // As IN, standard input; as OUT, standard output.
 inline constexpr const char* kStandardStream = "-";
 
+// What messages call an input or an output: its path, or the stream.
+inline std::string InputName(const std::string& path)
+{
+    return path == kStandardStream ? "standard input" : path;
+}
+inline std::string OutputName(const std::string& path)
+{
+    return path == kStandardStream ? "standard output" : path;
+}
+
 class SoundReader {
 public:
     explicit SoundReader(const std::string& path);

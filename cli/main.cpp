@@ -233,7 +233,7 @@ int main(int argc, char** argv)
         } else if (*analyzeCommand) {
             if (!plotFile.empty() && !IsPngName(plotFile))
                 throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");
-            const std::string name = analyzeFile == kStandardStream ? "standard input" : analyzeFile;
+            const std::string name = InputName(analyzeFile);
             const Audio audio = ReadAudio(analyzeFile);
             if (audio.channels.size() > 2)
                 throw CliError(ExitStatus::kInput, name + ": has " + std::to_string(audio.channels.size()) +
