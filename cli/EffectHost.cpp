@@ -95,7 +95,8 @@ void PrintParameters(std::FILE* out, vst2::Effect& effect, bool withRanges)
     for (std::size_t i = 0; i < views.size(); ++i) {
         const ParameterView& view = views[i];
         std::fprintf(out, "  %-12s %12s %-8s (%.4g)", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
-        if (const auto& info = Parameter(static_cast<int>(i)); withRanges && IsParameter(static_cast<int>(i))) {
+        if (withRanges && IsParameter(static_cast<int>(i))) {
+            const auto& info = Parameter(static_cast<int>(i));
             char value[32];
             std::snprintf(value, sizeof value, "(%.4g)", view.value);
             std::fprintf(out, "%*s%g to %g %s", 10 - static_cast<int>(std::strlen(value)), "", info.minShown, info.maxShown, info.unit);
