@@ -55,10 +55,7 @@ TEST_P(UnitForms, SoundAsTheTablesNormalizedValueAndShowTheValueAskedFor)
     const ToolResult normalized = scratch.Run({"render", "in.wav", "normalized.wav", "--tail", "0.5", "-q", "--param",
                                                name + "=" + Normalized(c.index, c.shown)});
     ASSERT_EQ(normalized.status, 0) << normalized.err;
-    const Audio a = ReadAudio(scratch.Path("units.wav"));
-    const Audio b = ReadAudio(scratch.Path("normalized.wav"));
-    for (std::size_t ch = 0; ch < 2; ++ch)
-        ASSERT_EQ(a.channels[ch], b.channels[ch]) << "channel " << ch;
+    ExpectSameSound(ReadAudio(scratch.Path("units.wav")), ReadAudio(scratch.Path("normalized.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
