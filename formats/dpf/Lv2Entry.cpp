@@ -51,7 +51,6 @@ const LV2_Feature gStandIns[] = {
     {LV2_URID__map, &gOwnMap},
     {LV2_WORKER__schedule, &gNoWorker},
 };
-LV2_Descriptor gDescriptor;
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundle, const LV2_Feature* const* features)
 {
@@ -79,10 +78,17 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    const LV2_Descriptor* dpf = dpf_lv2_descriptor(index);
+    // The module holds one plug-in, at index 0.
+    const LV2_Descriptor* dpf = index == 0 ? dpf_lv2_descriptor(0) : nullptr;
     if (!dpf)
         return nullptr;
-    gDescriptor = *dpf;
-    gDescriptor.instantiate = Instantiate;
-    return &gDescriptor;
+    // Made once, whichever host thread asks first: hosts may scan from
+    // several threads, and the descriptor they get back must not change
+    // under another one's feet.
+    static const LV2_Descriptor descriptor = [dpf] {
+        LV2_Descriptor ours = *dpf;
+        ours.instantiate = Instantiate;
+        return ours;
+    }();
+    return &descriptor;
 }
