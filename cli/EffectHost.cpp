@@ -6,7 +6,6 @@
 #include <PluginEntry.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace corvalen::cli {
@@ -94,14 +93,17 @@ void PrintParameters(std::FILE* out, vst2::Effect& effect, bool withRanges)
     const std::vector<ParameterView> views = ReadParameters(effect);
     for (std::size_t i = 0; i < views.size(); ++i) {
         const ParameterView& view = views[i];
-        std::fprintf(out, "  %-12s %12s %-8s (%.4g)", view.name.c_str(), view.display.c_str(), view.label.c_str(), view.value);
+        char value[32];
+        std::snprintf(value, sizeof value, "(%.4g)", view.value);
+        std::fprintf(out, "  %-12s %12s %-8s ", view.name.c_str(), view.display.c_str(), view.label.c_str());
         if (withRanges && IsParameter(static_cast<int>(i))) {
+            // The range column starts after the widest usual value, and a
+            // wider one still keeps a space before it.
             const auto& info = Parameter(static_cast<int>(i));
-            char value[32];
-            std::snprintf(value, sizeof value, "(%.4g)", view.value);
-            std::fprintf(out, "%*s%g to %g %s", 10 - static_cast<int>(std::strlen(value)), "", info.minShown, info.maxShown, info.unit);
+            std::fprintf(out, "%-9s %g to %g %s\n", value, info.minShown, info.maxShown, info.unit);
+        } else {
+            std::fprintf(out, "%s\n", value);
         }
-        std::fprintf(out, "\n");
     }
 }
 
