@@ -58,12 +58,20 @@ DecayReport ImpulseResponseAt(const std::string& path, double rate)
 void PrintOtherRates(const std::filesystem::path& directory)
 {
     const std::string scratch = Join(directory, ".rate-check.wav");
+    // The scratch file goes whether the check ends or fails.
+    const struct Remove {
+        const std::string& path;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remove{scratch};
     for (const double rate : {48000.0, 96000.0}) {
         const DecayReport report = ImpulseResponseAt(scratch, rate);
         if (report.broadband.t30)
             std::printf("  %6.0f Hz: broadband T30 %.2f s, EDT %.2f s\n", rate, *report.broadband.t30, report.broadband.edt.value_or(0.0));
     }
-    std::filesystem::remove(scratch);
 }
 
 } // namespace
