@@ -2,6 +2,7 @@
 
 #include "Corvalen.h"
 #include "FpMode.h"
+#include "Stereo.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,11 +27,6 @@ inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramVa
     for (int i = 0; i < 8; ++i)
         engine.SetParameterValue(i, values[i]);
 }
-
-struct Stereo {
-    std::vector<float> left, right;
-    explicit Stereo(std::size_t n = 0) : left(n), right(n) {}
-};
 
 // Deterministic loud noise, -1..1.
 inline Stereo Noise(std::size_t n, std::uint32_t seed = 1)

@@ -12,14 +12,6 @@ using namespace corvalen::test;
 
 namespace {
 
-Stereo Impulse(std::size_t n, float left, float right)
-{
-    Stereo s(n);
-    s.left[0] = left;
-    s.right[0] = right;
-    return s;
-}
-
 TEST(SignalPath, FreshEngineFedSilenceOutputsZero)
 {
     Corvalen e(44100);
