@@ -1,53 +1,27 @@
 #pragma once
 
-// What the format tests share: stereo signals, and the VST 2 module's own
-// output for them, the reference every format must match bit for bit.
+// What the format tests share: the input they render, and the VST 2
+// module's own output for it, the reference every format must match bit for
+// bit.
 
 #include "Host.h"
 #include "Parameters.h"
+#include "Stereo.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 namespace formats_test {
 
-struct Stereo {
-    std::vector<float> left, right;
-    explicit Stereo(std::size_t frames = 0) : left(frames), right(frames) {}
-    std::size_t frames() const { return left.size(); }
-    bool operator==(const Stereo&) const = default;
-};
-
-// gtest would print every sample; where the two part is what helps.
-inline void PrintTo(const Stereo& s, std::ostream* os)
-{
-    std::size_t nonzero = 0;
-    for (std::size_t i = 0; i < s.frames(); ++i)
-        nonzero += s.left[i] != 0.0f || s.right[i] != 0.0f;
-    *os << s.frames() << " frames, " << nonzero << " non-zero";
-    if (s.frames() > 1)
-        *os << ", starting " << s.left[0] << " " << s.right[0] << " " << s.left[1] << " " << s.right[1];
-}
-
-// Where two renders first differ, for a readable failure.
-inline std::size_t FirstDifference(const Stereo& a, const Stereo& b)
-{
-    const std::size_t n = std::min(a.frames(), b.frames());
-    for (std::size_t i = 0; i < n; ++i)
-        if (a.left[i] != b.left[i] || a.right[i] != b.right[i])
-            return i;
-    return n;
-}
+using corvalen::test::FirstDifference;
+using corvalen::test::Stereo;
 
 // An impulse followed by a stretch of noise, so that both the tail and a
 // loud steady input are compared.
 inline Stereo TestInput(std::size_t frames, std::uint32_t seed = 7)
 {
-    Stereo in(frames);
-    in.left[0] = 1.0f;
-    in.right[0] = -0.5f;
+    Stereo in = corvalen::test::Impulse(frames, 1.0f, -0.5f);
     for (std::size_t i = frames / 2; i < frames; ++i) {
         seed = seed * 1664525u + 1013904223u;
         in.left[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
