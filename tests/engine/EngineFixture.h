@@ -2,6 +2,7 @@
 
 #include "Corvalen.h"
 #include "FpMode.h"
+#include "Program.h"
 #include "Stereo.h"
 
 #include <cmath>
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace corvalen::test {
-
-// The eight values a program applies, in index order: the table's defaults.
-inline const float (&kProgramValues)[kNumParameters] = *[] {
-    static float values[kNumParameters];
-    for (int i = 0; i < kNumParameters; ++i)
-        values[i] = Parameter(i).defaultValue;
-    return &values;
-}();
 
 inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramValues)
 {

@@ -4,6 +4,7 @@
 #include "ACorvalen.h"
 #include "Host.h"
 #include "PluginEntry.h"
+#include "Program.h"
 #include "StereoFrames.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 namespace {
 
 using Stereo = corvalen::test::StereoFrames<6000>;
-using corvalen::test::ProgramValue;
+using corvalen::test::kProgramValues;
 constexpr int kFrames = Stereo::kFrames;
 
 Stereo Impulse() { return Stereo::Impulse(); }
@@ -51,7 +52,7 @@ Stereo EngineAfter(std::int32_t rate, const Sets& sets)
 {
     Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
-        engine.SetParameterValue(i, ProgramValue(i));
+        engine.SetParameterValue(i, kProgramValues[i]);
     for (const auto& [index, value] : sets)
         engine.SetParameterValue(index, value);
     return Render(engine);
@@ -61,7 +62,7 @@ Sets Program()
 {
     Sets sets;
     for (int i = 0; i < 8; ++i)
-        sets.emplace_back(i, ProgramValue(i));
+        sets.emplace_back(i, kProgramValues[i]);
     return sets;
 }
 
@@ -193,7 +194,7 @@ TEST(Instance, BankHoldsSixteenEqualEntries)
         fx.setProgram(p);
         EXPECT_EQ(StoredName(fx, p), "---") << p;
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(fx.getParameter(i), ProgramValue(i)) << p << " " << i;
+            EXPECT_EQ(fx.getParameter(i), kProgramValues[i]) << p << " " << i;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Corvalen.h"
 #include "Host.h"
+#include "Program.h"
 #include "StereoFrames.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace {
 
 using Stereo = corvalen::test::StereoFrames<4096>;
-using corvalen::test::ProgramValue;
+using corvalen::test::kProgramValues;
 constexpr int kFrames = Stereo::kFrames;
 
 Stereo ImpulseInput() { return Stereo::Impulse(); }
@@ -49,7 +50,7 @@ Stereo EngineResponse(std::int32_t rate, Stereo in)
 {
     corvalen::Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
-        engine.SetParameterValue(i, ProgramValue(i));
+        engine.SetParameterValue(i, kProgramValues[i]);
     Stereo out;
     engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kFrames);
     return out;
@@ -176,7 +177,7 @@ TEST_F(ModuleTest, ParameterTextsOfProgramZero)
         EXPECT_EQ(fx.paramName(i), rows[i].name) << i;
         EXPECT_EQ(fx.paramLabel(i), rows[i].label) << i;
         EXPECT_EQ(fx.paramDisplay(i), rows[i].display) << i;
-        EXPECT_EQ(fx.parameter(i), ProgramValue(i)) << i;
+        EXPECT_EQ(fx.parameter(i), kProgramValues[i]) << i;
     }
 }
 
@@ -190,7 +191,7 @@ TEST_F(ModuleTest, OutOfRangeIndicesGetNeutralAnswers)
         fx.setParameter(index, 0.123f);
     }
     for (VstInt32 i = 0; i < 8; ++i)
-        EXPECT_EQ(fx.parameter(i), ProgramValue(i)) << "sets out of range reached " << i;
+        EXPECT_EQ(fx.parameter(i), kProgramValues[i]) << "sets out of range reached " << i;
 }
 
 // Limits are the host's buffer sizes less the terminator.

@@ -3,18 +3,10 @@
 // Stereo renders for the plug-in tests: an impulse in, whole blocks out,
 // compared sample for sample.
 
-#include "Parameters.h"
-
 #include <ostream>
 #include <vector>
 
 namespace corvalen::test {
-
-// Program 0's values, as every program starts.
-inline float ProgramValue(int index)
-{
-    return Parameter(index).defaultValue;
-}
 
 template <int Frames>
 struct StereoFrames {
