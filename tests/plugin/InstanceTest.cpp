@@ -5,7 +5,7 @@
 #include "Host.h"
 #include "PluginEntry.h"
 #include "Program.h"
-#include "StereoFrames.h"
+#include "Stereo.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 
 namespace {
 
-using Stereo = corvalen::test::StereoFrames<6000>;
 using corvalen::test::kProgramValues;
-constexpr int kFrames = Stereo::kFrames;
+using corvalen::test::Stereo;
+constexpr int kFrames = 6000;
 
-Stereo Impulse() { return Stereo::Impulse(); }
+Stereo Impulse() { return corvalen::test::Impulse(kFrames, 1.0f, -0.5f); }
 
 using corvalen::ACorvalen;
 using corvalen::Corvalen;
@@ -29,7 +29,7 @@ using corvalen::Corvalen;
 Stereo Render(ACorvalen& fx)
 {
     Stereo in = Impulse();
-    Stereo out;
+    Stereo out(kFrames);
     float* inputs[2] = {in.left.data(), in.right.data()};
     float* outputs[2] = {out.left.data(), out.right.data()};
     fx.processReplacing(inputs, outputs, kFrames);
@@ -39,7 +39,7 @@ Stereo Render(ACorvalen& fx)
 Stereo Render(Corvalen& engine)
 {
     Stereo in = Impulse();
-    Stereo out;
+    Stereo out(kFrames);
     engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kFrames);
     return out;
 }

@@ -4,7 +4,7 @@
 #include "Corvalen.h"
 #include "Host.h"
 #include "Program.h"
-#include "StereoFrames.h"
+#include "Stereo.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@
 
 namespace {
 
-using Stereo = corvalen::test::StereoFrames<4096>;
 using corvalen::test::kProgramValues;
-constexpr int kFrames = Stereo::kFrames;
+using corvalen::test::Stereo;
+constexpr int kFrames = 4096;
 
-Stereo ImpulseInput() { return Stereo::Impulse(); }
+Stereo ImpulseInput() { return corvalen::test::Impulse(kFrames, 1.0f, -0.5f); }
 
 using vst2::Effect;
 using vst2::VstInt32;
@@ -34,7 +34,7 @@ const char* const kModule = CORVALEN_MODULE_PATH;
 Stereo Render(Effect& fx, Stereo in)
 {
     const int blocks[] = {1, 5, 64, 333, 512};
-    Stereo out;
+    Stereo out(kFrames);
     for (int done = 0, k = 0; done < kFrames; ++k) {
         const int n = std::min(blocks[k % 5], kFrames - done);
         float* inputs[2] = {in.left.data() + done, in.right.data() + done};
@@ -51,7 +51,7 @@ Stereo EngineResponse(std::int32_t rate, Stereo in)
     corvalen::Corvalen engine(rate);
     for (int i = 0; i < 8; ++i)
         engine.SetParameterValue(i, kProgramValues[i]);
-    Stereo out;
+    Stereo out(kFrames);
     engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kFrames);
     return out;
 }
@@ -287,7 +287,7 @@ TEST_F(ModuleTest, ProgramNamesAreCutKeepingTheNumber)
 
 TEST_F(ModuleTest, AccumulatingProcessLeavesOutputsReplacingOverwrites)
 {
-    Stereo in = ImpulseInput(), out;
+    Stereo in = ImpulseInput(), out(kFrames);
     std::fill(out.left.begin(), out.left.end(), 0.75f);
     std::fill(out.right.begin(), out.right.end(), -0.25f);
     const Stereo before = out;
@@ -366,7 +366,7 @@ TEST_F(ModuleTest, ResumeKeepsParametersAndStartsFromSilence)
         EXPECT_EQ(fx.parameter(i), before[i]) << i;
 
     Render(fx, ImpulseInput());
-    const Stereo silence;
+    const Stereo silence(kFrames);
     EXPECT_NE(Render(fx, silence), silence) << "a tail should still ring without a resume";
     Render(fx, ImpulseInput());
     fx.suspend();
