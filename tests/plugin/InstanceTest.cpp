@@ -17,6 +17,7 @@
 
 namespace {
 
+using corvalen::test::FirstDifference;
 using corvalen::test::kProgramValues;
 using corvalen::test::Stereo;
 constexpr int kFrames = 6000;
@@ -119,7 +120,8 @@ TEST_P(InstanceSequence, TunesAsTheEngineSetsInOrder)
         else
             fx.setParameter(index, value);
     }
-    EXPECT_EQ(Render(fx), EngineAfter(44100, GetParam().engine));
+    const Stereo out = Render(fx), expected = EngineAfter(44100, GetParam().engine);
+    EXPECT_EQ(out, expected) << "first difference at frame " << FirstDifference(out, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Instance, InstanceSequence, ::testing::ValuesIn(kSequences),
@@ -136,7 +138,8 @@ TEST(Instance, RebuildForTheHostRateKeepsWhatTheTapGainsHeard)
     fx.resume();
     EXPECT_NE(&fx.core.Engine(), old);
     EXPECT_EQ(fx.core.SampleRate(), 48000);
-    EXPECT_EQ(Render(fx), EngineAfter(48000, {{0, 0.33f}, {1, 0.6f}, {2, 1.7f}}));
+    const Stereo out = Render(fx), expected = EngineAfter(48000, {{0, 0.33f}, {1, 0.6f}, {2, 1.7f}});
+    EXPECT_EQ(out, expected) << "first difference at frame " << FirstDifference(out, expected);
 
     // The same rate again keeps the engine.
     old = &fx.core.Engine();

@@ -20,6 +20,7 @@
 
 namespace {
 
+using corvalen::test::FirstDifference;
 using corvalen::test::kProgramValues;
 using corvalen::test::Stereo;
 constexpr int kFrames = 4096;
@@ -294,10 +295,11 @@ TEST_F(ModuleTest, AccumulatingProcessLeavesOutputsReplacingOverwrites)
     float* inputs[2] = {in.left.data(), in.right.data()};
     float* outputs[2] = {out.left.data(), out.right.data()};
     fx.process(inputs, outputs, kFrames);
-    EXPECT_EQ(out, before);
+    EXPECT_EQ(out, before) << "first difference at frame " << FirstDifference(out, before);
     // Whatever the outputs held, they now hold the engine's response alone.
     fx.processReplacing(inputs, outputs, kFrames);
-    EXPECT_EQ(out, EngineResponse(44100, in));
+    const Stereo expected = EngineResponse(44100, in);
+    EXPECT_EQ(out, expected) << "first difference at frame " << FirstDifference(out, expected);
 }
 
 TEST_F(ModuleTest, ImpulseIsTheEngineResponseAt44100)
@@ -310,7 +312,7 @@ TEST_F(ModuleTest, ImpulseIsTheEngineResponseAt44100)
         ASSERT_EQ(out.left[i], expected.left[i]) << i;
         ASSERT_EQ(out.right[i], expected.right[i]) << i;
     }
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out, expected) << "first difference at frame " << FirstDifference(out, expected);
     EXPECT_NE(out, EngineResponse(48000, ImpulseInput())) << "the comparison cannot tell rates apart";
 }
 
@@ -349,7 +351,8 @@ TEST(ModuleRate, ResumeBuildsTheEngineForTheHostRate)
         std::string what;
         for (float rate : c.rates)
             what += std::to_string(rate) + " ";
-        EXPECT_EQ(Render(fx, ImpulseInput()), EngineResponse(c.engineRate, ImpulseInput())) << what;
+        const Stereo out = Render(fx, ImpulseInput()), expected = EngineResponse(c.engineRate, ImpulseInput());
+        EXPECT_EQ(out, expected) << what << ", first difference at frame " << FirstDifference(out, expected);
     }
 }
 
@@ -371,7 +374,8 @@ TEST_F(ModuleTest, ResumeKeepsParametersAndStartsFromSilence)
     Render(fx, ImpulseInput());
     fx.suspend();
     fx.resume();
-    EXPECT_EQ(Render(fx, silence), silence);
+    const Stereo resumed = Render(fx, silence);
+    EXPECT_EQ(resumed, silence) << "first difference at frame " << FirstDifference(resumed, silence);
 }
 
 } // namespace
