@@ -17,6 +17,21 @@ constexpr std::int32_t kMinTapLineSize = 44000;
 
 std::int32_t Truncate(double value) { return static_cast<std::int32_t>(value); }
 
+// The diffusers: a layout of 1341 samples, the input diffuser's 210 and
+// then each output chain's three, placed by two offsets of its own, scaled
+// to the shortest feedback line.
+constexpr std::int32_t kLayout = 1341, kInputLength = 210;
+
+float DiffuserRatio(std::int32_t shortestLine)
+{
+    return static_cast<float>(shortestLine / static_cast<double>(kLayout));
+}
+
+std::int32_t DiffuserLength(std::int32_t layout, float ratio)
+{
+    return Truncate(layout * static_cast<double>(ratio));
+}
+
 } // namespace
 
 double Corvalen::BuiltDecayFactor(std::int32_t sampleRate)
@@ -67,12 +82,10 @@ Corvalen::Corvalen(std::int32_t sampleRate)
         fdnLengths[j] = Truncate(static_cast<float>(largestDelay * kLineRatios[j]));
     UpdateFdnGains();
 
-    // The diffusers: a layout of 1341 samples, the input diffuser's 210 and
-    // then each output chain's three, placed by two offsets of its own. It
-    // is scaled once, to the shortest line of the constructor's room, and
-    // keeps its sizes whatever the room becomes.
-    constexpr std::int32_t kLayout = 1341, kInputLength = 210;
-    const float ratio = static_cast<float>(fdnLengths[3] / static_cast<double>(kLayout));
+    // The diffusers are built for the shortest line of the constructor's
+    // room and keep those sizes whatever the room becomes; only small rooms
+    // (SetSmallRooms) shorten them within that.
+    const float ratio = DiffuserRatio(fdnLengths[3]);
     const float spread = 50.0f;
     const float spread2 = 3.0f * spread;
     const auto chainLengths = [&](float ma, float mb, std::int32_t out[3]) {
@@ -88,20 +101,48 @@ Corvalen::Corvalen(std::int32_t sampleRate)
     std::int32_t right[3];
     chainLengths(0.125541f, 0.854046f, left);
     chainLengths(-0.568366f, -0.126815f, right);
-    const auto scaled = [&](std::int32_t length) { return Truncate(length * static_cast<double>(ratio)); };
+    diffuserLayout[0] = kInputLength;
+    for (int j = 0; j < 3; ++j) {
+        diffuserLayout[1 + j] = left[j];
+        diffuserLayout[4 + j] = right[j];
+    }
     // The input diffuser and each chain's first diffuse at 0.75, the rest
     // of each chain at 0.625.
     const float chainCoefficients[3] = {0.75f, 0.625f, 0.625f};
-    inputDiffuser = std::make_unique<Diffuser>(scaled(kInputLength), 0.75f);
+    inputDiffuser = std::make_unique<Diffuser>(DiffuserLength(diffuserLayout[0], ratio), 0.75f);
     for (int j = 0; j < 3; ++j)
-        leftChain[j] = std::make_unique<Diffuser>(scaled(left[j]), chainCoefficients[j]);
+        leftChain[j] = std::make_unique<Diffuser>(DiffuserLength(left[j], ratio), chainCoefficients[j]);
     for (int j = 0; j < 3; ++j)
-        rightChain[j] = std::make_unique<Diffuser>(scaled(right[j]), chainCoefficients[j]);
+        rightChain[j] = std::make_unique<Diffuser>(DiffuserLength(right[j], ratio), chainCoefficients[j]);
+    for (int j = 0; j < 7; ++j)
+        diffuserLengths[j] = DiffuserAt(j).Size();
 
     tapDelay = std::make_unique<DelayLine>(TapLineSize(sampleRate));
     for (int j = 0; j < 4; ++j) {
         tapLengths[j] = Truncate(kTapOffset + kTapRatios[j] * largestDelay);
         tapGains[j] = static_cast<float>(Pow(alpha, tapLengths[j]));
+    }
+}
+
+Diffuser& Corvalen::DiffuserAt(int j) const
+{
+    return j == 0 ? *inputDiffuser : j < 4 ? *leftChain[j - 1] : *rightChain[j - 4];
+}
+
+void Corvalen::SetSmallRooms(bool on)
+{
+    smallRooms = on;
+    FitDiffusers();
+}
+
+void Corvalen::FitDiffusers()
+{
+    const float ratio = DiffuserRatio(fdnLengths[3]);
+    for (int j = 0; j < 7; ++j) {
+        Diffuser& diffuser = DiffuserAt(j);
+        const std::int32_t length = smallRooms ? DiffuserLength(diffuserLayout[j], ratio) : diffuser.Size();
+        diffuserLengths[j] = std::clamp(length, std::int32_t{1}, diffuser.Size());
+        diffuser.Fit(diffuserLengths[j]);
     }
 }
 

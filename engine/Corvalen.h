@@ -51,6 +51,12 @@ public:
     void SetWetLevel(double value);
     void SetEarlyLevel(double value);
     void SetTailLevel(double value);
+    // Small rooms: the diffusers' delays follow the room, within the
+    // lengths they were built with (those of a 100 m room), so that a small
+    // Size no longer rings on in a large room's diffusion. Off, they keep
+    // their built lengths whatever the room, as they always have.
+    void SetSmallRooms(bool on);
+    bool SmallRooms() const { return smallRooms; }
     // The decay the engine was built with (60 s in whole samples, kept at
     // full double precision), which no reverb-time value reproduces. The
     // tap gains take it when the room is set before any reverb time.
@@ -89,6 +95,8 @@ private:
                         const Snapshot& tuned);
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
+    void FitDiffusers();
+    Diffuser& DiffuserAt(int j) const;
 
     std::int32_t sampleRate;
     float inputBandwidth;
@@ -113,6 +121,10 @@ private:
     std::int32_t tapLengths[4];
     float tapGains[4];
     double alpha;
+    bool smallRooms = false;
+    // Each diffuser's delay in the built layout of 1341 samples.
+    std::int32_t diffuserLayout[7];
+    std::int32_t diffuserLengths[7];
     const Stages* stages;
 
     // The elements, in the order the constructor takes their memory and

@@ -65,7 +65,7 @@ void Corvalen::Step(float input, float* yl, float* yr)
 
 Snapshot Corvalen::Tuned() const
 {
-    Snapshot t{dryGain, wetGain, earlyGain, tailGain, inputDamper->coefficient, {}, {}, {}, {}, {}};
+    Snapshot t{dryGain, wetGain, earlyGain, tailGain, inputDamper->coefficient, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < 4; ++i) {
         t.lineLengths[i] = fdnLengths[i];
         t.lineGains[i] = fdnGains[i];
@@ -73,6 +73,8 @@ Snapshot Corvalen::Tuned() const
         t.tapLengths[i] = tapLengths[i];
         t.tapGains[i] = tapGains[i];
     }
+    for (int j = 0; j < 7; ++j)
+        t.diffuserLengths[j] = diffuserLengths[j];
     return t;
 }
 

@@ -17,6 +17,9 @@ struct Snapshot {
     float damping[4]; // the feedback dampers' coefficients
     std::int32_t tapLengths[4];
     float tapGains[4];
+    // The diffusers' delays: the input diffuser's, then the left chain's
+    // and the right chain's.
+    std::int32_t diffuserLengths[7];
 };
 
 } // namespace corvalen

@@ -41,6 +41,8 @@ void Corvalen::SetRoomSize(double value)
         tapLengths[i] = TuningTapLength(largestDelay, i);
         tapGains[i] = static_cast<float>(Pow(a, tapLengths[i]));
     }
+    if (smallRooms)
+        FitDiffusers();
 }
 
 void Corvalen::SetReverbTime(double value)

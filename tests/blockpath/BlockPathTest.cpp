@@ -25,6 +25,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 struct Setting {
     std::string name;
     float values[8];
+    bool smallRooms = false;
 };
 
 // A program, and then every parameter at each end of its range (and
@@ -51,6 +52,13 @@ std::vector<Setting> Settings()
     // Smallest room, shortest decay, lossless dampers: the shortest lines
     // and the deepest tail into the subnormal range.
     all.push_back({"tiny_room_short_tail", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}});
+    // Small rooms: diffusers shorter than built, down to a few samples.
+    for (const char* name : {"program", "Size_0", "Size_1", "tiny_room_short_tail"}) {
+        Setting s = *std::find_if(all.begin(), all.end(), [&](const Setting& x) { return x.name == name; });
+        s.name += "_small_rooms";
+        s.smallRooms = true;
+        all.push_back(s);
+    }
     return all;
 }
 
@@ -58,6 +66,12 @@ void Apply(Corvalen& e, const float (&values)[8])
 {
     for (int i = 0; i < 8; ++i)
         e.SetParameterValue(i, values[i]);
+}
+
+void Apply(Corvalen& e, const Setting& setting)
+{
+    Apply(e, setting.values);
+    e.SetSmallRooms(setting.smallRooms);
 }
 
 std::int32_t Shortest(const std::int32_t (&lengths)[4]) { return *std::min_element(lengths, lengths + 4); }
@@ -121,6 +135,8 @@ void PrintTo(const SettingCase& c, std::ostream* out)
     *out << c.setting.name << " at " << c.rate << " Hz, stages " << StagesName(c.stages) << ", values";
     for (float v : c.setting.values)
         *out << " " << v;
+    if (c.setting.smallRooms)
+        *out << ", small rooms";
 }
 
 std::vector<SettingCase> SettingCases()
@@ -141,8 +157,8 @@ TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
     const SettingCase& c = GetParam();
     Corvalen block(c.rate), reference(c.rate);
     block.UseStages(c.stages);
-    Apply(block, c.setting.values);
-    Apply(reference, c.setting.values);
+    Apply(block, c.setting);
+    Apply(reference, c.setting);
 
     ExpectScheduleMatchesFrames(block, reference, static_cast<std::uint32_t>(c.rate) ^ 0x5eed);
 }
