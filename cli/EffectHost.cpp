@@ -3,6 +3,7 @@
 #include "CliError.h"
 
 #include <Parameters.h>
+#include <PluginCore.h>
 #include <PluginEntry.h>
 
 #include <algorithm>
@@ -52,6 +53,8 @@ std::unique_ptr<vst2::Effect> OpenEffect(const std::optional<std::string>& modul
 
 std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampleRate)
 {
+    if (setup.smallRooms && setup.modulePath)
+        throw CliError(ExitStatus::kUsage, "--small-rooms is the built-in module's; " + *setup.modulePath + " has no such switch");
     std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
     // Names are checked before anything reaches the module, so a typo never
     // half-applies a setup.
@@ -75,6 +78,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
         effect->setProgram(*setup.program);
     for (const ParameterSetting& setting : settings)
         effect->setParameter(setting.index, setting.value);
+    if (setup.smallRooms)
+        BuiltInCore(*effect->record()).SetParameter(kSmallRooms, 1.0f);
     effect->resume();
     effect->dispatch(vst2::effStartProcess);
     return effect;

@@ -23,6 +23,7 @@ struct EffectSetup {
     std::optional<std::string> modulePath; // none: the built-in module
     std::optional<int> program;
     std::vector<ParameterArg> parameters;
+    bool smallRooms = false; // the built-in module's switch beyond its eight parameters
 };
 
 // Throws a module error when the file does not load or what it gives is not

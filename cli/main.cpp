@@ -56,6 +56,7 @@ struct SetupOptions {
     std::optional<std::string> plugin;
     std::optional<int> program;
     std::vector<std::string> params;
+    bool smallRooms = false;
 
     void AddTo(CLI::App& command)
     {
@@ -64,11 +65,13 @@ struct SetupOptions {
                                                  "sent again (the built-in module's 16 all hold the same values)")
             ->type_name("N");
         command.add_option("--param", params, "set a parameter by name, for any name")->type_name("NAME=VALUE");
+        command.add_flag("--small-rooms", smallRooms, "small rooms: the built-in module's diffusion follows Size, so that "
+                                                      "small sizes with short times sound like small rooms (off: as built)");
     }
 
     EffectSetup Setup(std::vector<ParameterArg> extracted) const
     {
-        EffectSetup setup{plugin, program, {}};
+        EffectSetup setup{plugin, program, {}, smallRooms};
         for (const std::string& assignment : params)
             setup.parameters.push_back(SplitAssignment(assignment));
         setup.parameters.insert(setup.parameters.end(), extracted.begin(), extracted.end());

@@ -25,7 +25,7 @@ void PluginCore::SetParameter(int index, float value)
 
 float PluginCore::GetParameter(int index) const
 {
-    return IsParameter(index) ? settings_.Value(index) : 0.0f;
+    return IsSetting(index) ? settings_.Value(index) : 0.0f;
 }
 
 void PluginCore::GetParameterDisplay(int index, char* text) const
@@ -40,7 +40,7 @@ void PluginCore::SetProgram(int program)
     const ControlLock::Hold hold(bankLock_);
     currentProgram_.store(program, std::memory_order_relaxed);
     SettingsHandoff::Change change(settings_);
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         change.Set(i, programs_[program].values[i]);
 }
 

@@ -8,7 +8,7 @@ namespace corvalen {
 ProgramEntry ProgramEntry::Initial()
 {
     ProgramEntry entry{};
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         entry.values[i] = Parameter(i).defaultValue;
     entry.Rename("---");
     return entry;

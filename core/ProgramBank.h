@@ -15,9 +15,9 @@ inline constexpr bool IsProgram(int program)
     return static_cast<unsigned>(program) < static_cast<unsigned>(kNumPrograms);
 }
 
-// One program: eight normalized values in index order and a name.
+// One program: its normalized values in index order (small rooms last) and a name.
 struct ProgramEntry {
-    float values[kNumParameters];
+    float values[kNumSettings];
     char name[kMaxProgramName + 1];
 
     // Every program starts as this: the table's defaults, named "---".

@@ -10,7 +10,7 @@ namespace corvalen {
 Settings Settings::Defaults()
 {
     Settings settings{};
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         settings.values[i] = Parameter(i).defaultValue;
     settings.tapDecayTime = kBuiltDecay;
     return settings;
@@ -22,6 +22,7 @@ float HeldValue(int index, float previous, float value)
     case kReverbTime: return std::isnan(value) ? previous : value;
     case kDamping:
     case kInputBandwidth: return std::isnan(value) ? previous : UnitFraction(value);
+    case kSmallRooms: return std::isnan(value) ? previous : SwitchFor(value);
     default: return value;
     }
 }
@@ -32,6 +33,7 @@ bool CanHold(int index, float value)
     case kReverbTime: return !std::isnan(value);
     case kDamping:
     case kInputBandwidth: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
+    case kSmallRooms: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
     default: return IsParameter(index);
     }
 }
@@ -55,6 +57,8 @@ void Tune(Corvalen& engine, const Settings& next, const Settings* applied)
     for (int i = kDamping; i < kNumParameters; ++i)
         if (changed(next.values[i], was.values[i]))
             engine.SetParameterValue(i, next.values[i]);
+    if (changed(next.values[kSmallRooms], was.values[kSmallRooms]))
+        engine.SetSmallRooms(next.values[kSmallRooms] != 0.0f);
 }
 
 } // namespace corvalen

@@ -9,7 +9,7 @@ namespace corvalen {
 
 class Corvalen;
 
-// Everything the engine's tuning follows from: the eight values in force,
+// Everything the engine's tuning follows from: the values in force,
 // and the reverb time that was in force when the room was last set, since
 // the tap gains keep the decay of that moment until the room changes again.
 struct Settings {
@@ -17,7 +17,7 @@ struct Settings {
     // reverb-time value gives: the room was set before any reverb time.
     static constexpr float kBuiltDecay = std::numeric_limits<float>::quiet_NaN();
 
-    float values[kNumParameters];
+    float values[kNumSettings];
     float tapDecayTime;
 
     // Every program's values, applied to a fresh engine in index order.
@@ -31,8 +31,9 @@ inline bool SameValue(float a, float b)
 }
 
 // The value a parameter holds after a set, as the engine reads it back:
-// damping and bandwidth clamped, the others as sent; a NaN reverb time,
-// damping or bandwidth is ignored and the previous value stays.
+// damping and bandwidth clamped, a switch off or on, the others as sent; a
+// NaN reverb time, damping, bandwidth or switch is ignored and the previous
+// value stays.
 float HeldValue(int index, float previous, float value);
 
 // Whether a parameter can hold the value at all (a state to load must not

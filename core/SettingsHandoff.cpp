@@ -6,7 +6,7 @@ namespace corvalen {
 
 SettingsHandoff::SettingsHandoff(const Settings& initial)
 {
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         values_[i].store(initial.values[i], std::memory_order_relaxed);
     tapDecayTime_.store(initial.tapDecayTime, std::memory_order_relaxed);
 }
@@ -27,7 +27,7 @@ SettingsHandoff::Change::~Change()
 
 void SettingsHandoff::Change::Set(int index, float value)
 {
-    if (!IsParameter(index))
+    if (!IsSetting(index))
         return;
     const float previous = handoff_.values_[index].load(std::memory_order_relaxed);
     const float held = HeldValue(index, previous, value);
@@ -42,7 +42,7 @@ void SettingsHandoff::Change::Set(int index, float value)
 
 void SettingsHandoff::Change::Restore(const Settings& settings)
 {
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         handoff_.values_[i].store(settings.values[i], std::memory_order_release);
     handoff_.tapDecayTime_.store(settings.tapDecayTime, std::memory_order_release);
     changed_ = true;
@@ -52,7 +52,7 @@ bool SettingsHandoff::TryRead(std::uint32_t generation, Settings& out) const
 {
     if (writers_.load(std::memory_order_acquire) != 0)
         return false;
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         out.values[i] = values_[i].load(std::memory_order_acquire);
     out.tapDecayTime = tapDecayTime_.load(std::memory_order_acquire);
     // A store seen above was released after its writer came in, so a writer

@@ -52,7 +52,7 @@ public:
 private:
     bool TryRead(std::uint32_t generation, Settings& out) const;
 
-    std::atomic<float> values_[kNumParameters];
+    std::atomic<float> values_[kNumSettings];
     std::atomic<float> tapDecayTime_;
     std::atomic<std::uint32_t> writers_{0};
     std::atomic<std::uint32_t> generation_{0};

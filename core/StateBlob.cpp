@@ -82,19 +82,36 @@ bool ReadName(Reader& reader, ProgramEntry& entry)
     return true;
 }
 
-bool ReadValues(Reader& reader, float values[kNumParameters])
+// The first `count` values from the blob; those it does not hold are off.
+bool ReadValues(Reader& reader, float values[kNumSettings], int count)
 {
     bool valid = true;
-    for (int i = 0; i < kNumParameters; ++i) {
-        values[i] = reader.Float();
+    for (int i = 0; i < kNumSettings; ++i) {
+        values[i] = i < count ? reader.Float() : 0.0f;
         valid = valid && CanHold(i, values[i]);
     }
     return valid;
 }
 
-bool ReadLive(Reader& reader, Settings& live)
+void WriteValues(Writer& writer, const float values[kNumSettings], int count)
 {
-    const bool values = ReadValues(reader, live.values);
+    for (int i = 0; i < count; ++i)
+        writer.Float(values[i]);
+}
+
+// Version 2 only where something uses small rooms.
+int ValueCount(const StateImage& image)
+{
+    bool small = image.live.values[kSmallRooms] != 0.0f;
+    if (image.scope == StateScope::kBank)
+        for (const ProgramEntry& entry : image.programs)
+            small = small || entry.values[kSmallRooms] != 0.0f;
+    return small ? kNumSettings : kNumParameters;
+}
+
+bool ReadLive(Reader& reader, Settings& live, int count)
+{
+    const bool values = ReadValues(reader, live.values, count);
     const std::uint32_t how = reader.Word();
     const float time = reader.Float();
     if (how == kDecayAsBuilt && std::bit_cast<std::uint32_t>(time) == 0)
@@ -117,25 +134,24 @@ std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size)
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
 {
     const bool bank = image.scope == StateScope::kBank;
-    const std::size_t size = bank ? kBankStateSize : kProgramStateSize;
+    const int count = ValueCount(image);
+    const std::size_t size = bank ? BankStateSize(count) : ProgramStateSize(count);
     Writer writer(out);
     writer.Bytes(kMagic, sizeof kMagic);
-    writer.Word(kStateVersion);
+    writer.Word(count == kNumSettings ? kStateVersion : 1);
     writer.Word(static_cast<std::uint32_t>(size));
     writer.Word(static_cast<std::uint32_t>(image.scope));
     writer.Word(0); // the CRC, once the rest is written
     if (bank) {
         writer.Word(static_cast<std::uint32_t>(image.currentProgram));
         for (const ProgramEntry& entry : image.programs) {
-            for (const float value : entry.values)
-                writer.Float(value);
+            WriteValues(writer, entry.values, count);
             WriteName(writer, entry);
         }
     } else {
         WriteName(writer, image.programs[0]);
     }
-    for (const float value : image.live.values)
-        writer.Float(value);
+    WriteValues(writer, image.live.values, count);
     const bool asBuilt = std::isnan(image.live.tapDecayTime);
     writer.Word(asBuilt ? kDecayAsBuilt : kDecayFromTime);
     writer.Float(asBuilt ? 0.0f : image.live.tapDecayTime);
@@ -154,11 +170,12 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
     const std::uint32_t length = reader.Word();
     const std::uint32_t scope = reader.Word();
     const std::uint32_t crc = reader.Word();
-    if (version != kStateVersion || length != size)
+    if ((version != 1 && version != kStateVersion) || length != size)
         return false;
-    if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == kBankStateSize)
+    const int count = version == 1 ? kNumParameters : kNumSettings;
+    if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == BankStateSize(count))
         image.scope = StateScope::kBank;
-    else if (scope == static_cast<std::uint32_t>(StateScope::kProgram) && size == kProgramStateSize)
+    else if (scope == static_cast<std::uint32_t>(StateScope::kProgram) && size == ProgramStateSize(count))
         image.scope = StateScope::kProgram;
     else
         return false;
@@ -171,13 +188,13 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
         valid = current < static_cast<std::uint32_t>(kNumPrograms);
         image.currentProgram = valid ? static_cast<int>(current) : 0;
         for (ProgramEntry& entry : image.programs) {
-            valid = ReadValues(reader, entry.values) && valid;
+            valid = ReadValues(reader, entry.values, count) && valid;
             valid = ReadName(reader, entry) && valid;
         }
     } else {
         valid = ReadName(reader, image.programs[0]);
     }
-    return ReadLive(reader, image.live) && valid;
+    return ReadLive(reader, image.live, count) && valid;
 }
 
 } // namespace corvalen

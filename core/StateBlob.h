@@ -12,10 +12,14 @@ namespace corvalen {
 // the machine:
 //   "CRVL", version, length of the whole blob, scope, CRC-32 of every byte
 //   but the CRC's own four (each a 32-bit word), then by scope
-//   bank:    current program; 16 programs of 8 values and a 24-byte name
+//   bank:    current program; 16 programs of N values and a 24-byte name
 //   program: the current program's 24-byte name
-//   and for both the settings in force: 8 values, how the tap gains' decay
+//   and for both the settings in force: N values, how the tap gains' decay
 //   was set (0 as built, 1 by a reverb time) and that reverb time.
+// Version 1 holds the reverb's eight values (N = 8), version 2 small rooms
+// after them (N = 9). A state with small rooms off everywhere is written as
+// version 1, byte for byte as before, so that older builds still read it;
+// a version 1 blob loads with small rooms off.
 // Names are zero-padded. A blob is taken only when every field checks out.
 enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1 };
 
@@ -26,19 +30,26 @@ struct StateImage {
     Settings live;
 };
 
-inline constexpr std::uint32_t kStateVersion = 1;
+inline constexpr std::uint32_t kStateVersion = 2;
 inline constexpr std::size_t kStateHeaderSize = 20;
 inline constexpr std::size_t kNameBytes = kMaxProgramName;
-inline constexpr std::size_t kLiveBytes = 4 * kNumParameters + 8;
-inline constexpr std::size_t kProgramBytes = 4 * kNumParameters + kNameBytes;
-inline constexpr std::size_t kBankStateSize = kStateHeaderSize + 4 + kNumPrograms * kProgramBytes + kLiveBytes;
-inline constexpr std::size_t kProgramStateSize = kStateHeaderSize + kNameBytes + kLiveBytes;
-inline constexpr std::size_t kMaxStateSize = kBankStateSize;
+
+// The sizes of a blob holding `values` values per program and in the live settings.
+constexpr std::size_t BankStateSize(int values)
+{
+    return kStateHeaderSize + 4 + kNumPrograms * (4 * values + kNameBytes) + 4 * values + 8;
+}
+constexpr std::size_t ProgramStateSize(int values) { return kStateHeaderSize + kNameBytes + 4 * values + 8; }
+
+// A state without small rooms (version 1), and the largest of all.
+inline constexpr std::size_t kBankStateSize = BankStateSize(kNumParameters);
+inline constexpr std::size_t kProgramStateSize = ProgramStateSize(kNumParameters);
+inline constexpr std::size_t kMaxStateSize = BankStateSize(kNumSettings);
 
 // The CRC-32 a blob carries: of every byte but the CRC's own four.
 std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size);
 
-// Writes the blob (kBankStateSize or kProgramStateSize bytes) and returns its size.
+// Writes the blob (at most kMaxStateSize bytes) and returns its size.
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out);
 
 // Fills `image` from a blob that checks out in every field; false for

@@ -50,12 +50,13 @@ void Corvalen::GetParameterDisplay(int index, char* text) const
 
 const char* Corvalen::GetParameterName(int index) const
 {
-    return Parameter(index).name;
+    // The engine's table is the reverb's eight; small rooms has a setter of its own.
+    return Parameter(IsParameter(index) ? index : -1).name;
 }
 
 const char* Corvalen::GetParameterLabel(int index) const
 {
-    return Parameter(index).label;
+    return Parameter(IsParameter(index) ? index : -1).label;
 }
 
 } // namespace corvalen

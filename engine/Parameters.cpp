@@ -13,18 +13,19 @@ constexpr double kMinReverbTimeCurve = 0.1; // the curve's end, as a double
 constexpr float kMinReverbTime = 0.1f;      // the clamp, in single precision
 constexpr double kMaxReverbTime = 360.0;
 
-const ParameterInfo kParameters[kNumParameters] = {
-    {"Size", "meters", "m", 0.5f, 1.0f, kMaxRoomSize},
-    {"Time", "seconds", "s", 0.1f, kMinReverbTime, static_cast<float>(kMaxReverbTime)},
-    {"Damp", "%", "%", 0.3f, 0.0f, 100.0f},
-    {"Input BW", "%", "%", 0.7f, 0.0f, 100.0f},
-    {"Dry", "dB", "dB", 0.9f, kMinLevelDb, 0.0f},
-    {"Wet", "dB", "dB", 0.8f, kMinLevelDb, 0.0f},
-    {"Early", "dB", "dB", 0.6f, kMinLevelDb, 0.0f},
-    {"Tail", "dB", "dB", 1.0f, kMinLevelDb, 0.0f},
+const ParameterInfo kParameters[kNumSettings] = {
+    {"Size", "meters", "m", 0.5f, 1.0f, kMaxRoomSize, false},
+    {"Time", "seconds", "s", 0.1f, kMinReverbTime, static_cast<float>(kMaxReverbTime), false},
+    {"Damp", "%", "%", 0.3f, 0.0f, 100.0f, false},
+    {"Input BW", "%", "%", 0.7f, 0.0f, 100.0f, false},
+    {"Dry", "dB", "dB", 0.9f, kMinLevelDb, 0.0f, false},
+    {"Wet", "dB", "dB", 0.8f, kMinLevelDb, 0.0f, false},
+    {"Early", "dB", "dB", 0.6f, kMinLevelDb, 0.0f, false},
+    {"Tail", "dB", "dB", 1.0f, kMinLevelDb, 0.0f, false},
+    {"Small rooms", "", "", 0.0f, 0.0f, 1.0f, true},
 };
 
-const ParameterInfo kNoParameter = {"error", "error", "", 0.0f, 0.0f, 0.0f};
+const ParameterInfo kNoParameter = {"error", "error", "", 0.0f, 0.0f, 0.0f, false};
 
 // The formula's inverse lands within a few floats of the answer; the search
 // goes a little further so that a flat stretch of the curve cannot hide it.
@@ -45,7 +46,7 @@ double InverseEstimate(int index, double shown)
 
 const ParameterInfo& Parameter(int index)
 {
-    return IsParameter(index) ? kParameters[index] : kNoParameter;
+    return IsSetting(index) ? kParameters[index] : kNoParameter;
 }
 
 float RoomSizeFor(double value)
@@ -87,6 +88,11 @@ float LevelDbFor(double value)
     return level;
 }
 
+float SwitchFor(double value)
+{
+    return value >= 0.5 ? 1.0f : 0.0f;
+}
+
 double ShownValue(int index, float value)
 {
     const TuningFpMode mode;
@@ -99,14 +105,17 @@ double ShownValue(int index, float value)
     case 5:
     case 6:
     case 7: return LevelDbFor(value);
+    case kSmallRooms: return SwitchFor(value);
     default: return 0.0;
     }
 }
 
 float NormalizedValue(int index, double shown)
 {
-    if (!IsParameter(index))
+    if (!IsSetting(index))
         return 0.0f;
+    if (Parameter(index).isSwitch)
+        return SwitchFor(shown);
     const TuningFpMode mode;
     const ParameterInfo& info = Parameter(index);
     shown = std::isnan(shown) ? info.minShown : std::clamp(shown, double{info.minShown}, double{info.maxShown});

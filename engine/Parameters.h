@@ -1,12 +1,17 @@
 #pragma once
 
-// The eight parameters in one table: what a host, the program bank, the
-// command line and the tests know of them, and the one mapping from a
-// normalized value to the setting the engine applies and a user reads.
+// The parameters in one table: what a host, the program bank, the command
+// line and the tests know of them, and the one mapping from a normalized
+// value to the setting the engine applies and a user reads.
 
 namespace corvalen {
 
+// The reverb's eight, all that the VST 2 module offers.
 inline constexpr int kNumParameters = 8;
+// And one switch beyond them, offered by the other formats and kept in the
+// settings, programs and state of every one: small rooms (off as built).
+inline constexpr int kSmallRooms = 8;
+inline constexpr int kNumSettings = 9;
 
 // The indices of the parameters that code singles out; the four levels
 // (dry, wet, early, tail) follow them.
@@ -31,6 +36,7 @@ struct ParameterInfo {
     float defaultValue; // normalized: the value every program starts with
     float minShown;     // the range of the shown value, in the unit
     float maxShown;
+    bool isSwitch;      // off (0) or on (1), nothing between
 };
 
 // Indices are compared as unsigned, so a negative one is out of range too.
@@ -39,7 +45,12 @@ inline constexpr bool IsParameter(int index)
     return static_cast<unsigned>(index) < static_cast<unsigned>(kNumParameters);
 }
 
-// Index 0 to 7; any other index gets the entry named "error".
+inline constexpr bool IsSetting(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kNumSettings);
+}
+
+// Index 0 to 8 (kSmallRooms last); any other index gets the entry named "error".
 const ParameterInfo& Parameter(int index);
 
 // The settings the tuning applies for a normalized value, each rounded to
@@ -48,6 +59,7 @@ float RoomSizeFor(double value);   // metres, 300 v² within 1..300
 float ReverbTimeFor(double value); // seconds, 0.1 + 359.9 v² within 0.1..360
 float UnitFraction(double value);  // damping and input bandwidth: v within 0..1
 float LevelDbFor(double value);    // (1 - v) × -90 within -90..0; NaN is -90, off
+float SwitchFor(double value);     // a switch: 1 (on) from 0.5 up, 0 otherwise and for NaN
 
 // What a parameter shows for a normalized value, in its unit: the setting
 // the engine applies, never a second formula. 0 for an index out of range.

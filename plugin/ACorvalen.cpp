@@ -43,29 +43,32 @@ void ACorvalen::processReplacing(float** inputs, float** outputs, vst2::VstInt32
     core.Process(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames);
 }
 
+// The VST 2 module offers the reverb's eight parameters and no more: small
+// rooms, the core's ninth, is out of range here like any other index.
 void ACorvalen::setParameter(vst2::VstInt32 index, float value)
 {
-    core.SetParameter(index, value);
+    if (IsParameter(index))
+        core.SetParameter(index, value);
 }
 
 float ACorvalen::getParameter(vst2::VstInt32 index)
 {
-    return core.GetParameter(index);
+    return IsParameter(index) ? core.GetParameter(index) : 0.0f;
 }
 
 void ACorvalen::getParameterName(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, Parameter(index).name, vst2::kVstMaxParamStrLen);
+    CopyBounded(text, Parameter(IsParameter(index) ? index : -1).name, vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterLabel(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, Parameter(index).label, vst2::kVstMaxParamStrLen);
+    CopyBounded(text, Parameter(IsParameter(index) ? index : -1).label, vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterDisplay(vst2::VstInt32 index, char* text)
 {
-    core.GetParameterDisplay(index, text);
+    core.GetParameterDisplay(IsParameter(index) ? index : -1, text);
 }
 
 void ACorvalen::setProgram(vst2::VstInt32 program)

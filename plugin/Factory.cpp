@@ -20,3 +20,8 @@ vst2::AEffect* VSTCALLBACK CorvalenPluginMain(vst2::HostCallback audioMaster)
     vst2::AudioEffect* effect = createEffectInstance(audioMaster);
     return effect ? effect->getAeffect() : nullptr;
 }
+
+corvalen::PluginCore& BuiltInCore(vst2::AEffect& record)
+{
+    return static_cast<corvalen::ACorvalen*>(static_cast<vst2::AudioEffect*>(record.object))->core;
+}

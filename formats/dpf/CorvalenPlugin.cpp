@@ -22,7 +22,7 @@ float Shown(uint32_t index, float normalized)
 } // namespace
 
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumParameters, corvalen::kNumPrograms, 1)
+    : Plugin(corvalen::kNumSettings, corvalen::kNumPrograms, 1)
 {
 }
 
@@ -36,6 +36,8 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
 {
     const corvalen::ParameterInfo& info = corvalen::Parameter(static_cast<int>(index));
     parameter.hints = kParameterIsAutomatable;
+    if (info.isSwitch)
+        parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
     parameter.name = info.name;
     parameter.unit = info.unit;
     // "Input BW" becomes input_bw: LV2 and DPF's saved parameters need a plain symbol.

@@ -63,5 +63,27 @@ TEST(DecayMatchesTimeDisplay, ShortTimesAreReportedAsTheyMeasureWithANote)
     EXPECT_NE(analysis.out.find("note: "), std::string::npos) << analysis.out;
 }
 
+// Small rooms: with the diffusion following Size, a booth of 3 m and 0.2 s
+// decays as one, in render and ir alike; another module has no such switch.
+TEST(SmallRooms, ThreeMetresAndAFifthOfASecondSoundLikeABooth)
+{
+    Scratch scratch;
+    const ToolResult ir = scratch.Run({"ir", "ir.wav", "--size", "3m", "--time", "0.2s", "--dry", "-90dB", "--small-rooms", "--tail", "2s"});
+    ASSERT_EQ(ir.status, 0) << ir.err;
+    const ToolResult analysis = scratch.Run({"analyze", "ir.wav"});
+    ASSERT_EQ(analysis.status, 0) << analysis.err;
+    EXPECT_LE(Column(analysis.out, "  broadband", 2), 0.6) << analysis.out;
+    EXPECT_LE(Column(analysis.out, "  broadband", 0), 0.5) << analysis.out;
+    EXPECT_GE(Column(analysis.out, "early/late energy:", 1), 5.0) << analysis.out;
+
+    ASSERT_EQ(scratch.Run({"render", "ir.wav", "as-built.wav", "--size", "3m", "--tail", "0"}).status, 0);
+    ASSERT_EQ(scratch.Run({"render", "ir.wav", "small.wav", "--size", "3m", "--tail", "0", "--small-rooms"}).status, 0);
+    EXPECT_NE(scratch.Shell("cmp -s as-built.wav small.wav").status, 0) << "render takes the switch too";
+
+    const ToolResult other = scratch.Run({"ir", "x.wav", "--plugin", "/nonexistent.so", "--small-rooms"});
+    EXPECT_EQ(other.status, 2) << other.err;
+    EXPECT_NE(other.err.find("--small-rooms"), std::string::npos) << other.err;
+}
+
 } // namespace
 } // namespace corvalen::cli::test

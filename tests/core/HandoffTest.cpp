@@ -28,7 +28,7 @@ Settings Filled(float value, float tapDecay)
 
 bool Same(const Settings& a, const Settings& b)
 {
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         if (!SameValue(a.values[i], b.values[i]))
             return false;
     return SameValue(a.tapDecayTime, b.tapDecayTime);

@@ -119,8 +119,19 @@ TEST(Parameters, TableHoldsWhatHostsShow)
         EXPECT_EQ(Parameter(i).defaultValue, rows[i].defaultValue);
         EXPECT_EQ(Text(i, rows[i].defaultValue), rows[i].shownDefault);
     }
-    for (int index : {-1, 8, 1 << 30}) {
+    // Small rooms, beyond the eight: a switch, off unless set from 0.5 up.
+    EXPECT_FALSE(IsParameter(kSmallRooms));
+    EXPECT_TRUE(IsSetting(kSmallRooms));
+    EXPECT_STREQ(Parameter(kSmallRooms).name, "Small rooms");
+    EXPECT_TRUE(Parameter(kSmallRooms).isSwitch);
+    EXPECT_EQ(Parameter(kSmallRooms).defaultValue, 0.0f);
+    for (const auto& [shown, normalized] : {std::pair{0.0, 0.0f}, {0.49, 0.0f}, {0.5, 1.0f}, {1.0, 1.0f}, {7.0, 1.0f}}) {
+        EXPECT_EQ(NormalizedValue(kSmallRooms, shown), normalized) << shown;
+        EXPECT_EQ(ShownValue(kSmallRooms, static_cast<float>(shown)), normalized) << shown;
+    }
+    for (int index : {-1, 9, 1 << 30}) {
         EXPECT_FALSE(IsParameter(index));
+        EXPECT_FALSE(IsSetting(index));
         EXPECT_STREQ(Parameter(index).name, "error");
         EXPECT_EQ(Text(index, 0.5f), "0.000");
         EXPECT_EQ(NormalizedValue(index, 3.0), 0.0f);

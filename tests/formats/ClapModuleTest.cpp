@@ -44,8 +44,10 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
     EXPECT_STREQ(fx.descriptor().id, "com.varnhold.corvalen");
     EXPECT_STREQ(fx.descriptor().name, "Corvalen");
     EXPECT_STREQ(fx.descriptor().vendor, "Varnhold");
-    ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumParameters));
-    for (int i = 0; i < corvalen::kNumParameters; ++i) {
+    // The eight of the VST 2 module and small rooms, a switch.
+    ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumSettings));
+    EXPECT_TRUE(fx.parameterInfo(corvalen::kSmallRooms).flags & CLAP_PARAM_IS_STEPPED);
+    for (int i = 0; i < corvalen::kNumSettings; ++i) {
         const corvalen::ParameterInfo& table = corvalen::Parameter(i);
         const clap_param_info_t info = fx.parameterInfo(static_cast<std::uint32_t>(i));
         SCOPED_TRACE(table.name);

@@ -42,6 +42,6 @@ grep -q "dry = -30.000000" "$work/jalv.out" || fail "the control given with -c i
 grep -q "size = 120.000000" "$work/jalv.out" || fail "set size 120 did not take"
 [ "$(grep -c "^.*$uri#preset0[01][0-9] (--- [0-9]*)" "$work/jalv.out")" -eq 16 ] || fail "not 16 presets"
 # After the preset, program 3's values are back in force.
-tail -n 9 "$work/jalv.out" | grep -q "size = 75.000000" || fail "the preset did not bring back 75 m"
+tail -n 10 "$work/jalv.out" | grep -q "size = 75.000000" || fail "the preset did not bring back 75 m"
 ! grep -qi "assertion failure\|error" "$work/jalv.out" || fail "jalv or the plug-in reported an error"
 echo "jalv ran the plug-in under jackd -d dummy"

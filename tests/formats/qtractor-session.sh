@@ -237,6 +237,7 @@ param 4 Dry -9
 param 5 Wet -18
 param 6 Early -36
 param 7 Tail 0
+param 8 Small rooms 0
 state size 75
 state time 3.699
 state damp 30
@@ -245,6 +246,7 @@ state dry -9
 state wet -18
 state early -36
 state tail 0
+state small_rooms 0
 state bank CRVL
 EOF
 diff -u "$work/fresh.expected" "$work/fresh.txt" || fail "the saved session does not hold the fresh instance"
