@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,57 @@ TEST_F(Lv2FileTest, PresetsAreTheSixteenPrograms)
 
     const Stereo out = Render(input, 44100, {}, "-P '--- 12'");
     EXPECT_EQ(out, Vst2Render(input, 44100.0f));
+}
+
+// The number `skip` words after a label in corvalen analyze's report.
+double NumberAfter(const std::string& report, const std::string& label, int skip)
+{
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos)
+        return std::nan("");
+    std::istringstream words(report.substr(at + label.size()));
+    std::string word;
+    for (int i = 0; i <= skip; ++i)
+        words >> word;
+    return std::strtod(word.c_str(), nullptr);
+}
+
+// Small rooms on: a booth (3 m, 0.2 s) decays as one, as corvalen analyze
+// measures the wet impulse response lv2file rendered. Off, the same port
+// given as 0 leaves every render the VST 2 module's.
+TEST_F(Lv2FileTest, SmallRoomsMakeABoothAndOffChangesNothing)
+{
+#ifndef CORVALEN_TOOL
+    GTEST_SKIP() << "corvalen is not built";
+#else
+    constexpr int kRate = 48000;
+    Stereo impulse(kRate * 2);
+    impulse.left[0] = 1.0f;
+    const std::vector<std::string> booth = {"size:3", "time:0.2", "dry:-90"};
+    std::vector<std::string> on = booth;
+    on.push_back("small_rooms:1");
+    const Stereo ir = Render(impulse, kRate, on);
+    const fs::path file = dir / "booth.wav", report = dir / "booth.txt";
+    WriteFloatWav(file, ir, kRate);
+    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
+    std::ifstream text(report);
+    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_LE(NumberAfter(said, "  broadband", 0), 0.5) << "EDT\n" << said;
+    EXPECT_LE(NumberAfter(said, "  broadband", 4), 0.6) << "T30\n" << said;
+    EXPECT_GE(NumberAfter(said, "C80", 0), 5.0) << "C80\n" << said;
+
+    std::vector<Setting> settings;
+    for (const auto& [index, shown] : {std::pair{0, 3.0}, {1, 0.2}, {4, -90.0}})
+        settings.push_back({index, corvalen::NormalizedValue(index, shown)});
+    std::vector<std::string> off = booth;
+    off.push_back("small_rooms:0");
+    for (const Stereo& in : {impulse, input}) {
+        const Stereo out = Render(in, kRate, off);
+        const Stereo reference = Vst2Render(in, static_cast<float>(kRate), settings);
+        EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+        EXPECT_NE(Render(in, kRate, on), reference);
+    }
+#endif
 }
 
 } // namespace

@@ -225,7 +225,9 @@ TEST_P(ArdourSession, ReopensWithTheSoundItWasSavedWith)
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
     // What Ardour shows once the user is done: the settings took.
-    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(kNumParameters)) << Trouble(played);
+    // Small rooms too, beyond the VST 2 module's eight.
+    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(format.normalized ? kNumParameters : kNumSettings))
+        << Trouble(played);
     for (const Setting& s : session.settings) {
         const int index = IndexOf(s.name);
         const double wanted = format.normalized ? s.value : ShownValue(index, s.value);
