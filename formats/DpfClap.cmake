@@ -5,6 +5,10 @@ function(corvalen_dpf_clap NAME)
   dpf__add_plugin_main("${NAME}-clap" "clap")
   dpf__set_module_export_list("${NAME}-clap" "clap")
   target_link_libraries("${NAME}-clap" PRIVATE "${NAME}-dsp")
+  if(TARGET "${NAME}-ui")
+    dpf__add_ui_main("${NAME}-clap" "clap" ON)
+    target_link_libraries("${NAME}-clap" PRIVATE "${NAME}-ui")
+  endif()
   set_target_properties("${NAME}-clap" PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"
     RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin"

@@ -10,7 +10,14 @@
 
 #define DISTRHO_PLUGIN_NUM_INPUTS 2
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 2
-#define DISTRHO_PLUGIN_HAS_UI 0
+// The editor (formats/editor): DGL with NanoVG over OpenGL, the same drawing
+// on Linux and Windows. The LV2 editor is a module of its own, so the DSP
+// module links no display library.
+#define DISTRHO_PLUGIN_HAS_UI 1
+#define DISTRHO_UI_USE_NANOVG 1
+#define DISTRHO_UI_USER_RESIZABLE 0
+#define DISTRHO_UI_DEFAULT_WIDTH 780
+#define DISTRHO_UI_DEFAULT_HEIGHT 480
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
 
 // The 16 programs, and the whole state as one blob of the core.

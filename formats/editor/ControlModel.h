@@ -1,0 +1,33 @@
+#pragma once
+
+// What the editor knows of a parameter, read from the core's table like
+// everything a host sees: its travel, its value text, program 0's value.
+// A control's travel is the normalized value the VST 2 module and the bank
+// hold, so a drag covers the range as the design spreads it (Size and Time
+// on v², finer where small rooms and short times are), and the editor sends
+// the host the value in its units, as the host shows it.
+
+#include <cstddef>
+
+namespace corvalen::editor {
+
+// Where a shown value sits on the control, 0 to 1.
+float PositionOf(int index, float shown);
+// The shown value at a place on the control (clamped to 0..1 first).
+float ShownAt(int index, float position);
+// Program 0's value, in the unit: what a double-click goes back to.
+float DefaultShown(int index);
+// An on/off parameter: its range in units is 0 to 1 and it has no unit.
+bool IsSwitch(int index);
+
+// The value as a musician reads it: "75.0 m", "3.70 s", "30 %", "-9.0 dB",
+// "off" for a level at the floor, "on"/"off" for a switch.
+void FormatValue(int index, float shown, char* text, std::size_t size);
+
+// A drag: the travel moves by the pointer's way across the control's width,
+// a tenth as far with Shift held.
+float DraggedPosition(float startPosition, double movedPixels, double widthPixels, bool fine);
+// One wheel step: a hundredth of the travel, a thousandth with Shift.
+float WheelPosition(float position, double steps, bool fine);
+
+} // namespace corvalen::editor

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DistrhoUI.hpp"
+#include "Parameters.h"
+#include "PresetList.h"
+
+#include <vector>
+
+START_NAMESPACE_DISTRHO
+
+// Corvalen's editor: a view of the plug-in. It holds the values the host
+// hands it (in the units the host shows) and sends a musician's changes back
+// as the host's own parameter changes, each inside an edit gesture so hosts
+// record automation. It never reaches into the plug-in's instance.
+class CorvalenUI : public UI {
+public:
+    CorvalenUI();
+
+protected:
+    void parameterChanged(uint32_t index, float value) override;
+    void programLoaded(uint32_t index) override;
+    void stateChanged(const char*, const char*) override {}
+
+    void onNanoDisplay() override;
+    bool onMouse(const MouseEvent& event) override;
+    bool onMotion(const MotionEvent& event) override;
+    bool onScroll(const ScrollEvent& event) override;
+
+private:
+    // The pointer in layout units, whatever the scale.
+    double Unscaled(double pixels) const;
+    int RowAt(double x, double y) const;
+
+    // A change of one control from the editor: the value shown here at
+    // once, the host told inside a gesture.
+    void BeginEdit(int index);
+    void Edit(int index, float shown);
+    void EndEdit(int index);
+    void EditWhole(int index, float shown);
+    void ChoosePreset(int preset);
+
+    void DrawHeader();
+    void DrawControl(int index);
+    void DrawPresetList();
+
+    float shown_[corvalen::kNumParameters];
+    std::vector<corvalen::editor::Preset> presets_;
+    int chosenPreset_ = 0;
+    bool presetListOpen_ = false;
+
+    // The drag in progress, if any.
+    int dragIndex_ = -1;
+    double dragStartX_ = 0.0;
+    float dragStartPosition_ = 0.0f;
+    bool dragFine_ = false;
+    // The last press, to tell a double-click.
+    int lastPressRow_ = -1;
+    uint lastPressTime_ = 0;
+
+    FontId font_ = -1;
+};
+
+END_NAMESPACE_DISTRHO

@@ -1,0 +1,268 @@
+// An LV2 UI host for testing the editor, never shipped: it loads the
+// bundle's UI module, gives it a window of its own on the X display, hands
+// it control values and prints what the editor sends back.
+//
+//   corvalen-lv2ui-host BUNDLE [--scale F] [--rate HZ]
+//
+// Standard input takes one command a line:
+//   set SYMBOL VALUE   a control's value, as a host passes a port's value in
+//   quit
+// Standard output gets one line per event, flushed at once:
+//   layout NAME X Y W H        where the editor draws a thing, in window pixels
+//   ready WIDTH HEIGHT         the editor is up, at this size
+//   write SYMBOL VALUE         the editor set a control (a port write)
+//   touch SYMBOL 1|0           the editor began or ended a gesture
+//   message PORT SIZE          the editor wrote anything else to a port
+//   set SYMBOL                 a set command was passed in
+
+#include "EditorLayout.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace layout = corvalen::editor::layout;
+
+struct Port {
+    std::uint32_t index;
+    std::string symbol;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "lv2ui-host: cannot read %s\n", path.c_str());
+        std::exit(2);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The control ports, in index order, as DPF's generator writes them: each
+// port's lv2:index comes before its lv2:symbol.
+std::vector<Port> ControlPorts(const std::string& ttl)
+{
+    std::vector<Port> ports;
+    const std::regex port(R"re(a lv2:InputPort, lv2:ControlPort ;\s*lv2:index (\d+) ;\s*lv2:name "[^"]*" ;\s*lv2:symbol "([^"]+)")re");
+    for (auto it = std::sregex_iterator(ttl.begin(), ttl.end(), port); it != std::sregex_iterator(); ++it)
+        ports.push_back({static_cast<std::uint32_t>(std::stoul((*it)[1])), (*it)[2]});
+    return ports;
+}
+
+std::string UiBinary(const std::string& manifest)
+{
+    std::smatch match;
+    if (!std::regex_search(manifest, match, std::regex(R"(ui:binary <([^>]+)>)"))) {
+        std::fprintf(stderr, "lv2ui-host: the manifest names no UI binary\n");
+        std::exit(2);
+    }
+    return match[1];
+}
+
+struct Host {
+    std::vector<std::string> uris;
+    std::vector<Port> ports;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+Host host;
+
+LV2_URID Map(LV2_URID_Map_Handle, const char* uri)
+{
+    for (std::size_t i = 0; i < host.uris.size(); ++i)
+        if (host.uris[i] == uri)
+            return static_cast<LV2_URID>(i + 1);
+    host.uris.emplace_back(uri);
+    return static_cast<LV2_URID>(host.uris.size());
+}
+
+const char* SymbolOf(std::uint32_t index)
+{
+    for (const Port& port : host.ports)
+        if (port.index == index)
+            return port.symbol.c_str();
+    return nullptr;
+}
+
+void Write(LV2UI_Controller, std::uint32_t index, std::uint32_t size, std::uint32_t format, const void* buffer)
+{
+    const char* symbol = SymbolOf(index);
+    if (format == 0 && size == sizeof(float) && symbol)
+        std::printf("write %s %.9g\n", symbol, static_cast<double>(*static_cast<const float*>(buffer)));
+    else
+        std::printf("message %u %u\n", index, size);
+    std::fflush(stdout);
+}
+
+void Touch(LV2UI_Feature_Handle, std::uint32_t index, bool grabbed)
+{
+    const char* symbol = SymbolOf(index);
+    std::printf("touch %s %d\n", symbol ? symbol : "?", grabbed ? 1 : 0);
+    std::fflush(stdout);
+}
+
+int Resize(LV2UI_Feature_Handle, int width, int height)
+{
+    XResizeWindow(host.display, host.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(host.display);
+    return 0;
+}
+
+void PrintBox(const char* name, const layout::Box& box, float zoom)
+{
+    std::printf("layout %s %d %d %d %d\n", name, static_cast<int>(box.x * zoom), static_cast<int>(box.y * zoom),
+                static_cast<int>(box.w * zoom), static_cast<int>(box.h * zoom));
+}
+
+void PrintLayout(float zoom)
+{
+    for (std::size_t i = 0; i < host.ports.size() && i < static_cast<std::size_t>(corvalen::kNumParameters); ++i) {
+        PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(static_cast<int>(i)), zoom);
+        PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(static_cast<int>(i)), zoom);
+    }
+    PrintBox("preset-previous", layout::kPresetPrevious, zoom);
+    PrintBox("preset-name", layout::kPresetName, zoom);
+    PrintBox("preset-next", layout::kPresetNext, zoom);
+    PrintBox("preset-list", layout::kPresetList, zoom);
+    std::printf("layout preset-list-row %d %d\n", static_cast<int>(layout::kPresetListRow * zoom), layout::kPresetListRows);
+    PrintBox("decay-headline", layout::kDecayHeadline, zoom);
+    PrintBox("decay-plot", layout::kDecayPlot, zoom);
+    PrintBox("decay-table", layout::kDecayTable, zoom);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s BUNDLE [--scale F] [--rate HZ]\n", argv[0]);
+        return 2;
+    }
+    const std::string bundle = std::string(argv[1]) + "/";
+    float scale = 0.0f;
+    float rate = 44100.0f;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--scale") == 0)
+            scale = std::strtof(argv[i + 1], nullptr);
+        else if (std::strcmp(argv[i], "--rate") == 0)
+            rate = std::strtof(argv[i + 1], nullptr);
+    }
+    const std::string manifest = ReadFile(bundle + "manifest.ttl");
+    const std::string dspTtl = ReadFile(bundle + "Corvalen_dsp.ttl");
+    host.ports = ControlPorts(dspTtl);
+    const std::string binary = bundle + UiBinary(manifest);
+
+    host.display = XOpenDisplay(nullptr);
+    if (!host.display) {
+        std::fprintf(stderr, "lv2ui-host: no X display\n");
+        return 77;
+    }
+    const float zoom = scale > 0.0f ? scale : 1.0f;
+    host.window = XCreateSimpleWindow(host.display, DefaultRootWindow(host.display), 0, 0,
+                                      static_cast<unsigned>(layout::kWidth * zoom), static_cast<unsigned>(layout::kHeight * zoom), 0, 0, 0);
+    XStoreName(host.display, host.window, "corvalen-lv2ui-host");
+    XMapRaised(host.display, host.window);
+    XSync(host.display, False);
+
+    void* module = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "lv2ui-host: %s\n", dlerror());
+        return 2;
+    }
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(module, "lv2ui_descriptor"));
+    const LV2UI_Descriptor* descriptor = entry ? entry(0) : nullptr;
+    if (!descriptor) {
+        std::fprintf(stderr, "lv2ui-host: %s has no UI descriptor\n", binary.c_str());
+        return 2;
+    }
+
+    LV2_URID_Map map{nullptr, Map};
+    const LV2_URID floatType = Map(nullptr, LV2_ATOM__Float);
+    std::vector<LV2_Options_Option> options;
+    options.push_back({LV2_OPTIONS_INSTANCE, 0, Map(nullptr, LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &rate});
+    if (scale > 0.0f)
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, Map(nullptr, LV2_UI__scaleFactor), sizeof(float), floatType, &scale});
+    options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+    LV2UI_Touch touch{nullptr, Touch};
+    LV2UI_Resize resize{nullptr, Resize};
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, options.data()};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host.window)};
+    const LV2_Feature touchFeature{LV2_UI__touch, &touch};
+    const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature* features[] = {&mapFeature, &optionsFeature, &parentFeature, &touchFeature, &resizeFeature, nullptr};
+
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle ui = descriptor->instantiate(descriptor, "urn:varnhold:corvalen", bundle.c_str(), Write, nullptr, &widget, features);
+    if (!ui) {
+        std::fprintf(stderr, "lv2ui-host: the editor did not start\n");
+        return 1;
+    }
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*>(
+        descriptor->extension_data ? descriptor->extension_data(LV2_UI__idleInterface) : nullptr);
+
+    PrintLayout(zoom);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(host.display, host.window, &attributes);
+    std::printf("ready %d %d\n", attributes.width, attributes.height);
+    std::fflush(stdout);
+
+    std::string line;
+    bool running = true;
+    while (running) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 10) > 0) {
+            char buffer[512];
+            if (!std::fgets(buffer, sizeof buffer, stdin))
+                break;
+            std::istringstream command(buffer);
+            std::string verb;
+            command >> verb;
+            if (verb == "quit") {
+                running = false;
+            } else if (verb == "set") {
+                std::string symbol;
+                float value = 0.0f;
+                command >> symbol >> value;
+                for (const Port& port : host.ports)
+                    if (port.symbol == symbol)
+                        descriptor->port_event(ui, port.index, sizeof value, 0, &value);
+                std::printf("set %s\n", symbol.c_str());
+                std::fflush(stdout);
+            }
+        }
+        while (XPending(host.display)) {
+            XEvent event;
+            XNextEvent(host.display, &event);
+        }
+        if (idle && idle->idle(ui) != 0)
+            running = false;
+    }
+    descriptor->cleanup(ui);
+    XDestroyWindow(host.display, host.window);
+    XCloseDisplay(host.display);
+    dlclose(module);
+    return 0;
+}
