@@ -18,6 +18,13 @@
 #define DISTRHO_UI_USER_RESIZABLE 0
 #define DISTRHO_UI_DEFAULT_WIDTH 780
 #define DISTRHO_UI_DEFAULT_HEIGHT 480
+// In VST3, one class for processing, parameters and the editor, as without
+// an editor: DPF's separate controller would put two parameters of its own
+// before ours and move every parameter id that saved sessions hold. The
+// editor does not use the instance it could reach.
+#ifdef DISTRHO_PLUGIN_TARGET_VST3
+#define DISTRHO_PLUGIN_WANT_DIRECT_ACCESS 1
+#endif
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
 
 // The 16 programs, and the whole state as one blob of the core.

@@ -2,6 +2,7 @@
 
 #include "ControlModel.h"
 #include "EditorLayout.h"
+#include "Report.h"
 
 #include <cstdio>
 
@@ -27,9 +28,19 @@ const Color kBarActive(140, 205, 245);
 } // namespace
 
 CorvalenUI::CorvalenUI()
-    : UI(static_cast<uint>(layout::kWidth), static_cast<uint>(layout::kHeight), true),
+    : UI(static_cast<uint>(layout::kWidth), static_cast<uint>(layout::kHeight)),
       presets_(ed::AvailablePresets())
 {
+    // The host's scale factor, applied here rather than by DGL's automatic
+    // scaling, whose viewport does not follow the window in DPF 1.6: the
+    // window grows by it, and the drawing and the pointer are scaled to the
+    // layout's units.
+    const double zoom = getScaleFactor();
+    const uint width = static_cast<uint>(layout::kWidth * zoom + 0.5);
+    const uint height = static_cast<uint>(layout::kHeight * zoom + 0.5);
+    setGeometryConstraints(width, height, true, false);
+    if (zoom != 1.0)
+        setSize(width, height);
     for (int i = 0; i < kNumParameters; ++i)
         shown_[i] = ed::DefaultShown(i);
     loadSharedResources();
@@ -53,6 +64,20 @@ void CorvalenUI::programLoaded(uint32_t index)
     if (index < presets_.size())
         chosenPreset_ = static_cast<int>(index);
     repaint();
+}
+
+void CorvalenUI::uiIdle()
+{
+    if (reshaped_) {
+        reshaped_ = false;
+        repaint();
+    }
+}
+
+void CorvalenUI::uiReshape(uint width, uint height)
+{
+    UI::uiReshape(width, height);
+    reshaped_ = true;
 }
 
 double CorvalenUI::Unscaled(double pixels) const
@@ -101,6 +126,7 @@ void CorvalenUI::ChoosePreset(int preset)
         return;
     preset = (preset % count + count) % count;
     chosenPreset_ = preset;
+    ed::Report("chose %s", presets_[preset].name.c_str());
     // In index order, as the plug-in applies a program: Size before Time.
     for (int i = 0; i < kNumParameters; ++i)
         EditWhole(i, ed::ShownAt(i, presets_[preset].values[i]));

@@ -21,6 +21,8 @@ protected:
     void programLoaded(uint32_t index) override;
     void stateChanged(const char*, const char*) override {}
 
+    void uiIdle() override;
+    void uiReshape(uint width, uint height) override;
     void onNanoDisplay() override;
     bool onMouse(const MouseEvent& event) override;
     bool onMotion(const MotionEvent& event) override;
@@ -58,6 +60,9 @@ private:
     uint lastPressTime_ = 0;
 
     FontId font_ = -1;
+    // Drawn again at the next idle after the window took a new size: the
+    // frame drawn in the same turn can miss the resized surface.
+    bool reshaped_ = false;
 };
 
 END_NAMESPACE_DISTRHO

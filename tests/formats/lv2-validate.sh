@@ -18,7 +18,7 @@ ours=$(echo "$report" | awk '
   /^       / && block != "" { block = block " " $0; next }
   { if (block != "") print block; block = "" }
   END { if (block != "") print block }' |
-  grep '^error:' | grep -v 'kxstudio.sf.net/ns/lv2ext/programs#Interface')
+  grep '^error:' | grep -v -E 'kxstudio.sf.net/ns/lv2ext/programs#(UI)?Interface')
 if [ -n "$ours" ]; then
   echo "FAIL: errors in the bundle's own description:"
   echo "$ours"

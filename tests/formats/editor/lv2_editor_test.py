@@ -1,0 +1,186 @@
+"""The LV2 editor in our UI host under Xvfb: it draws, follows the host,
+and sends the host what a musician does with it.
+
+    lv2_editor_test.py HOST BUNDLE [unittest arguments]
+"""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from editor_session import EditorSession, difference, region, writes  # noqa: E402
+
+HOST, BUNDLE = sys.argv[1], sys.argv[2]
+
+# Each control with a value in its range that differs from program 0's.
+HOST_VALUES = {
+    "size": 200.0, "time": 20.0, "damp": 80.0, "input_bw": 20.0,
+    "dry": -30.0, "wet": -3.0, "early": -60.0, "tail": -20.0,
+}
+RANGES = {
+    "size": (1.0, 300.0), "time": (0.1, 360.0), "damp": (0.0, 100.0), "input_bw": (0.0, 100.0),
+    "dry": (-90.0, 0.0), "wet": (-90.0, 0.0), "early": (-90.0, 0.0), "tail": (-90.0, 0.0),
+}
+DEFAULTS = {
+    "size": 75.0, "time": 3.699, "damp": 30.0, "input_bw": 70.0,
+    "dry": -9.0, "wet": -18.0, "early": -36.0, "tail": 0.0,
+}
+# Unchanged pixels differ by nothing; a redrawn value text and bar by far more.
+CHANGED = 1.0
+
+
+def controls(session):
+    return [name[4:] for name in session.layout if name.startswith("row:")]
+
+
+def lv2_presets():
+    """Each LV2 preset of the bundle: its label and its port values."""
+    manifest = open(os.path.join(BUNDLE, "manifest.ttl")).read()
+    labels = dict(re.findall(r"<([^>]+)>\s+a pset:Preset ;.*?rdfs:label \"([^\"]*)\"", manifest, re.S))
+    text = open(os.path.join(BUNDLE, "presets.ttl")).read()
+    presets = {}
+    for block in re.split(r"\n(?=<)", text):
+        head = re.match(r"<([^>]+#preset\d+)>", block)
+        if not head:
+            continue
+        uri, body = head.group(1), block
+        values = {s: float(v) for s, v in re.findall(r'lv2:symbol "([^"]+)" ;\s*pset:value ([-0-9.eE+]+)', body)}
+        presets[labels.get(uri, uri)] = values
+    return presets
+
+
+class Editor(unittest.TestCase):
+    def setUp(self):
+        self.session = EditorSession(HOST, BUNDLE)
+        self.addCleanup(self.session.close)
+
+    def test_window_draws(self):
+        shot = self.session.shot()
+        colours = shot.getcolors(shot.size[0] * shot.size[1])
+        self.assertGreater(len(colours), 20, "the window is (nearly) one colour: nothing drawn")
+        for name in controls(self.session):
+            bar = region(shot, self.session.layout["bar:" + name])
+            row = region(shot, self.session.layout["row:" + name])
+            self.assertGreater(len(bar.getcolors(bar.size[0] * bar.size[1])), 1, f"no bar drawn for {name}")
+            self.assertGreater(len(row.getcolors(row.size[0] * row.size[1])), 4, f"no text drawn for {name}")
+
+    def test_each_control_set_by_the_host_redraws_where_it_is(self):
+        session = self.session
+        names = controls(session)
+        self.assertEqual(sorted(HOST_VALUES), sorted(n for n in names if n in HOST_VALUES))
+        for name in names:
+            with self.subTest(control=name):
+                before = session.shot()
+                session.set(name, HOST_VALUES.get(name, 1.0))
+                after = session.shot()
+                self.assertGreater(difference(region(before, session.layout["row:" + name]),
+                                              region(after, session.layout["row:" + name])), CHANGED,
+                                   f"{name} set by the host, its control did not change")
+                for other in names:
+                    if other != name:
+                        self.assertEqual(difference(region(before, session.layout["row:" + other]),
+                                                    region(after, session.layout["row:" + other])), 0.0,
+                                         f"{name} set by the host, {other}'s control changed")
+
+    def test_a_drag_writes_its_control_in_range_inside_a_gesture(self):
+        session = self.session
+        for name, pixels in [("size", 80), ("time", 40), ("damp", 60), ("wet", -60), ("tail", -100)]:
+            with self.subTest(control=name):
+                lines = session.drag("bar:" + name, pixels)
+                touches = [l for l in lines if l.startswith("touch ")]
+                self.assertEqual(touches[:1], [f"touch {name} 1"], lines)
+                self.assertEqual(touches[-1:], [f"touch {name} 0"], lines)
+                written = writes(lines)
+                self.assertTrue(written, f"dragging {name} wrote nothing")
+                low, high = RANGES[name]
+                for symbol, value in written:
+                    self.assertEqual(symbol, name)
+                    self.assertTrue(low <= value <= high, f"{name} written as {value}, out of {low}..{high}")
+                # The way it was dragged: right is more, left is less.
+                last = written[-1][1]
+                start = DEFAULTS[name]
+                self.assertTrue(last > start if pixels > 0 else last < start, f"{name}: {start} dragged {pixels} px gave {last}")
+
+    def test_shift_makes_a_drag_fine(self):
+        session = self.session
+        plain = writes(session.drag("bar:damp", 68))[-1][1] - DEFAULTS["damp"]
+        session.set("damp", DEFAULTS["damp"])
+        fine = writes(session.drag("bar:damp", 68, fine=True))[-1][1] - DEFAULTS["damp"]
+        # 68 px of a 340 px bar is a fifth of the travel, 20 %; with Shift a tenth of that.
+        self.assertAlmostEqual(plain, 20.0, delta=1.0)
+        self.assertAlmostEqual(fine, 2.0, delta=0.3)
+
+    def test_the_wheel_steps_a_control(self):
+        session = self.session
+        up = writes(session.wheel("bar:damp", up=True))
+        self.assertEqual(len(up), 1, up)
+        self.assertAlmostEqual(up[0][1], 31.0, places=3)
+        down = writes(session.wheel("bar:input_bw", up=False))
+        self.assertAlmostEqual(down[0][1], 69.0, places=3)
+
+    def test_double_click_restores_program_0s_value(self):
+        session = self.session
+        for name in ["size", "damp", "early"]:
+            with self.subTest(control=name):
+                session.set(name, HOST_VALUES[name])
+                written = writes(session.click("row:" + name, repeat=2))
+                self.assertTrue(written, f"double-click on {name} wrote nothing")
+                self.assertEqual(written[-1][0], name)
+                self.assertAlmostEqual(written[-1][1], DEFAULTS[name], delta=1e-3 * max(1.0, abs(DEFAULTS[name])))
+
+    def test_choosing_a_preset_applies_its_values(self):
+        session = self.session
+        presets = lv2_presets()
+        for name, value in HOST_VALUES.items():
+            session.set(name, value)
+        session.click("preset-name")
+        x, y, w, h = session.layout["preset-list"]
+        row_height, rows = session.layout["preset-list-row"]
+        entry = 4
+        session.xdotool("mousemove", x + 20, y + 4 + row_height * entry + row_height // 2, "click", 1)
+        lines = session.settle(0.8)
+        chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
+        self.assertIsNotNone(chosen, f"no preset chosen: {lines}")
+        self.assertIn(chosen, presets)
+        written = dict(writes(lines))
+        for symbol, value in presets[chosen].items():
+            self.assertIn(symbol, written, f"{chosen}: {symbol} not sent")
+            self.assertAlmostEqual(written[symbol], value, delta=1e-6 * max(1.0, abs(value)))
+        touches = [l for l in lines if l.startswith("touch ")]
+        self.assertEqual(len(touches), 2 * len(presets[chosen]), "each value inside its own gesture")
+
+
+class ScaledEditor(unittest.TestCase):
+    def test_twice_the_scale_draws_the_same_editor_twice_as_large(self):
+        one = EditorSession(HOST, BUNDLE)
+        try:
+            small = one.shot()
+        finally:
+            one.close()
+        two = EditorSession(HOST, BUNDLE, scale=2)
+        try:
+            self.assertEqual(two.size, (2 * small.size[0], 2 * small.size[1]))
+            large = two.shot()
+            # The layout the host reads doubles too.
+            self.assertEqual(two.layout["bar:size"], tuple(2 * v for v in one.layout["bar:size"]))
+            halved = large.resize(small.size)
+            for name in ["row:size", "row:tail", "preset-name"]:
+                self.assertLess(difference(region(halved, one.layout[name]), region(small, one.layout[name])), 12.0,
+                                f"{name} at 2x is not the 1x drawing enlarged")
+            # Text at 2x is drawn at twice the size, not left small: the name's
+            # ink spans about twice the rows.
+            def ink_rows(image, box):
+                part = region(image, box).convert("L")
+                return sum(1 for y in range(part.size[1]) if max(part.getpixel((x, y)) for x in range(part.size[0])) > 120)
+            x, y, w, h = one.layout["row:time"]
+            small_rows = ink_rows(small, (x, y, w, 22))
+            large_rows = ink_rows(large, (2 * x, 2 * y, 2 * w, 44))
+            self.assertGreaterEqual(small_rows, 8, "text at 1x shorter than 8 px")
+            self.assertAlmostEqual(large_rows / small_rows, 2.0, delta=0.3)
+        finally:
+            two.close()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
