@@ -26,8 +26,7 @@ float DefaultShown(int index)
 
 bool IsSwitch(int index)
 {
-    const ParameterInfo& info = Parameter(index);
-    return info.minShown == 0.0f && info.maxShown == 1.0f && info.unit[0] == '\0';
+    return Parameter(index).isSwitch;
 }
 
 void FormatValue(int index, float shown, char* text, std::size_t size)

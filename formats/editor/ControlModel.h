@@ -17,7 +17,7 @@ float PositionOf(int index, float shown);
 float ShownAt(int index, float position);
 // Program 0's value, in the unit: what a double-click goes back to.
 float DefaultShown(int index);
-// An on/off parameter: its range in units is 0 to 1 and it has no unit.
+// An on/off parameter, which a click turns over.
 bool IsSwitch(int index);
 
 // The value as a musician reads it: "75.0 m", "3.70 s", "30 %", "-9.0 dB",

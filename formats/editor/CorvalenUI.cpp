@@ -10,7 +10,7 @@ START_NAMESPACE_DISTRHO
 
 namespace {
 
-using corvalen::kNumParameters;
+using corvalen::kNumSettings;
 namespace ed = corvalen::editor;
 namespace layout = corvalen::editor::layout;
 
@@ -41,7 +41,7 @@ CorvalenUI::CorvalenUI()
     setGeometryConstraints(width, height, true, false);
     if (zoom != 1.0)
         setSize(width, height);
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         shown_[i] = ed::DefaultShown(i);
     loadSharedResources();
     font_ = findFont(NANOVG_DEJAVU_SANS_TTF);
@@ -49,7 +49,7 @@ CorvalenUI::CorvalenUI()
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kNumParameters))
+    if (index >= static_cast<uint32_t>(kNumSettings))
         return;
     shown_[index] = value;
     // Values that are a preset's name it, whoever set them.
@@ -87,7 +87,7 @@ double CorvalenUI::Unscaled(double pixels) const
 
 int CorvalenUI::RowAt(double x, double y) const
 {
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         if (layout::Row(i).Contains(x, y))
             return i;
     return -1;
@@ -128,7 +128,7 @@ void CorvalenUI::ChoosePreset(int preset)
     chosenPreset_ = preset;
     ed::Report("chose %s", presets_[preset].name.c_str());
     // In index order, as the plug-in applies a program: Size before Time.
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         EditWhole(i, ed::ShownAt(i, presets_[preset].values[i]));
     repaint();
 }
@@ -242,7 +242,7 @@ void CorvalenUI::onNanoDisplay()
     fill();
 
     DrawHeader();
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int i = 0; i < kNumSettings; ++i)
         DrawControl(i);
     if (presetListOpen_)
         DrawPresetList();

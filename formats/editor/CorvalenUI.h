@@ -45,7 +45,7 @@ private:
     void DrawControl(int index);
     void DrawPresetList();
 
-    float shown_[corvalen::kNumParameters];
+    float shown_[corvalen::kNumSettings];
     std::vector<corvalen::editor::Preset> presets_;
     int chosenPreset_ = 0;
     bool presetListOpen_ = false;

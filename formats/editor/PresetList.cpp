@@ -13,7 +13,7 @@ std::vector<Preset> AvailablePresets()
         ComposeProgramTitle(bank[p], p, title);
         Preset preset;
         preset.name = title;
-        for (int i = 0; i < kNumParameters; ++i)
+        for (int i = 0; i < kNumSettings; ++i)
             preset.values[i] = bank[p].values[i];
         presets.push_back(preset);
     }
@@ -24,7 +24,7 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown)
 {
     for (std::size_t p = 0; p < presets.size(); ++p) {
         bool same = true;
-        for (int i = 0; i < kNumParameters && same; ++i)
+        for (int i = 0; i < kNumSettings && same; ++i)
             same = static_cast<float>(ShownValue(i, presets[p].values[i])) == shown[i];
         if (same)
             return static_cast<int>(p);

@@ -14,7 +14,7 @@ namespace corvalen::editor {
 
 struct Preset {
     std::string name;
-    float values[kNumParameters];
+    float values[kNumSettings];
 };
 
 // The bank's programs as a host lists them.

@@ -138,7 +138,7 @@ void PrintBox(const char* name, const layout::Box& box, float zoom)
 
 void PrintLayout(float zoom)
 {
-    for (std::size_t i = 0; i < host.ports.size() && i < static_cast<std::size_t>(corvalen::kNumParameters); ++i) {
+    for (std::size_t i = 0; i < host.ports.size() && i < static_cast<std::size_t>(corvalen::kNumSettings); ++i) {
         PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(static_cast<int>(i)), zoom);
         PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(static_cast<int>(i)), zoom);
     }

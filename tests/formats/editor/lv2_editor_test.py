@@ -16,15 +16,16 @@ HOST, BUNDLE = sys.argv[1], sys.argv[2]
 # Each control with a value in its range that differs from program 0's.
 HOST_VALUES = {
     "size": 200.0, "time": 20.0, "damp": 80.0, "input_bw": 20.0,
-    "dry": -30.0, "wet": -3.0, "early": -60.0, "tail": -20.0,
+    "dry": -30.0, "wet": -3.0, "early": -60.0, "tail": -20.0, "small_rooms": 1.0,
 }
 RANGES = {
     "size": (1.0, 300.0), "time": (0.1, 360.0), "damp": (0.0, 100.0), "input_bw": (0.0, 100.0),
     "dry": (-90.0, 0.0), "wet": (-90.0, 0.0), "early": (-90.0, 0.0), "tail": (-90.0, 0.0),
+    "small_rooms": (0.0, 1.0),
 }
 DEFAULTS = {
     "size": 75.0, "time": 3.699, "damp": 30.0, "input_bw": 70.0,
-    "dry": -9.0, "wet": -18.0, "early": -36.0, "tail": 0.0,
+    "dry": -9.0, "wet": -18.0, "early": -36.0, "tail": 0.0, "small_rooms": 0.0,
 }
 # Unchanged pixels differ by nothing; a redrawn value text and bar by far more.
 CHANGED = 1.0
@@ -101,6 +102,19 @@ class Editor(unittest.TestCase):
                 last = written[-1][1]
                 start = DEFAULTS[name]
                 self.assertTrue(last > start if pixels > 0 else last < start, f"{name}: {start} dragged {pixels} px gave {last}")
+
+    def test_a_click_turns_a_switch_over(self):
+        session = self.session
+        switches = [name for name in controls(session) if RANGES.get(name) == (0.0, 1.0)]
+        self.assertTrue(switches, "no switch among the controls")
+        for name in switches:
+            with self.subTest(control=name):
+                lines = session.click("bar:" + name)
+                self.assertEqual([l for l in lines if l.startswith("touch ")], [f"touch {name} 1", f"touch {name} 0"])
+                self.assertEqual(writes(lines), [(name, 1.0)])
+                # Not a double-click: the second comes long after.
+                session.settle(0.5)
+                self.assertEqual(writes(session.click("bar:" + name)), [(name, 0.0)])
 
     def test_shift_makes_a_drag_fine(self):
         session = self.session
