@@ -55,6 +55,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
 {
     if (setup.smallRooms && setup.modulePath)
         throw CliError(ExitStatus::kUsage, "--small-rooms is the built-in module's; " + *setup.modulePath + " has no such switch");
+    if (setup.smooth && setup.modulePath)
+        throw CliError(ExitStatus::kUsage, "--smooth is the built-in module's; " + *setup.modulePath + " has no such mode");
     std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
     // Names are checked before anything reaches the module, so a typo never
     // half-applies a setup.
@@ -80,6 +82,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
         effect->setParameter(setting.index, setting.value);
     if (setup.smallRooms)
         BuiltInCore(*effect->record()).SetParameter(kSmallRooms, 1.0f);
+    if (setup.smooth && !BuiltInCore(*effect->record()).SetMotion(Motion::kSmooth))
+        throw CliError(ExitStatus::kModule, "no memory for the smooth engine");
     effect->resume();
     effect->dispatch(vst2::effStartProcess);
     return effect;

@@ -24,6 +24,7 @@ struct EffectSetup {
     std::optional<int> program;
     std::vector<ParameterArg> parameters;
     bool smallRooms = false; // the built-in module's switch beyond its eight parameters
+    bool smooth = false;     // the built-in module's engine in the smooth mode
 };
 
 // Throws a module error when the file does not load or what it gives is not

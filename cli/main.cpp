@@ -57,6 +57,7 @@ struct SetupOptions {
     std::optional<int> program;
     std::vector<std::string> params;
     bool smallRooms = false;
+    bool smooth = false;
 
     void AddTo(CLI::App& command)
     {
@@ -67,11 +68,13 @@ struct SetupOptions {
         command.add_option("--param", params, "set a parameter by name, for any name")->type_name("NAME=VALUE");
         command.add_flag("--small-rooms", smallRooms, "small rooms: the built-in module's diffusion follows Size, so that "
                                                       "small sizes with short times sound like small rooms (off: as built)");
+        command.add_flag("--smooth", smooth, "the built-in module's smooth engine, as the LV2, VST3 and CLAP modules run it "
+                                             "(the same bits, since nothing moves in a render)");
     }
 
     EffectSetup Setup(std::vector<ParameterArg> extracted) const
     {
-        EffectSetup setup{plugin, program, {}, smallRooms};
+        EffectSetup setup{plugin, program, {}, smallRooms, smooth};
         for (const std::string& assignment : params)
             setup.parameters.push_back(SplitAssignment(assignment));
         setup.parameters.insert(setup.parameters.end(), extracted.begin(), extracted.end());

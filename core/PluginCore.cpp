@@ -7,8 +7,8 @@
 
 namespace corvalen {
 
-PluginCore::PluginCore(std::int32_t sampleRate)
-    : engine_(std::make_unique<Corvalen>(sampleRate)),
+PluginCore::PluginCore(std::int32_t sampleRate, Motion motion)
+    : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
       applied_(Settings::Defaults()),
       settings_(applied_),
       programs_(InitialBank())
@@ -109,9 +109,19 @@ bool PluginCore::SetSampleRate(std::int32_t rate)
         return false;
     if (rate == engine_->SampleRate())
         return true;
+    return Rebuild(rate, engine_->GetMotion());
+}
+
+bool PluginCore::SetMotion(Motion motion)
+{
+    return motion == engine_->GetMotion() || Rebuild(engine_->SampleRate(), motion);
+}
+
+bool PluginCore::Rebuild(std::int32_t rate, Motion motion)
+{
     std::unique_ptr<Corvalen> fresh;
     try {
-        fresh = std::make_unique<Corvalen>(rate);
+        fresh = std::make_unique<Corvalen>(rate, motion);
     } catch (const std::bad_alloc&) {
         return false; // the running engine is still whole and in use
     }

@@ -27,8 +27,9 @@ class PluginCore {
 public:
     static constexpr std::int32_t kDefaultRate = 44100;
 
-    // Throws std::bad_alloc when the engine cannot be built.
-    explicit PluginCore(std::int32_t sampleRate = kDefaultRate);
+    // Throws std::bad_alloc when the engine cannot be built. The motion is
+    // the engine's for the instance's whole life, across rate changes.
+    explicit PluginCore(std::int32_t sampleRate = kDefaultRate, Motion motion = Motion::kExact);
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 
@@ -64,6 +65,10 @@ public:
     // integer cast; they keep the running engine like any rate out of range.
     bool SetHostRate(double rate);
     std::int32_t SampleRate() const { return engine_->SampleRate(); }
+    // A new engine of the other motion, the settings kept; false, with the
+    // running engine kept, when memory runs out. Switched off only, like
+    // SetSampleRate.
+    bool SetMotion(Motion motion);
     void Reset();
     void Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames);
 
@@ -73,6 +78,7 @@ public:
 
 private:
     void TakeSettings();
+    bool Rebuild(std::int32_t rate, Motion motion);
 
     // Audio side: the engine and the settings it is tuned to.
     std::unique_ptr<Corvalen> engine_;

@@ -32,6 +32,14 @@ std::int32_t DiffuserLength(std::int32_t layout, float ratio)
     return Truncate(layout * static_cast<double>(ratio));
 }
 
+// A fade of 40 ms: long enough that a crossfade between two reads of a
+// line is heard as a change of room rather than a click, short enough
+// that a knob still answers at once.
+std::int32_t FadeLength(std::int32_t sampleRate)
+{
+    return std::max<std::int32_t>(1, sampleRate / 25);
+}
+
 } // namespace
 
 double Corvalen::BuiltDecayFactor(std::int32_t sampleRate)
@@ -51,7 +59,7 @@ std::int32_t Corvalen::TapLineSize(std::int32_t sampleRate)
     return std::max(kMinTapLineSize, TuningTapLength(largest, 0));
 }
 
-Corvalen::Corvalen(std::int32_t sampleRate)
+Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
     : sampleRate(sampleRate),
       inputBandwidth(0.3f),
       dryGain(0.7f),
@@ -62,8 +70,11 @@ Corvalen::Corvalen(std::int32_t sampleRate)
       roomSize(100.0f),
       reverbTime(kBuiltReverbTime),
       fdnDamping(0.6f),
-      stages(BestStages())
+      stages(BestStages()),
+      motion(motion),
+      fadeFrames(FadeLength(sampleRate))
 {
+    const bool glides = motion == Motion::kSmooth;
     const TuningFpMode mode;
     maxDelay = static_cast<float>(static_cast<double>(sampleRate) * maxRoomSize / kSpeedOfSound);
     largestDelay = static_cast<float>(static_cast<double>(sampleRate) * roomSize / kSpeedOfSound);
@@ -109,11 +120,11 @@ Corvalen::Corvalen(std::int32_t sampleRate)
     // The input diffuser and each chain's first diffuse at 0.75, the rest
     // of each chain at 0.625.
     const float chainCoefficients[3] = {0.75f, 0.625f, 0.625f};
-    inputDiffuser = std::make_unique<Diffuser>(DiffuserLength(diffuserLayout[0], ratio), 0.75f);
+    inputDiffuser = std::make_unique<Diffuser>(DiffuserLength(diffuserLayout[0], ratio), 0.75f, glides);
     for (int j = 0; j < 3; ++j)
-        leftChain[j] = std::make_unique<Diffuser>(DiffuserLength(left[j], ratio), chainCoefficients[j]);
+        leftChain[j] = std::make_unique<Diffuser>(DiffuserLength(left[j], ratio), chainCoefficients[j], glides);
     for (int j = 0; j < 3; ++j)
-        rightChain[j] = std::make_unique<Diffuser>(DiffuserLength(right[j], ratio), chainCoefficients[j]);
+        rightChain[j] = std::make_unique<Diffuser>(DiffuserLength(right[j], ratio), chainCoefficients[j], glides);
     for (int j = 0; j < 7; ++j)
         diffuserLengths[j] = DiffuserAt(j).Size();
 
@@ -142,12 +153,17 @@ void Corvalen::FitDiffusers()
         Diffuser& diffuser = DiffuserAt(j);
         const std::int32_t length = smallRooms ? DiffuserLength(diffuserLayout[j], ratio) : diffuser.Size();
         diffuserLengths[j] = std::clamp(length, std::int32_t{1}, diffuser.Size());
-        diffuser.Fit(diffuserLengths[j]);
+        // A playing smooth engine fades to the new lengths instead.
+        if (motion == Motion::kExact || !playing)
+            diffuser.Fit(diffuserLengths[j]);
     }
 }
 
 void Corvalen::Flush()
 {
+    if (fadeDone > 0)
+        EndFade();
+    playing = false;
     inputDamper->Zero();
     inputDiffuser->Zero();
     for (int j = 0; j < 4; ++j) {

@@ -14,6 +14,16 @@ namespace corvalen {
 
 struct Stages;
 
+// How the engine follows a change of its settings while it plays.
+// Exact: at once, from the next frame, a changed length moving its read
+// position in one step, as the reverb was designed (and as the VST 2 module
+// and the golden renders sound). Smooth: over a short fade, each changed
+// delay read at its old and its new length and crossfaded, inside the
+// feedback loop, and every gain and coefficient ramped frame by frame. Both
+// give the same bits while nothing moves, and settings made before the
+// first block (after construction or Flush) take effect at once in both.
+enum class Motion { kExact, kSmooth };
+
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
 // four early reflections from a tap line, a four-line feedback network
 // mixed by an orthogonal matrix, and two chains of three output diffusers.
@@ -27,11 +37,13 @@ public:
     static constexpr std::int32_t kMinSampleRate = 8000;
     static constexpr std::int32_t kMaxSampleRate = 384000;
 
-    explicit Corvalen(std::int32_t sampleRate);
+    explicit Corvalen(std::int32_t sampleRate, Motion motion = Motion::kExact);
     Corvalen(const Corvalen&) = delete;
     Corvalen& operator=(const Corvalen&) = delete;
 
-    // Silence: every memory and filter state to zero.
+    // Silence: every memory and filter state to zero; a fade under way ends
+    // where it was going, and the next block starts with the settings made
+    // until then, as a fresh engine does.
     void Flush();
     // Writes as many zeros into each feedback line as its length, so that
     // what it reads next is silence; older contents move back by as much.
@@ -74,6 +86,11 @@ public:
     static double BuiltDecayFactor(std::int32_t sampleRate);
 
     std::int32_t SampleRate() const { return sampleRate; }
+    Motion GetMotion() const { return motion; }
+    // Frames of one fade in the smooth mode.
+    std::int32_t FadeFrames() const { return fadeFrames; }
+    // Whether a fade is under way: the next frames take the smoothing path.
+    bool Fading() const { return fadeDone > 0 || (playing && !SameTuning(heard, Tuned())); }
     // A read-only look inside, for tests and long-run checks.
     Inspection Inspect() const;
 
@@ -89,6 +106,11 @@ public:
     static constexpr std::int32_t kStretch = 512;
 
 private:
+    static bool SameTuning(const Snapshot& a, const Snapshot& b);
+    std::int32_t Glide(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    void BeginFade();
+    void GlideFrame(float left, float right, float weight, float* outL, float* outR);
+    void EndFade();
     void Step(float x, float* yl, float* yr);
     Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
@@ -126,6 +148,15 @@ private:
     std::int32_t diffuserLayout[7];
     std::int32_t diffuserLengths[7];
     const Stages* stages;
+
+    // The smooth mode's fades: what the signal path last ran with, and
+    // during a fade what it started from and how far it has come.
+    Motion motion;
+    bool playing = false; // a block has run since construction or Flush
+    std::int32_t fadeFrames;
+    std::int32_t fadeDone = 0;
+    Snapshot heard{};
+    Snapshot from{};
 
     // The elements, in the order the constructor takes their memory and
     // the signal passes them.

@@ -13,10 +13,16 @@ namespace corvalen {
 // Schroeder allpass of gain `coefficient` (AllpassStep) whose delay is its
 // `length`: the first `length` slots of a buffer built `size` long. The
 // buffer holds w, never y, so the guard on w keeps it clean.
+//
+// Built with a second buffer, it can also move to a new length without a
+// click: BeginGlide starts a second allpass of the new length on it, Glide
+// runs both and fades from the first to the second, EndGlide keeps the
+// second.
 class Diffuser {
 public:
-    Diffuser(std::int32_t size, float coefficient)
-        : coefficient(coefficient), size(size), length(size), buffer(new float[size]())
+    Diffuser(std::int32_t size, float coefficient, bool glides = false)
+        : coefficient(coefficient), size(size), length(size), buffer(new float[size]()),
+          next(glides ? new float[size]() : nullptr)
     {
     }
     Diffuser(const Diffuser&) = delete;
@@ -39,12 +45,47 @@ public:
             index = 0;
     }
 
+    // The second allpass starts silent and takes the input as the fade
+    // lets it in, `toNew` of it, and its output whole: being linear it
+    // then gives about `toNew` of its steady output, the crossfade that the
+    // first one's `1 - toNew` completes, and never a step, since all it
+    // holds grew from nothing. At the end it is the allpass of the input.
+    void BeginGlide(std::int32_t newLength)
+    {
+        nextLength = std::clamp(newLength, std::int32_t{1}, size);
+        nextIndex = 0;
+        std::fill_n(next.get(), nextLength, 0.0f);
+    }
+
+    float Glide(float input, float toNew)
+    {
+        const float a = AllpassStep(&buffer[index], coefficient, input);
+        if (++index == length)
+            index = 0;
+        const float b = AllpassStep(&next[nextIndex], coefficient, toNew * input);
+        if (++nextIndex == nextLength)
+            nextIndex = 0;
+        return (1.0f - toNew) * a + b;
+    }
+
+    void EndGlide()
+    {
+        buffer.swap(next);
+        length = nextLength;
+        index = nextIndex;
+    }
+
     // For the block path: the ring at the slot Process uses next, and the
     // position a stage has left it at.
     AllpassRing Head() const { return {{buffer.get(), length, index}, coefficient}; }
     void Resume(const AllpassRing& head) { index = head.ring.slot; }
 
-    void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
+    void Zero()
+    {
+        std::fill_n(buffer.get(), size, 0.0f);
+        if (next)
+            std::fill_n(next.get(), size, 0.0f);
+    }
 
     std::int32_t Size() const { return size; }
     std::int32_t Length() const { return length; }
@@ -56,6 +97,9 @@ private:
     std::int32_t size;
     std::int32_t length;
     std::unique_ptr<float[]> buffer;
+    std::unique_ptr<float[]> next;
+    std::int32_t nextLength = 1;
+    std::int32_t nextIndex = 0;
 };
 
 } // namespace corvalen

@@ -21,8 +21,12 @@ float Shown(uint32_t index, float normalized)
 
 } // namespace
 
+// A musician moves these formats' knobs while they play, so the engine
+// fades each change in; while nothing moves it gives the VST 2 module's
+// bits, and what a host sets before playing is in force from the start.
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumSettings, corvalen::kNumPrograms, 1)
+    : Plugin(corvalen::kNumSettings, corvalen::kNumPrograms, 1),
+      core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth)
 {
 }
 

@@ -74,7 +74,8 @@ TEST_P(ClapRateTest, ProgramZeroSoundsLikeTheVst2Module)
 INSTANTIATE_TEST_SUITE_P(Rates, ClapRateTest, ::testing::Values(44100.0, 48000.0, 96000.0, 8000.0, 384000.0));
 
 // Values the VST 2 module can be set to and show, sent as the values shown:
-// each round sets all eight, so the tuning history matters too.
+// each round sets all eight, so the tuning history matters too; each starts
+// from silence in both.
 TEST_F(ClapModuleTest, ShownValuesSoundLikeTheirNormalizedValues)
 {
     const std::vector<std::vector<Setting>> rounds = {
@@ -90,9 +91,15 @@ TEST_F(ClapModuleTest, ShownValuesSoundLikeTheirNormalizedValues)
         vst.resume();
         for (std::size_t r = 0; r < rounds.size(); ++r) {
             SCOPED_TRACE("rate " + std::to_string(rate) + ", round " + std::to_string(r));
+            // Set while switched off, so that the smooth engine takes them at
+            // once: a change while playing fades in, by design.
+            clap.deactivate();
+            vst.suspend();
             Apply(clap, rounds[r]);
             for (const Setting& s : rounds[r])
                 vst.setParameter(s.index, s.normalized);
+            ASSERT_TRUE(clap.activate(rate, 1, 8192));
+            vst.resume();
             const Stereo reference = Vst2Process(vst, input);
             const Stereo out = Render(clap, input);
             EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
