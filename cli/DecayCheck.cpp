@@ -1,6 +1,6 @@
 #include "DecayCheck.h"
 
-#include "Audio.h"
+#include "analysis/Audio.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ double PowerDb(double power)
 }
 
 // Mean power over all channels per window, up to the last sound.
-std::vector<double> WindowPowers(const Audio& audio, std::size_t window)
+std::vector<double> WindowPowers(const analysis::Audio& audio, std::size_t window)
 {
     const std::size_t end = audio.SoundingFrames();
     std::vector<double> powers;
@@ -45,7 +45,7 @@ std::vector<double> WindowPowers(const Audio& audio, std::size_t window)
 
 } // namespace
 
-std::optional<std::string> WhyNotADecay(const Audio& audio)
+std::optional<std::string> WhyNotADecay(const analysis::Audio& audio)
 {
     const auto window = static_cast<std::size_t>(std::max(1.0, std::round(kWindowSeconds * audio.sampleRate)));
     const double windowSeconds = static_cast<double>(window) / audio.sampleRate;

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
-namespace corvalen::cli {
-
+namespace corvalen::analysis {
 struct Audio;
+}
+
+namespace corvalen::cli {
 
 // Nothing for a response that starts, peaks soon and then falls; otherwise
 // a reason in words ("its level rises again by 14 dB 3.2 s after its peak").
-std::optional<std::string> WhyNotADecay(const Audio& audio);
+std::optional<std::string> WhyNotADecay(const analysis::Audio& audio);
 
 } // namespace corvalen::cli

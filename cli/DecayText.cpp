@@ -17,13 +17,13 @@ std::string Seconds(const std::optional<double>& value)
     return text;
 }
 
-void PrintRow(std::FILE* out, const BandDecay& band)
+void PrintRow(std::FILE* out, const analysis::BandDecay& band)
 {
     std::fprintf(out, "  %-10s %9s %9s %9s %6.0f dB\n", BandName(band.centreHz).c_str(), Seconds(band.edt).c_str(),
                  Seconds(band.t20).c_str(), Seconds(band.t30).c_str(), band.rangeDb);
 }
 
-void PrintNotes(std::FILE* out, const DecayReport& report)
+void PrintNotes(std::FILE* out, const analysis::DecayReport& report)
 {
     for (const std::string& note : report.notes)
         std::fprintf(out, "note: %s\n", note.c_str());
@@ -54,22 +54,22 @@ std::string BandName(double centreHz)
     return text;
 }
 
-void PrintDecayReport(std::FILE* out, const std::string& name, const DecayReport& report)
+void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::DecayReport& report)
 {
     std::fprintf(out, "%s: %d ch, %.0f Hz, %.2f s\n", name.c_str(), report.channels, report.sampleRate, report.seconds);
     std::fprintf(out, "peak %.1f dBFS at %.3f s, onset at %.3f s\n", report.peakDb, report.peakTime, report.onsetTime);
     if (report.c50 && report.c80)
         std::fprintf(out, "early/late energy: C50 %.1f dB, C80 %.1f dB\n", *report.c50, *report.c80);
     std::fprintf(out, "\n  %-10s %9s %9s %9s %9s\n", "band", "EDT", "T20", "T30", "range");
-    for (const BandDecay& band : report.bands)
+    for (const analysis::BandDecay& band : report.bands)
         PrintRow(out, band);
     PrintRow(out, report.broadband);
     PrintNotes(out, report);
 }
 
-void PrintDecaySummary(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters)
+void PrintDecaySummary(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters)
 {
-    const BandDecay& b = report.broadband;
+    const analysis::BandDecay& b = report.broadband;
     std::fprintf(out, "decay, broadband: EDT %s, T20 %s, T30 %s", Seconds(b.edt).c_str(), Seconds(b.t20).c_str(), Seconds(b.t30).c_str());
     if (report.c80)
         std::fprintf(out, ", C80 %.1f dB", *report.c80);
@@ -78,9 +78,9 @@ void PrintDecaySummary(std::FILE* out, const DecayReport& report, const std::vec
     PrintNotes(out, report);
 }
 
-void PrintReverbTimeCheck(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters)
+void PrintReverbTimeCheck(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters)
 {
-    const BandDecay& b = report.broadband;
+    const analysis::BandDecay& b = report.broadband;
     const ParameterView* time = ReverbTimeParameter(parameters);
     if (!time || !b.t30)
         return;

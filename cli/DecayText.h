@@ -3,7 +3,7 @@
 // The decay analysis as text: the full table for analyze, a short summary
 // for ir and demo.
 
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 #include "EffectHost.h"
 
 #include <cstdio>
@@ -12,12 +12,12 @@
 
 namespace corvalen::cli {
 
-void PrintDecayReport(std::FILE* out, const std::string& name, const DecayReport& report);
+void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::DecayReport& report);
 
 // Broadband times, set against the reverb time the module displays when it
 // has a parameter in seconds named for time or decay.
-void PrintDecaySummary(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters);
-void PrintReverbTimeCheck(std::FILE* out, const DecayReport& report, const std::vector<ParameterView>& parameters);
+void PrintDecaySummary(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters);
+void PrintReverbTimeCheck(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters);
 
 std::string BandName(double centreHz);
 

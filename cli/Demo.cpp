@@ -1,7 +1,7 @@
 #include "Demo.h"
 
 #include "CliError.h"
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 #include "DecayText.h"
 #include "DrySignal.h"
 #include "EffectHost.h"
@@ -31,7 +31,7 @@ std::string Join(const std::filesystem::path& directory, const char* name)
     return (directory / name).string();
 }
 
-RenderStats RenderWet(const std::string& path, const Audio& dry)
+RenderStats RenderWet(const std::string& path, const analysis::Audio& dry)
 {
     auto effect = StartEffect(kProgramZero, dry.sampleRate);
     SoundWriter writer(path, kAudioFormat, OutputChannels(*effect), static_cast<int>(dry.sampleRate));
@@ -43,7 +43,7 @@ RenderStats RenderWet(const std::string& path, const Audio& dry)
     return stats;
 }
 
-DecayReport ImpulseResponseAt(const std::string& path, double rate)
+analysis::DecayReport ImpulseResponseAt(const std::string& path, double rate)
 {
     ImpulseRequest request;
     request.output = path;
@@ -51,7 +51,7 @@ DecayReport ImpulseResponseAt(const std::string& path, double rate)
     request.sampleRate = rate;
     request.quiet = true;
     RenderImpulseResponse(request);
-    return AnalyzeDecay(ReadAudio(path));
+    return analysis::AnalyzeDecay(ReadAudio(path));
 }
 
 // The same program at other rates: the decay must not move with the rate.
@@ -68,7 +68,7 @@ void PrintOtherRates(const std::filesystem::path& directory)
         }
     } remove{scratch};
     for (const double rate : {48000.0, 96000.0}) {
-        const DecayReport report = ImpulseResponseAt(scratch, rate);
+        const analysis::DecayReport report = ImpulseResponseAt(scratch, rate);
         if (report.broadband.t30)
             std::printf("  %6.0f Hz: broadband T30 %.2f s, EDT %.2f s\n", rate, *report.broadband.t30, report.broadband.edt.value_or(0.0));
     }
@@ -89,10 +89,10 @@ void RunDemo(const std::string& directoryName)
     PrintParameters(stdout, *effect);
     std::printf("\n");
 
-    const Audio dry = SynthesizeDrySignal(kRate);
+    const analysis::Audio dry = SynthesizeDrySignal(kRate);
     WriteAudio(Join(directory, "dry.wav"), dry, kAudioFormat);
     const RenderStats wet = RenderWet(Join(directory, "wet.wav"), dry);
-    const DecayReport report = ImpulseResponseAt(Join(directory, "ir.wav"), kRate);
+    const analysis::DecayReport report = ImpulseResponseAt(Join(directory, "ir.wav"), kRate);
     PlotDecay(Join(directory, "ir.png"), "Corvalen, program 0, 44.1 kHz", report);
 
     PrintDecayReport(stdout, Join(directory, "ir.wav"), report);

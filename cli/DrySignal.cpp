@@ -14,7 +14,7 @@ constexpr double kSeconds = 4.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // pan 0 is left, 1 right, at equal power.
-void Add(Audio& audio, std::size_t frame, double value, double pan)
+void Add(analysis::Audio& audio, std::size_t frame, double value, double pan)
 {
     if (frame >= audio.Frames())
         return;
@@ -23,7 +23,7 @@ void Add(Audio& audio, std::size_t frame, double value, double pan)
 }
 
 // A pitch drop from 140 to 50 Hz under a fast decay.
-void Kick(Audio& audio, double at, double pan)
+void Kick(analysis::Audio& audio, double at, double pan)
 {
     const double rate = audio.sampleRate;
     double phase = 0.0;
@@ -35,7 +35,7 @@ void Kick(Audio& audio, double at, double pan)
 }
 
 // A noise burst, brightened by a first difference, over a 190 Hz body.
-void Snare(Audio& audio, double at, double pan, WhiteNoise& noise)
+void Snare(analysis::Audio& audio, double at, double pan, WhiteNoise& noise)
 {
     const double rate = audio.sampleRate;
     double previous = 0.0;
@@ -50,7 +50,7 @@ void Snare(Audio& audio, double at, double pan, WhiteNoise& noise)
 }
 
 // A click of high noise, a few milliseconds long.
-void Hat(Audio& audio, double at, double pan, WhiteNoise& noise)
+void Hat(analysis::Audio& audio, double at, double pan, WhiteNoise& noise)
 {
     const double rate = audio.sampleRate;
     double previous = 0.0;
@@ -64,7 +64,7 @@ void Hat(Audio& audio, double at, double pan, WhiteNoise& noise)
 
 // A major seventh chord on C, four voices spread across the stereo field,
 // each a few harmonics; held, then released quickly.
-void Chord(Audio& audio, double at, double length)
+void Chord(analysis::Audio& audio, double at, double length)
 {
     const double rate = audio.sampleRate;
     const double voices[] = {130.81, 261.63, 329.63, 392.00, 493.88};
@@ -86,9 +86,9 @@ void Chord(Audio& audio, double at, double length)
 
 } // namespace
 
-Audio SynthesizeDrySignal(double sampleRate)
+analysis::Audio SynthesizeDrySignal(double sampleRate)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = sampleRate;
     audio.channels.assign(2, std::vector<float>(static_cast<std::size_t>(kSeconds * sampleRate), 0.0f));
     WhiteNoise noise(0x2545F491u);

@@ -4,10 +4,10 @@
 // phrase of drum hits, then a sustained chord that stops dead, so that both
 // the early reflections and the long tail have something to show.
 
-#include "Audio.h"
+#include "analysis/Audio.h"
 
 namespace corvalen::cli {
 
-Audio SynthesizeDrySignal(double sampleRate);
+analysis::Audio SynthesizeDrySignal(double sampleRate);
 
 } // namespace corvalen::cli

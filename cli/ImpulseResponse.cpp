@@ -1,7 +1,7 @@
 #include "ImpulseResponse.h"
 
 #include "CliError.h"
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 #include "DecayText.h"
 #include "Progress.h"
 #include "Render.h"
@@ -52,7 +52,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         tail.seconds = *request.tailSeconds;
     // The decay is measured on the response as rendered, which standard
     // output cannot give back.
-    Audio response;
+    analysis::Audio response;
     response.sampleRate = request.sampleRate;
     const double longest = 1.0 + (tail.seconds ? *tail.seconds : tail.capSeconds + kTailHoldSeconds);
     {
@@ -74,7 +74,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
                          -kImpulseFloorDb, tail.capSeconds);
     }
     if (!request.quiet)
-        PrintDecaySummary(messages, AnalyzeDecay(response), ReadParameters(*effect));
+        PrintDecaySummary(messages, analysis::AnalyzeDecay(response), ReadParameters(*effect));
 }
 
 } // namespace corvalen::cli

@@ -73,7 +73,7 @@ double NiceStep(double span, int maxTicks)
 }
 
 // How long the broadband curve takes to reach the floor of the plot.
-double PlotSeconds(const DecayReport& report)
+double PlotSeconds(const analysis::DecayReport& report)
 {
     const auto& curve = report.broadband.curveDb;
     std::size_t end = curve.size();
@@ -136,7 +136,7 @@ public:
 
     // The peak envelope, shifted so its loudest point sits at 0 dB beside
     // the curves, which start at 0 dB by definition.
-    void Envelope(cairo_t* cr, const DecayReport& report) const
+    void Envelope(cairo_t* cr, const analysis::DecayReport& report) const
     {
         const auto& env = report.envelopeDb;
         if (env.empty())
@@ -157,7 +157,7 @@ public:
         cairo_fill(cr);
     }
 
-    void Curve(cairo_t* cr, const DecayReport& report, const std::vector<float>& curve, Colour colour, double width) const
+    void Curve(cairo_t* cr, const analysis::DecayReport& report, const std::vector<float>& curve, Colour colour, double width) const
     {
         bool started = false;
         for (std::size_t i = 0; i < curve.size(); ++i) {
@@ -191,7 +191,7 @@ private:
     double seconds_;
 };
 
-void DrawLegend(cairo_t* cr, double x, double y, const DecayReport& report)
+void DrawLegend(cairo_t* cr, double x, double y, const analysis::DecayReport& report)
 {
     const double rowHeight = 24;
     SetColour(cr, {1, 1, 1}, 0.92);
@@ -217,12 +217,12 @@ void DrawLegend(cairo_t* cr, double x, double y, const DecayReport& report)
     Text(cr, x + 42, y, "envelope", 14);
 }
 
-void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
+void DrawBars(cairo_t* cr, Rect area, const analysis::DecayReport& report)
 {
     SetColour(cr, kInk);
     Text(cr, area.x, area.y - 18, "Reverb time T30 by octave band", 17, true);
     double top = report.broadband.t30.value_or(0.0);
-    for (const BandDecay& band : report.bands)
+    for (const analysis::BandDecay& band : report.bands)
         top = std::max(top, band.t30.value_or(band.t20.value_or(0.0)));
     if (top <= 0.0)
         return;
@@ -253,7 +253,7 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
     }
     const double slot = area.w / static_cast<double>(std::max<std::size_t>(report.bands.size(), 1));
     for (std::size_t i = 0; i < report.bands.size(); ++i) {
-        const BandDecay& band = report.bands[i];
+        const analysis::BandDecay& band = report.bands[i];
         const double centre = area.x + slot * (static_cast<double>(i) + 0.5);
         SetColour(cr, kMuted);
         std::string name = BandName(band.centreHz);
@@ -273,11 +273,11 @@ void DrawBars(cairo_t* cr, Rect area, const DecayReport& report)
     Text(cr, area.x + area.w, area.y + area.h + 42, "Hz", 13, false, 1.0);
 }
 
-std::string Subtitle(const DecayReport& report)
+std::string Subtitle(const analysis::DecayReport& report)
 {
     std::string text = Format("%.1f kHz", report.sampleRate / 1000.0) + Format(", %.0f ch", report.channels) +
                        Format(", %.2f s", report.seconds);
-    const BandDecay& b = report.broadband;
+    const analysis::BandDecay& b = report.broadband;
     if (b.t30)
         text += Format("   ·   broadband T30 %.2f s", *b.t30);
     if (b.t20)
@@ -306,7 +306,7 @@ cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsig
 
 } // namespace
 
-void PlotDecay(const std::string& pngPath, const std::string& title, const DecayReport& report)
+void PlotDecay(const std::string& pngPath, const std::string& title, const analysis::DecayReport& report)
 {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), cairo_surface_destroy);
     Context context(cairo_create(surface.get()), cairo_destroy);

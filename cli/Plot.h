@@ -4,12 +4,12 @@
 // curves of every octave band over the waveform's envelope, and the reverb
 // time by band beside them.
 
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 
 #include <string>
 
 namespace corvalen::cli {
 
-void PlotDecay(const std::string& pngPath, const std::string& title, const DecayReport& report);
+void PlotDecay(const std::string& pngPath, const std::string& title, const analysis::DecayReport& report);
 
 } // namespace corvalen::cli

@@ -207,10 +207,10 @@ void SoundWriter::Commit()
         partial_->Commit();
 }
 
-Audio ReadAudio(const std::string& path)
+analysis::Audio ReadAudio(const std::string& path)
 {
     SoundReader reader(path);
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = reader.SampleRate();
     const int channels = reader.Channels();
     audio.channels.assign(channels, {});
@@ -225,7 +225,7 @@ Audio ReadAudio(const std::string& path)
     return audio;
 }
 
-void WriteAudio(const std::string& path, const Audio& audio, int format)
+void WriteAudio(const std::string& path, const analysis::Audio& audio, int format)
 {
     const int channels = static_cast<int>(audio.channels.size());
     SoundWriter writer(path, format, channels, static_cast<int>(audio.sampleRate));

@@ -5,7 +5,7 @@
 // successful Commit renames into place, so no half-written file is ever left
 // under the target's name. "-" is standard input or output, streamed.
 
-#include "Audio.h"
+#include "analysis/Audio.h"
 #include "PartialFile.h"
 #include "Quantizer.h"
 
@@ -82,8 +82,8 @@ private:
     std::vector<std::int32_t> steps_; // one chunk of quantized samples
 };
 
-Audio ReadAudio(const std::string& path);
-void WriteAudio(const std::string& path, const Audio& audio, int format);
+analysis::Audio ReadAudio(const std::string& path);
+void WriteAudio(const std::string& path, const analysis::Audio& audio, int format);
 
 // The output's format: the container from `type` ("flac", ".flac"), else
 // from the file name's extension, else WAV for standard output; the

@@ -2,7 +2,7 @@
 
 // Files and in-memory sounds as the audio loop's sources and sinks.
 
-#include "Audio.h"
+#include "analysis/Audio.h"
 #include "Render.h"
 #include "SoundFile.h"
 
@@ -33,7 +33,7 @@ private:
 // Keeps what passes in memory, in room reserved before the first block.
 class AudioSink : public FrameSink {
 public:
-    AudioSink(Audio& audio, int channels, sf_count_t capacityFrames) : audio_(audio)
+    AudioSink(analysis::Audio& audio, int channels, sf_count_t capacityFrames) : audio_(audio)
     {
         audio_.channels.assign(static_cast<std::size_t>(channels), {});
         for (auto& channel : audio_.channels)
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    Audio& audio_;
+    analysis::Audio& audio_;
 };
 
 class TeeSink : public FrameSink {
@@ -67,7 +67,7 @@ private:
 
 class AudioSource : public FrameSource {
 public:
-    explicit AudioSource(const Audio& audio) : audio_(audio) {}
+    explicit AudioSource(const analysis::Audio& audio) : audio_(audio) {}
     int Channels() const override { return static_cast<int>(audio_.channels.size()); }
     double SampleRate() const override { return audio_.sampleRate; }
     sf_count_t Read(float* interleaved, sf_count_t frames) override
@@ -82,7 +82,7 @@ public:
     }
 
 private:
-    const Audio& audio_;
+    const analysis::Audio& audio_;
     sf_count_t position_ = 0;
 };
 

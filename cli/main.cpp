@@ -2,7 +2,7 @@
 
 #include "Bench.h"
 #include "CliError.h"
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 #include "DecayCheck.h"
 #include "DecayText.h"
 #include "Demo.h"
@@ -25,6 +25,7 @@
 #include <set>
 
 using namespace corvalen::cli;
+namespace analysis = corvalen::analysis;
 
 namespace {
 
@@ -240,13 +241,13 @@ int main(int argc, char** argv)
             if (!plotFile.empty() && !IsPngName(plotFile))
                 throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");
             const std::string name = InputName(analyzeFile);
-            const Audio audio = ReadAudio(analyzeFile);
+            const analysis::Audio audio = ReadAudio(analyzeFile);
             if (audio.channels.size() > 2)
                 throw CliError(ExitStatus::kInput, name + ": has " + std::to_string(audio.channels.size()) +
                                                        " channels; only mono and stereo responses can be analysed");
             if (const auto reason = WhyNotADecay(audio))
                 throw CliError(ExitStatus::kInput, name + ": not a decaying response (" + *reason + "); nothing to measure");
-            const DecayReport report = AnalyzeDecay(audio);
+            const analysis::DecayReport report = analysis::AnalyzeDecay(audio);
             PrintDecayReport(stdout, name, report);
             if (!plotFile.empty()) {
                 PlotDecay(plotFile, name, report);

@@ -2,9 +2,9 @@
 // with their edges where they belong, and noise decaying at a known rate,
 // clean or sinking into a noise floor.
 
-#include <Audio.h>
-#include <BandFilter.h>
-#include <DecayAnalysis.h>
+#include "analysis/Audio.h"
+#include "analysis/BandFilter.h"
+#include "analysis/DecayAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ double Db(double gain)
 TEST(BandFilter, UnityAtTheCentreThreeDbDownAtTheEdgesAndSteepBeyond)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0}) {
-        for (const double centre : kOctaveCentres) {
-            const BandFilter filter(centre, rate);
+        for (const double centre : analysis::kOctaveCentres) {
+            const analysis::BandFilter filter(centre, rate);
             EXPECT_NEAR(Db(filter.Gain(centre)), 0.0, 0.05) << centre << " Hz at " << rate;
             EXPECT_NEAR(Db(filter.Gain(centre / std::numbers::sqrt2)), -3.01, 0.05) << centre << " Hz at " << rate;
             EXPECT_NEAR(Db(filter.Gain(centre * std::numbers::sqrt2)), -3.01, 0.05) << centre << " Hz at " << rate;
@@ -32,13 +32,13 @@ TEST(BandFilter, UnityAtTheCentreThreeDbDownAtTheEdgesAndSteepBeyond)
             EXPECT_LT(Db(filter.Gain(std::min(centre * 4.0, rate * 0.49))), -20.0) << centre << " Hz at " << rate;
         }
     }
-    EXPECT_FALSE(BandFilter::Fits(8000.0, 22050.0));
+    EXPECT_FALSE(analysis::BandFilter::Fits(8000.0, 22050.0));
 }
 
 TEST(BandFilter, FiltersAsItsResponseSays)
 {
     const double rate = 48000.0;
-    const BandFilter filter(1000.0, rate);
+    const analysis::BandFilter filter(1000.0, rate);
     for (const double hz : {500.0, 1000.0, 1600.0}) {
         std::vector<double> sine(48000);
         for (std::size_t n = 0; n < sine.size(); ++n)
@@ -53,9 +53,9 @@ TEST(BandFilter, FiltersAsItsResponseSays)
 
 // Stereo white noise under an exponential that falls 60 dB in t60, plus
 // steady noise at a level below the start.
-Audio DecayingNoise(double rate, double t60, double seconds, double floorDb)
+analysis::Audio DecayingNoise(double rate, double t60, double seconds, double floorDb)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = rate;
     std::mt19937 random(3);
     std::normal_distribution<float> normal(0.0f, 0.3f);
@@ -85,12 +85,12 @@ void PrintTo(const KnownDecay& known, std::ostream* out)
 TEST_P(DecayOfKnownNoise, EveryBandAndBroadbandGiveItsTime)
 {
     const KnownDecay known = GetParam();
-    const DecayReport report = AnalyzeDecay(DecayingNoise(48000.0, known.t60, 2.5 * known.t60, known.floorDb));
-    ASSERT_EQ(report.bands.size(), std::size(kOctaveCentres));
+    const analysis::DecayReport report = analysis::AnalyzeDecay(DecayingNoise(48000.0, known.t60, 2.5 * known.t60, known.floorDb));
+    ASSERT_EQ(report.bands.size(), std::size(analysis::kOctaveCentres));
     ASSERT_TRUE(report.broadband.t30.has_value());
     EXPECT_NEAR(*report.broadband.t30, known.t60, 0.03 * known.t60);
     EXPECT_NEAR(*report.broadband.edt, known.t60, 0.05 * known.t60);
-    for (const BandDecay& band : report.bands) {
+    for (const analysis::BandDecay& band : report.bands) {
         ASSERT_TRUE(band.t30.has_value()) << band.centreHz;
         // A decay of band-limited noise is itself random: ISO 3382-2 puts the
         // standard deviation of T30 at 0.55 T / sqrt(B T) for bandwidth B.
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(CleanAndNoisy, DecayOfKnownNoise,
 
 TEST(DecayAnalysis, TooLittleDecayAboveTheFloorGivesNoT30AndSaysWhy)
 {
-    const DecayReport report = AnalyzeDecay(DecayingNoise(48000.0, 1.0, 3.0, -40.0));
+    const analysis::DecayReport report = analysis::AnalyzeDecay(DecayingNoise(48000.0, 1.0, 3.0, -40.0));
     EXPECT_FALSE(report.broadband.t30.has_value());
     ASSERT_FALSE(report.notes.empty());
     EXPECT_NE(report.notes.front().find("T30 needs 45 dB"), std::string::npos) << report.notes.front();
@@ -114,13 +114,13 @@ TEST(DecayAnalysis, TooLittleDecayAboveTheFloorGivesNoT30AndSaysWhy)
 
 TEST(DecayAnalysis, TwoSlopesAreCalledCurved)
 {
-    Audio fast = DecayingNoise(48000.0, 0.5, 4.0, -200.0);
-    const Audio slow = DecayingNoise(48000.0, 3.0, 4.0, -200.0);
+    analysis::Audio fast = DecayingNoise(48000.0, 0.5, 4.0, -200.0);
+    const analysis::Audio slow = DecayingNoise(48000.0, 3.0, 4.0, -200.0);
     // The slow decay 25 dB down: it takes over once the fast one has fallen.
     for (std::size_t c = 0; c < 2; ++c)
         for (std::size_t n = 0; n < fast.Frames(); ++n)
             fast.channels[c][n] += 0.056f * slow.channels[c][n];
-    const DecayReport report = AnalyzeDecay(fast);
+    const analysis::DecayReport report = analysis::AnalyzeDecay(fast);
     ASSERT_TRUE(report.broadband.t30 && report.broadband.edt);
     EXPECT_GT(*report.broadband.t30, 1.3 * *report.broadband.edt);
     EXPECT_FALSE(report.notes.empty());
@@ -128,13 +128,13 @@ TEST(DecayAnalysis, TwoSlopesAreCalledCurved)
 
 TEST(DecayAnalysis, PeakOnsetAndClarity)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = 10000.0;
     audio.channels.assign(1, std::vector<float>(10000, 0.0f));
     audio.channels[0][100] = 0.5f;  // direct sound at 10 ms
     audio.channels[0][700] = 0.25f; // 60 ms after it: early for C80, late for C50
     audio.channels[0][2000] = 0.25f;
-    const DecayReport report = AnalyzeDecay(audio);
+    const analysis::DecayReport report = analysis::AnalyzeDecay(audio);
     EXPECT_NEAR(report.peakDb, -6.02, 0.01);
     EXPECT_DOUBLE_EQ(report.onsetTime, 0.01);
     EXPECT_NEAR(*report.c80, 10.0 * std::log10((0.25 + 0.0625) / 0.0625), 1e-6);

@@ -37,7 +37,7 @@ TEST_P(NonFiniteInput, IsRefusedWhereItFirstSitsAndLeavesNoFile)
     const NonFinite c = GetParam();
     Scratch scratch;
     // Past the first 65536-frame chunk too, so the frame count carries over.
-    Audio input = NoiseBursts(44100, 2, 2.0, 0.5f);
+    analysis::Audio input = NoiseBursts(44100, 2, 2.0, 0.5f);
     input.channels[c.channel][c.frame] = c.value;
     input.channels[1 - c.channel][c.frame + 3] = c.value; // a later one is not the one named
     WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr double kRate = 44100.0;
 
-Audio Silence(int channels, double seconds)
+analysis::Audio Silence(int channels, double seconds)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = kRate;
     audio.channels.assign(channels, std::vector<float>(static_cast<std::size_t>(seconds * kRate), 0.0f));
     return audio;
@@ -74,9 +74,9 @@ Audio Silence(int channels, double seconds)
 
 // Tones of a few seconds, each with its own level in dB: a phrase of music
 // as far as levels go.
-Audio Phrase(const std::vector<double>& levelsDb, double noteSeconds)
+analysis::Audio Phrase(const std::vector<double>& levelsDb, double noteSeconds)
 {
-    Audio audio = Silence(2, noteSeconds * static_cast<double>(levelsDb.size()));
+    analysis::Audio audio = Silence(2, noteSeconds * static_cast<double>(levelsDb.size()));
     const auto noteFrames = static_cast<std::size_t>(noteSeconds * kRate);
     for (std::size_t n = 0; n < audio.Frames(); ++n) {
         const std::size_t note = n / noteFrames;
@@ -89,9 +89,9 @@ Audio Phrase(const std::vector<double>& levelsDb, double noteSeconds)
     return audio;
 }
 
-Audio Sine(int channels, double seconds)
+analysis::Audio Sine(int channels, double seconds)
 {
-    Audio audio = Silence(channels, seconds);
+    analysis::Audio audio = Silence(channels, seconds);
     for (auto& channel : audio.channels)
         for (std::size_t n = 0; n < channel.size(); ++n)
             channel[n] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * n / kRate));
@@ -100,7 +100,7 @@ Audio Sine(int channels, double seconds)
 
 struct NotADecay {
     const char* what;
-    Audio audio;
+    analysis::Audio audio;
     const char* message;
 };
 
@@ -139,7 +139,7 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
 {
     Scratch scratch;
     ASSERT_EQ(scratch.Run({"ir", "ir.wav", "-q", "--dry", "0"}).status, 0);
-    Audio ir = ReadAudio(scratch.Path("ir.wav"));
+    analysis::Audio ir = ReadAudio(scratch.Path("ir.wav"));
     const float peak = Peak(ir);
     for (auto& channel : ir.channels) {
         for (float& x : channel)
@@ -148,7 +148,7 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
     }
     WriteAudio(scratch.Path("ir16.wav"), ir, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    Audio noisy = Silence(2, 4.0);
+    analysis::Audio noisy = Silence(2, 4.0);
     std::uint32_t state = 1;
     for (std::size_t n = 0; n < noisy.Frames(); ++n)
         for (auto& channel : noisy.channels) {

@@ -48,7 +48,7 @@ TEST_P(OutputFormats, HoldWhatTheContainerCanOrAreRefused)
     }
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileFormat(scratch.Path(c.output)), c.expected);
-    const Audio out = ReadAudio(scratch.Path(c.output));
+    const analysis::Audio out = ReadAudio(scratch.Path(c.output));
     EXPECT_GT(out.Frames(), 0.6 * 44100);
     EXPECT_GT(Peak(out), 0.1f) << "the sound went through";
 }
@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
 const std::vector<std::string> kIdentity = {"--dry", "1", "--wet", "0", "--tail", "0"};
 
 // A slow sine a few steps high: most of its values fall between steps.
-Audio QuietSine(double steps)
+analysis::Audio QuietSine(double steps)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = 44100.0;
     audio.channels.assign(2, std::vector<float>(200000));
     for (std::size_t n = 0; n < audio.Frames(); ++n) {
@@ -100,7 +100,7 @@ struct ErrorStats {
 };
 
 // Output minus exact value, in steps of 2^-(bits-1).
-ErrorStats Errors(const Audio& exact, const Audio& stored, int bits)
+ErrorStats Errors(const analysis::Audio& exact, const analysis::Audio& stored, int bits)
 {
     const double scale = std::ldexp(1.0, bits - 1);
     ErrorStats stats;
@@ -122,14 +122,14 @@ ErrorStats Errors(const Audio& exact, const Audio& stored, int bits)
 TEST(Quantization, WithoutDitherEverySampleIsTheNearestStep)
 {
     Scratch scratch;
-    const Audio input = QuietSine(3.3);
+    const analysis::Audio input = QuietSine(3.3);
     WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     for (const int bits : {16, 24}) {
         std::vector<std::string> args = {"render", "in.wav", "out.wav", "--bits", std::to_string(bits), "--no-dither", "-q"};
         args.insert(args.end(), kIdentity.begin(), kIdentity.end());
         const ToolResult run = scratch.Run(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        const Audio out = ReadAudio(scratch.Path("out.wav"));
+        const analysis::Audio out = ReadAudio(scratch.Path("out.wav"));
         const double scale = std::ldexp(1.0, bits - 1);
         for (std::size_t c = 0; c < 2; ++c)
             for (std::size_t n = 0; n < input.Frames(); ++n)
@@ -143,7 +143,7 @@ TEST(Quantization, WithoutDitherEverySampleIsTheNearestStep)
 TEST(Quantization, DitherAt16BitsIsTriangularUnbiasedAndOnByDefault)
 {
     Scratch scratch;
-    const Audio input = QuietSine(3.3);
+    const analysis::Audio input = QuietSine(3.3);
     WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     std::vector<std::string> args = {"render", "in.wav", "out.wav", "--bits", "16"};
     args.insert(args.end(), kIdentity.begin(), kIdentity.end());
@@ -182,10 +182,10 @@ TEST(Quantization, AFadingTailEndsAroundZero)
     ASSERT_EQ(render("float.wav", {"--float"}), 0);
     ASSERT_EQ(render("rounded.wav", {"--bits", "16", "--no-dither"}), 0);
     ASSERT_EQ(render("dithered.wav", {"--bits", "16"}), 0);
-    const Audio exact = ReadAudio(scratch.Path("float.wav"));
+    const analysis::Audio exact = ReadAudio(scratch.Path("float.wav"));
 
     for (const char* name : {"rounded.wav", "dithered.wav"}) {
-        const Audio stored = ReadAudio(scratch.Path(name));
+        const analysis::Audio stored = ReadAudio(scratch.Path(name));
         ASSERT_EQ(stored.Frames(), exact.Frames());
         // Where the exact tail lies within two steps of zero.
         double sum = 0.0;

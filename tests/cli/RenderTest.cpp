@@ -22,7 +22,7 @@ constexpr int kBlock = 512;
 
 // What a host gets from the module: rate, block size, parameters in index
 // order, switched on, then blocks of input followed by silence.
-Audio ThroughHost(vst2::Effect& fx, const Audio& input, double tailSeconds, const std::vector<std::pair<int, float>>& parameters)
+analysis::Audio ThroughHost(vst2::Effect& fx, const analysis::Audio& input, double tailSeconds, const std::vector<std::pair<int, float>>& parameters)
 {
     fx.setSampleRate(static_cast<float>(input.sampleRate));
     fx.setBlockSize(kBlock);
@@ -32,7 +32,7 @@ Audio ThroughHost(vst2::Effect& fx, const Audio& input, double tailSeconds, cons
     fx.dispatch(vst2::effStartProcess);
 
     const std::size_t frames = input.Frames() + static_cast<std::size_t>(std::llround(tailSeconds * input.sampleRate));
-    Audio output;
+    analysis::Audio output;
     output.sampleRate = input.sampleRate;
     output.channels.assign(2, std::vector<float>(frames));
     std::vector<float> left(kBlock), right(kBlock);
@@ -54,7 +54,7 @@ TEST(Render, FloatWavEqualsTheModuleThroughTheHostSampleForSample)
 {
     Scratch scratch;
     // 48 kHz, so the module's resume must rebuild its engine for the rate.
-    const Audio input = NoiseBursts(48000, 2, 1.3, 0.5f);
+    const analysis::Audio input = NoiseBursts(48000, 2, 1.3, 0.5f);
     WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     const ToolResult run = scratch.Run({"render", "in.wav", "out.wav", "--time", "0.2", "--size=0.3", "--param", "Tail=0.7",
@@ -64,15 +64,15 @@ TEST(Render, FloatWavEqualsTheModuleThroughTheHostSampleForSample)
     EXPECT_EQ(FileFormat(scratch.Path("out.wav")), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     vst2::Effect fx(&CorvalenPluginMain);
-    const Audio expected = ThroughHost(fx, input, 1.5, {{0, 0.3f}, {1, 0.2f}, {2, 0.4f}, {7, 0.7f}});
+    const analysis::Audio expected = ThroughHost(fx, input, 1.5, {{0, 0.3f}, {1, 0.2f}, {2, 0.4f}, {7, 0.7f}});
     ExpectSameSound(expected, ReadAudio(scratch.Path("out.wav")));
 }
 
 TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
 {
     Scratch scratch;
-    const Audio mono = NoiseBursts(44100, 1, 0.6, 0.5f);
-    Audio stereo = mono;
+    const analysis::Audio mono = NoiseBursts(44100, 1, 0.6, 0.5f);
+    analysis::Audio stereo = mono;
     stereo.channels.push_back(mono.channels.front());
     WriteAudio(scratch.Path("mono.wav"), mono, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteAudio(scratch.Path("stereo.wav"), stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -81,7 +81,7 @@ TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
     ASSERT_EQ(scratch.Run({"render", "stereo.wav", "b.wav", "--tail", "0.5", "-q"}).status, 0);
     ASSERT_EQ(scratch.Run({"render", "stereo.wav", "c.wav", "--tail", "0.5", "-q", "--plugin", CORVALEN_MODULE}).status, 0);
 
-    const Audio a = ReadAudio(scratch.Path("a.wav"));
+    const analysis::Audio a = ReadAudio(scratch.Path("a.wav"));
     EXPECT_EQ(a.channels.size(), 2u);
     ExpectSameSound(ReadAudio(scratch.Path("b.wav")), a);
     ExpectSameSound(ReadAudio(scratch.Path("b.wav")), ReadAudio(scratch.Path("c.wav")));
@@ -90,7 +90,7 @@ TEST(Render, ModuleFileGivesWhatTheBuiltInGivesAndMonoFeedsBothInputs)
 TEST(Render, TailRunsUntilTheOutputFallsBelowMinus90DbfsOrKeepsTheInputLength)
 {
     Scratch scratch;
-    const Audio input = NoiseBursts(44100, 2, 0.5, 0.9f);
+    const analysis::Audio input = NoiseBursts(44100, 2, 0.5, 0.9f);
     WriteAudio(scratch.Path("in.wav"), input, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     ASSERT_EQ(scratch.Run({"render", "in.wav", "none.wav", "--tail", "0", "-q"}).status, 0);
@@ -98,7 +98,7 @@ TEST(Render, TailRunsUntilTheOutputFallsBelowMinus90DbfsOrKeepsTheInputLength)
 
     const ToolResult run = scratch.Run({"render", "in.wav", "auto.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const Audio out = ReadAudio(scratch.Path("auto.wav"));
+    const analysis::Audio out = ReadAudio(scratch.Path("auto.wav"));
     ASSERT_GT(out.Frames(), input.Frames() + 44100u);
     const float floor = std::pow(10.0f, -90.0f / 20.0f);
     float lastBlockPeak = 0.0f;
@@ -132,9 +132,9 @@ TEST_P(IntegerRoundTrip, KeepsTheFormatAndClipsInsteadOfWrapping)
 {
     const RoundTrip trip = GetParam();
     Scratch scratch;
-    const Audio input = NoiseBursts(44100, 2, 0.6, 0.98f);
+    const analysis::Audio input = NoiseBursts(44100, 2, 0.6, 0.98f);
     WriteAudio(scratch.Path(trip.input), input, trip.inputFormat);
-    const Audio stored = ReadAudio(scratch.Path(trip.input));
+    const analysis::Audio stored = ReadAudio(scratch.Path(trip.input));
 
     const ToolResult run = scratch.Run({"render", trip.input, trip.output, "--dry", "1", "--wet", "1", "--tail", "0.3"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -142,8 +142,8 @@ TEST_P(IntegerRoundTrip, KeepsTheFormatAndClipsInsteadOfWrapping)
     EXPECT_NE(run.err.find("corvalen: warning: the output goes above full scale and is clipped"), std::string::npos) << run.err;
 
     vst2::Effect fx(&CorvalenPluginMain);
-    const Audio expected = ThroughHost(fx, stored, 0.3, {{4, 1.0f}, {5, 1.0f}});
-    const Audio actual = ReadAudio(scratch.Path(trip.output));
+    const analysis::Audio expected = ThroughHost(fx, stored, 0.3, {{4, 1.0f}, {5, 1.0f}});
+    const analysis::Audio actual = ReadAudio(scratch.Path(trip.output));
     ASSERT_EQ(actual.Frames(), expected.Frames());
     int overshoots = 0;
     for (std::size_t c = 0; c < 2; ++c)

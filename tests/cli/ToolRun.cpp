@@ -142,9 +142,9 @@ std::string RunningTool::Err() const
     return Slurp(scratch_.Path(".tool-err"));
 }
 
-Audio NoiseBursts(double rate, int channels, double seconds, float level)
+analysis::Audio NoiseBursts(double rate, int channels, double seconds, float level)
 {
-    Audio audio;
+    analysis::Audio audio;
     audio.sampleRate = rate;
     const auto frames = static_cast<std::size_t>(seconds * rate);
     audio.channels.assign(channels, std::vector<float>(frames, 0.0f));
@@ -158,7 +158,7 @@ Audio NoiseBursts(double rate, int channels, double seconds, float level)
     return audio;
 }
 
-float Peak(const Audio& audio)
+float Peak(const analysis::Audio& audio)
 {
     float peak = 0.0f;
     for (const auto& channel : audio.channels)
@@ -172,7 +172,7 @@ int FileFormat(const std::string& path)
     return SoundReader(path).Format();
 }
 
-void ExpectSameSound(const Audio& expected, const Audio& actual)
+void ExpectSameSound(const analysis::Audio& expected, const analysis::Audio& actual)
 {
     ASSERT_EQ(expected.channels.size(), actual.channels.size());
     ASSERT_EQ(expected.sampleRate, actual.sampleRate);

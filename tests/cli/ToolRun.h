@@ -4,7 +4,7 @@
 // tests feed it, a reader for the numbers it prints and checks on the files
 // it writes.
 
-#include <Audio.h>
+#include "analysis/Audio.h"
 
 #include <filesystem>
 #include <string>
@@ -61,17 +61,17 @@ private:
 };
 
 // White noise bursts with silence between, deterministic.
-Audio NoiseBursts(double rate, int channels, double seconds, float level);
+analysis::Audio NoiseBursts(double rate, int channels, double seconds, float level);
 
 // The largest magnitude in any channel.
-float Peak(const Audio& audio);
+float Peak(const analysis::Audio& audio);
 
 // The libsndfile format a file was written in.
 int FileFormat(const std::string& path);
 
 // Same rate, channels and length, and every sample equal; a failure names
 // the first frame that differs.
-void ExpectSameSound(const Audio& expected, const Audio& actual);
+void ExpectSameSound(const analysis::Audio& expected, const analysis::Audio& actual);
 
 // The number after a label on the line that starts with a prefix, as the
 // tool prints it ("  broadband  ... T30"); NaN when absent.

@@ -10,7 +10,7 @@
 // and search paths, and the session. Nothing comes from the user's Ardour
 // set-up and nothing leaks from one host to another.
 
-#include <Audio.h>
+#include "analysis/Audio.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,7 +19,7 @@
 
 namespace corvalen::hosts {
 
-using cli::Audio;
+using analysis::Audio;
 
 // How Ardour finds the plug-in: its type as Ardour's Lua names it ("LXVST",
 // "LV2", "VST3") and the name, unique id or URI it is looked up by.

@@ -4,14 +4,14 @@
 // can weigh: where they start to differ, the largest difference against the
 // peak, and the largest level difference over 10 ms windows.
 
-#include <Audio.h>
+#include "analysis/Audio.h"
 
 #include <cstddef>
 #include <string>
 
 namespace corvalen::hosts {
 
-using cli::Audio;
+using analysis::Audio;
 
 struct SoundDifference {
     bool sameShape = true;       // channel count and length agree

@@ -1,11 +1,11 @@
-#include "BandFilter.h"
+#include "analysis/BandFilter.h"
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <stdexcept>
 
-namespace corvalen::cli {
+namespace corvalen::analysis {
 
 namespace {
 
@@ -96,4 +96,4 @@ double BandFilter::Gain(double hz) const
     return gain;
 }
 
-} // namespace corvalen::cli
+} // namespace corvalen::analysis

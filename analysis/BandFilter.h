@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-namespace corvalen::cli {
+namespace corvalen::analysis {
 
 class BandFilter {
 public:
@@ -31,4 +31,4 @@ private:
     double sampleRate_;
 };
 
-} // namespace corvalen::cli
+} // namespace corvalen::analysis

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace corvalen::cli {
+namespace corvalen::analysis {
 
 struct Audio {
     double sampleRate = 44100.0;
@@ -27,4 +27,4 @@ struct Audio {
     }
 };
 
-} // namespace corvalen::cli
+} // namespace corvalen::analysis

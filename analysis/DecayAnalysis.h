@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace corvalen::cli {
+namespace corvalen::analysis {
 
 struct Audio;
 
@@ -51,4 +51,4 @@ DecayReport AnalyzeDecay(const Audio& audio);
 // is not one exponential.
 std::optional<double> Curvature(const BandDecay& band);
 
-} // namespace corvalen::cli
+} // namespace corvalen::analysis

@@ -1,19 +1,26 @@
-#include "DecayAnalysis.h"
+#include "analysis/DecayAnalysis.h"
 
-#include "Audio.h"
-#include "BandFilter.h"
-#include "Text.h"
+#include "analysis/Audio.h"
+#include "analysis/BandFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 
-namespace corvalen::cli {
+namespace corvalen::analysis {
 
 namespace {
 
 constexpr double kTiny = 1e-300;
+
+// A note with one or two numbers in it.
+std::string Format(const char* format, double a, double b = 0.0)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
 constexpr int kCurvePoints = 1500;
 
 double ToDb(double power)
@@ -301,4 +308,4 @@ DecayReport AnalyzeDecay(const Audio& audio)
     return report;
 }
 
-} // namespace corvalen::cli
+} // namespace corvalen::analysis
