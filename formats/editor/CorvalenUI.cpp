@@ -1,10 +1,13 @@
 #include "CorvalenUI.h"
 
 #include "ControlModel.h"
+#include "DecayView.h"
 #include "EditorLayout.h"
 #include "Report.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 START_NAMESPACE_DISTRHO
 
@@ -13,6 +16,7 @@ namespace {
 using corvalen::kNumSettings;
 namespace ed = corvalen::editor;
 namespace layout = corvalen::editor::layout;
+namespace analysis = corvalen::analysis;
 
 // Two presses on one control within this long are a double-click.
 constexpr uint kDoubleClickMs = 400;
@@ -45,13 +49,28 @@ CorvalenUI::CorvalenUI()
         shown_[i] = ed::DefaultShown(i);
     loadSharedResources();
     font_ = findFont(NANOVG_DEJAVU_SANS_TTF);
+    MeasureDecay();
+}
+
+void CorvalenUI::MeasureDecay()
+{
+    ed::DecaySettings settings;
+    for (int i = 0; i < kNumSettings; ++i)
+        settings.values[i] = ed::PositionOf(i, shown_[i]);
+    // The engine is made for the rates a host may run; another measures at 44.1 kHz.
+    const double rate = getSampleRate();
+    settings.sampleRate = rate >= 8000.0 && rate <= 384000.0 ? std::floor(rate) : 44100.0;
+    decayWorker_.Request(settings);
 }
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
     if (index >= static_cast<uint32_t>(kNumSettings))
         return;
+    if (shown_[index] == value)
+        return;
     shown_[index] = value;
+    MeasureDecay();
     // Values that are a preset's name it, whoever set them.
     if (const int match = ed::MatchingPreset(presets_, shown_); match >= 0)
         chosenPreset_ = match;
@@ -68,6 +87,17 @@ void CorvalenUI::programLoaded(uint32_t index)
 
 void CorvalenUI::uiIdle()
 {
+    if (std::unique_ptr<ed::DecayResult> result = decayWorker_.Take()) {
+        decay_ = std::move(result);
+        const analysis::DecayReport& report = decay_->report;
+        std::string bands;
+        for (const analysis::BandDecay& band : report.bands)
+            bands += " " + std::to_string(static_cast<int>(band.centreHz)) + ":" + ed::SecondsText(band.t30).substr(0, ed::SecondsText(band.t30).find(' '));
+        ed::Report("decay T30 %s EDT %s C80 %s rate %.0f in %.3f s; T30 by band%s", ed::SecondsText(report.broadband.t30).c_str(),
+                   ed::SecondsText(report.broadband.edt).c_str(), ed::DecibelText(report.c80).c_str(), report.sampleRate,
+                   decay_->seconds, bands.c_str());
+        repaint();
+    }
     if (reshaped_) {
         reshaped_ = false;
         repaint();
@@ -104,6 +134,7 @@ void CorvalenUI::Edit(int index, float shown)
         return;
     shown_[index] = shown;
     setParameterValue(static_cast<uint32_t>(index), shown);
+    MeasureDecay();
     repaint();
 }
 
@@ -244,6 +275,7 @@ void CorvalenUI::onNanoDisplay()
     DrawHeader();
     for (int i = 0; i < kNumSettings; ++i)
         DrawControl(i);
+    ed::DrawDecay(*this, decay_.get());
     if (presetListOpen_)
         DrawPresetList();
 }

@@ -2,7 +2,10 @@
 
 #include "DistrhoUI.hpp"
 #include "Parameters.h"
+#include "DecayWorker.h"
 #include "PresetList.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -40,6 +43,8 @@ private:
     void EndEdit(int index);
     void EditWhole(int index, float shown);
     void ChoosePreset(int preset);
+    // Asks the worker for the decay of the values held now.
+    void MeasureDecay();
 
     void DrawHeader();
     void DrawControl(int index);
@@ -58,6 +63,11 @@ private:
     // The last press, to tell a double-click.
     int lastPressRow_ = -1;
     uint lastPressTime_ = 0;
+
+    // The decay: measured on a thread of the editor's own, from the values
+    // above, by an engine of its own; the last answer, drawn.
+    corvalen::editor::DecayWorker decayWorker_;
+    std::unique_ptr<corvalen::editor::DecayResult> decay_;
 
     FontId font_ = -1;
     // Drawn again at the next idle after the window took a new size: the

@@ -5,6 +5,7 @@ and sends the host what a musician does with it.
 """
 import os
 import re
+import subprocess
 import sys
 import unittest
 
@@ -163,6 +164,61 @@ class Editor(unittest.TestCase):
             self.assertAlmostEqual(written[symbol], value, delta=1e-6 * max(1.0, abs(value)))
         touches = [l for l in lines if l.startswith("touch ")]
         self.assertEqual(len(touches), 2 * len(presets[chosen]), "each value inside its own gesture")
+
+
+def cli_figures(arguments):
+    """Broadband T30, EDT, C80 and T30 by band, as `corvalen analyze` prints them."""
+    cli = os.environ["CORVALEN_CLI"]
+    response = subprocess.run([cli, "ir", "-", "-q", "--rate", "44100", *arguments], check=True, capture_output=True).stdout
+    text = subprocess.run([cli, "analyze", "-"], input=response, check=True, capture_output=True).stdout.decode()
+    figures = {}
+    c80 = re.search(r"C80 (-?[0-9.]+) dB", text)
+    figures["C80"] = f"{c80.group(1)} dB" if c80 else "--"
+    for name, edt, t30 in re.findall(r"^  (\S+(?: k?Hz)?)\s+(\S+) s\s+\S+ s\s+(\S+) s", text, re.M):
+        figures[name] = (edt, t30)
+    return figures, text
+
+
+class DecayFigures(unittest.TestCase):
+    """The figures the editor shows are the command line's for the same settings."""
+
+    CASES = [
+        ({"size": 20.0, "time": 1.2, "damp": 50.0}, ["--size", "20m", "--time", "1.2s", "--damp", "50%"]),
+        ({"size": 10.0, "time": 0.6, "small_rooms": 1.0}, ["--size", "10m", "--time", "0.6s", "--small-rooms"]),
+    ]
+
+    def test_the_figures_shown_equal_corvalen_analyze(self):
+        session = EditorSession(HOST, BUNDLE, rate=44100)
+        self.addCleanup(session.close)
+        shown = []
+        for values, arguments in self.CASES:
+            with self.subTest(settings=values):
+                lines = []
+                for name, value in values.items():
+                    lines += session.set(name, value)
+                # The last measurement after the values stop moving is theirs.
+                lines += session.settle(2.0)
+                reports = [l for l in lines if l.startswith("decay ")]
+                self.assertTrue(reports, f"no decay measured after {values}: {lines}")
+                report = reports[-1]
+                got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
+                self.assertIsNotNone(got, report)
+                expected, text = cli_figures(arguments)
+                edt, t30 = expected["broadband"]
+                self.assertEqual(got.group(1), f"{t30} s", text)
+                self.assertEqual(got.group(2), f"{edt} s", text)
+                self.assertEqual(got.group(3), expected["C80"], text)
+                bands = dict(pair.split(":") for pair in got.group(4).split())
+                for centre, value in bands.items():
+                    hz = int(centre)
+                    name = f"{hz // 1000} kHz" if hz >= 1000 else f"{hz} Hz"
+                    self.assertEqual(value, expected[name][1], f"T30 at {name}: {text}")
+                shown.append(got.group(1))
+                # Undo this case's settings before the next.
+                for name in values:
+                    session.set(name, DEFAULTS[name])
+        # Two different rooms, two different figures.
+        self.assertNotEqual(shown[0], shown[1])
 
 
 class ScaledEditor(unittest.TestCase):

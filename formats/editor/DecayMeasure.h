@@ -1,0 +1,32 @@
+#pragma once
+
+// The decay of a set of settings as the editor shows it: the impulse
+// response of an engine of the editor's own, rendered as `corvalen ir`
+// renders it (a unit impulse on both inputs, then silence in blocks of 512
+// until the output has stayed 100 dB below its peak for a second, at most
+// a minute), measured by the same analysis as `corvalen analyze`. So the
+// figures the editor shows are the ones the command line prints for the
+// same settings.
+
+#include "Parameters.h"
+#include "analysis/DecayAnalysis.h"
+
+#include <functional>
+#include <optional>
+
+namespace corvalen::editor {
+
+// The settings, normalized as the bank holds them, in index order.
+struct DecaySettings {
+    float values[kNumSettings];
+    double sampleRate;
+};
+
+// Nothing when `stale` says, between blocks, that the answer is no longer
+// wanted (the settings moved on), or when the engine cannot be built.
+std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale);
+
+// The response alone, as measured.
+std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settings, const std::function<bool()>& stale);
+
+} // namespace corvalen::editor

@@ -1,0 +1,201 @@
+#include "DecayView.h"
+
+#include "EditorLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace corvalen::editor {
+
+namespace {
+
+using DGL_NAMESPACE::Color;
+using DGL_NAMESPACE::NanoVG;
+namespace layout = corvalen::editor::layout;
+
+constexpr float kFloorDb = -60.0f;
+
+const Color kText(226, 228, 232);
+const Color kDimText(150, 155, 165);
+const Color kGrid(52, 56, 64);
+const Color kPanel(30, 33, 38);
+
+// Low bands warm, high bands cool; broadband in white on top.
+const Color kBandColours[] = {
+    Color(230, 90, 70), Color(235, 150, 60), Color(225, 205, 70), Color(130, 200, 90),
+    Color(70, 190, 180), Color(90, 150, 230), Color(165, 120, 225),
+};
+const Color kBroadband(240, 240, 240);
+
+std::string BandLabel(double centreHz)
+{
+    char text[16];
+    if (centreHz >= 1000.0)
+        std::snprintf(text, sizeof text, "%gk", centreHz / 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%g", centreHz);
+    return text;
+}
+
+// A round span of time that holds the broadband decay down to the floor.
+double TimeSpan(const analysis::DecayReport& report)
+{
+    const std::vector<float>& curve = report.broadband.curveDb;
+    std::size_t end = curve.size();
+    for (std::size_t n = 0; n < curve.size(); ++n)
+        if (curve[n] <= kFloorDb) {
+            end = n + 1;
+            break;
+        }
+    const double seconds = std::max(1e-3, static_cast<double>(end) * report.curveStep);
+    for (const double span : {0.1, 0.2, 0.5, 1.0, 2.0, 3.0, 5.0, 10.0, 20.0, 30.0, 60.0})
+        if (seconds <= span)
+            return span;
+    return 120.0;
+}
+
+void DrawCurve(NanoVG& vg, const analysis::BandDecay& band, double step, double span, const Color& colour, float width)
+{
+    const layout::Box plot = layout::kDecayPlot;
+    if (band.curveDb.empty())
+        return;
+    vg.beginPath();
+    bool first = true;
+    for (std::size_t n = 0; n < band.curveDb.size(); ++n) {
+        const double t = static_cast<double>(n) * step;
+        if (t > span)
+            break;
+        const float db = std::max(band.curveDb[n], kFloorDb - 2.0f);
+        const float x = plot.x + static_cast<float>(t / span) * plot.w;
+        const float y = plot.y + db / kFloorDb * plot.h;
+        if (first)
+            vg.moveTo(x, y);
+        else
+            vg.lineTo(x, y);
+        first = false;
+        if (db <= kFloorDb)
+            break;
+    }
+    vg.strokeColor(colour);
+    vg.strokeWidth(width);
+    vg.stroke();
+}
+
+void DrawAxes(NanoVG& vg, double span)
+{
+    const layout::Box plot = layout::kDecayPlot;
+    vg.fontSize(11.0f);
+    vg.fillColor(kDimText);
+    for (int db = 0; db >= static_cast<int>(kFloorDb); db -= 10) {
+        const float y = plot.y + static_cast<float>(db) / kFloorDb * plot.h;
+        vg.beginPath();
+        vg.moveTo(plot.x, y);
+        vg.lineTo(plot.x + plot.w, y);
+        vg.strokeColor(kGrid);
+        vg.strokeWidth(1.0f);
+        vg.stroke();
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", db);
+        vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE);
+        vg.text(plot.x - 6.0f, y, text, nullptr);
+    }
+    for (int k = 0; k <= 4; ++k) {
+        const double t = span * k / 4.0;
+        const float x = plot.x + plot.w * static_cast<float>(k) / 4.0f;
+        char text[16];
+        std::snprintf(text, sizeof text, span < 1.0 ? "%.2f" : "%.3g", t);
+        vg.textAlign((k == 4 ? NanoVG::ALIGN_RIGHT : k == 0 ? NanoVG::ALIGN_LEFT : NanoVG::ALIGN_CENTER) | NanoVG::ALIGN_TOP);
+        vg.text(x, plot.y + plot.h + 4.0f, text, nullptr);
+    }
+    vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_TOP);
+    vg.text(plot.x + plot.w, plot.y + plot.h + 18.0f, "s", nullptr);
+    vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_TOP);
+    vg.text(layout::kDecayPanel.x + 4.0f, plot.y + plot.h + 18.0f, "dB", nullptr);
+}
+
+void DrawTable(NanoVG& vg, const analysis::DecayReport& report)
+{
+    const layout::Box table = layout::kDecayTable;
+    const int columns = static_cast<int>(report.bands.size()) + 2;
+    const float width = table.w / static_cast<float>(columns);
+    const float rows[] = {table.y + 14.0f, table.y + 36.0f, table.y + 58.0f};
+    vg.fontSize(12.0f);
+    vg.textAlign(NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE);
+    vg.fillColor(kDimText);
+    vg.text(table.x + width / 2.0f, rows[1], "T30 s", nullptr);
+    vg.text(table.x + width / 2.0f, rows[2], "EDT s", nullptr);
+    for (int c = 1; c < columns; ++c) {
+        const bool broadband = c == columns - 1;
+        const analysis::BandDecay& band = broadband ? report.broadband : report.bands[static_cast<std::size_t>(c - 1)];
+        const float x = table.x + width * (static_cast<float>(c) + 0.5f);
+        vg.fillColor(broadband ? kBroadband : kBandColours[(c - 1) % 7]);
+        vg.text(x, rows[0], broadband ? "all" : BandLabel(band.centreHz).c_str(), nullptr);
+        vg.fillColor(kText);
+        // Seconds, as the row names say.
+        for (int r = 1; r <= 2; ++r) {
+            const std::optional<double>& figure = r == 1 ? band.t30 : band.edt;
+            char text[16];
+            if (figure)
+                std::snprintf(text, sizeof text, "%.2f", *figure);
+            else
+                std::snprintf(text, sizeof text, "--");
+            vg.text(x, rows[r], text, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+std::string SecondsText(const std::optional<double>& seconds)
+{
+    if (!seconds)
+        return "--";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", *seconds);
+    return text;
+}
+
+std::string DecibelText(const std::optional<double>& decibels)
+{
+    if (!decibels)
+        return "--";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", *decibels);
+    return text;
+}
+
+void DrawDecay(NanoVG& vg, const DecayResult* result)
+{
+    const layout::Box panel = layout::kDecayPanel;
+    vg.beginPath();
+    vg.rect(panel.x, panel.y, panel.w, panel.h);
+    vg.fillColor(kPanel);
+    vg.fill();
+
+    const layout::Box headline = layout::kDecayHeadline;
+    vg.fontSize(15.0f);
+    vg.fillColor(kText);
+    vg.textAlign(NanoVG::ALIGN_CENTER | NanoVG::ALIGN_MIDDLE);
+    if (!result) {
+        vg.text(headline.x + headline.w / 2.0f, headline.y + headline.h / 2.0f, "measuring the decay...", nullptr);
+        return;
+    }
+    const analysis::DecayReport& report = result->report;
+    const std::string figures = "T30 " + SecondsText(report.broadband.t30) + "    EDT " + SecondsText(report.broadband.edt) +
+                                "    C80 " + DecibelText(report.c80);
+    vg.text(headline.x + headline.w / 2.0f, headline.y + headline.h / 2.0f + 4.0f, figures.c_str(), nullptr);
+
+    const double span = TimeSpan(report);
+    DrawAxes(vg, span);
+    const layout::Box plot = layout::kDecayPlot;
+    vg.save();
+    vg.scissor(plot.x, plot.y - 2.0f, plot.w, plot.h + 4.0f);
+    for (std::size_t b = 0; b < report.bands.size(); ++b)
+        DrawCurve(vg, report.bands[b], report.curveStep, span, kBandColours[b % 7], 1.4f);
+    DrawCurve(vg, report.broadband, report.curveStep, span, kBroadband, 2.2f);
+    vg.restore();
+    DrawTable(vg, report);
+}
+
+} // namespace corvalen::editor

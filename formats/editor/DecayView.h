@@ -1,0 +1,20 @@
+#pragma once
+
+// The decay panel: the broadband figures on top, the energy decay curves by
+// octave band below them, and a table of T30 and EDT by band. Drawn from
+// the last measurement the worker finished; "measuring" until the first.
+
+#include "DecayWorker.h"
+#include "NanoVG.hpp"
+
+#include <string>
+
+namespace corvalen::editor {
+
+void DrawDecay(DGL_NAMESPACE::NanoVG& vg, const DecayResult* result);
+
+// The figures as the panel writes them: "1.44 s", "-6.0 dB", "--" for none.
+std::string SecondsText(const std::optional<double>& seconds);
+std::string DecibelText(const std::optional<double>& decibels);
+
+} // namespace corvalen::editor
