@@ -6,9 +6,9 @@
 // the stages to the baseline instruction set, "none" runs Do's steps frame
 // by frame.
 
-#include "Corvalen.h"
-#include "Stages.h"
-#include "Workload.h"
+#include "engine/Corvalen.h"
+#include "engine/Stages.h"
+#include "bench/Workload.h"
 
 #include <cstdint>
 #include <cstdio>

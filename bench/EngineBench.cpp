@@ -5,9 +5,9 @@
 //
 // Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
 
-#include "Corvalen.h"
-#include "Stages.h"
-#include "Workload.h"
+#include "engine/Corvalen.h"
+#include "engine/Stages.h"
+#include "bench/Workload.h"
 
 #include <benchmark/benchmark.h>
 

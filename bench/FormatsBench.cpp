@@ -8,12 +8,12 @@
 // --benchmark_repetitions=10 --benchmark_report_aggregates_only=true, so
 // that a busy spell of the shared machine slows every module alike.
 
-#include "ClapHost.h"
-#include "Host.h"
-#include "Lv2Host.h"
-#include "Parameters.h"
-#include "Vst3Host.h"
-#include "Workload.h"
+#include "hosts/clap/ClapHost.h"
+#include "hosts/vst2/Host.h"
+#include "hosts/lv2/Lv2Host.h"
+#include "engine/Parameters.h"
+#include "hosts/vst3/Vst3Host.h"
+#include "bench/Workload.h"
 
 #include <benchmark/benchmark.h>
 

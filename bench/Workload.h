@@ -6,7 +6,7 @@
 // lets subnormal arithmetic through), loud noise, and the second of noise
 // that goes in before a tail is measured.
 
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "Bench.h"
+#include "cli/Bench.h"
 
-#include "EffectHost.h"
-#include "WhiteNoise.h"
+#include "cli/EffectHost.h"
+#include "cli/WhiteNoise.h"
 
 #include <algorithm>
 #include <chrono>

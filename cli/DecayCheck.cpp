@@ -1,7 +1,7 @@
-#include "DecayCheck.h"
+#include "cli/DecayCheck.h"
 
 #include "analysis/Audio.h"
-#include "Text.h"
+#include "cli/Text.h"
 
 #include <algorithm>
 #include <cmath>

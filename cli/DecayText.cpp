@@ -1,6 +1,6 @@
-#include "DecayText.h"
+#include "cli/DecayText.h"
 
-#include "ParameterArgs.h"
+#include "cli/ParameterArgs.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 // for ir and demo.
 
 #include "analysis/DecayAnalysis.h"
-#include "EffectHost.h"
+#include "cli/EffectHost.h"
 
 #include <cstdio>
 #include <string>

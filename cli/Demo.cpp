@@ -1,16 +1,16 @@
-#include "Demo.h"
+#include "cli/Demo.h"
 
-#include "CliError.h"
+#include "cli/CliError.h"
 #include "analysis/DecayAnalysis.h"
-#include "DecayText.h"
-#include "DrySignal.h"
-#include "EffectHost.h"
-#include "ImpulseResponse.h"
-#include "Plot.h"
-#include "Progress.h"
-#include "Render.h"
-#include "SoundFile.h"
-#include "SoundStreams.h"
+#include "cli/DecayText.h"
+#include "cli/DrySignal.h"
+#include "cli/EffectHost.h"
+#include "cli/ImpulseResponse.h"
+#include "cli/Plot.h"
+#include "cli/Progress.h"
+#include "cli/Render.h"
+#include "cli/SoundFile.h"
+#include "cli/SoundStreams.h"
 
 #include <cstdio>
 #include <filesystem>

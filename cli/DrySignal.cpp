@@ -1,6 +1,6 @@
-#include "DrySignal.h"
+#include "cli/DrySignal.h"
 
-#include "WhiteNoise.h"
+#include "cli/WhiteNoise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "EffectHost.h"
+#include "cli/EffectHost.h"
 
-#include "CliError.h"
+#include "cli/CliError.h"
 
-#include <Parameters.h>
-#include <PluginCore.h>
-#include <PluginEntry.h>
+#include "core/PluginCore.h"
+#include "engine/Parameters.h"
+#include "formats/vst2/PluginEntry.h"
 
 #include <algorithm>
 #include <stdexcept>

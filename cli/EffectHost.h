@@ -5,9 +5,9 @@
 // one up before it plays: rate, block size, program, parameters, then
 // switched on.
 
-#include "ParameterArgs.h"
+#include "cli/ParameterArgs.h"
 
-#include <Host.h>
+#include "hosts/vst2/Host.h"
 
 #include <cstdio>
 #include <memory>

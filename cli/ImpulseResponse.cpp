@@ -1,13 +1,13 @@
-#include "ImpulseResponse.h"
+#include "cli/ImpulseResponse.h"
 
-#include "CliError.h"
+#include "cli/CliError.h"
 #include "analysis/DecayAnalysis.h"
-#include "DecayText.h"
-#include "Progress.h"
-#include "Render.h"
-#include "Seconds.h"
-#include "SoundFile.h"
-#include "SoundStreams.h"
+#include "cli/DecayText.h"
+#include "cli/Progress.h"
+#include "cli/Render.h"
+#include "cli/Seconds.h"
+#include "cli/SoundFile.h"
+#include "cli/SoundStreams.h"
 
 #include <cmath>
 #include <cstdio>

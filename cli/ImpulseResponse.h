@@ -2,8 +2,8 @@
 
 // corvalen ir OUT: the effect's answer to a unit impulse on every input.
 
-#include "Corvalen.h"
-#include "EffectHost.h"
+#include "engine/Corvalen.h"
+#include "cli/EffectHost.h"
 
 #include <optional>
 #include <string>

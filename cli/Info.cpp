@@ -1,6 +1,6 @@
-#include "Info.h"
+#include "cli/Info.h"
 
-#include "EffectHost.h"
+#include "cli/EffectHost.h"
 
 #include <cctype>
 #include <string>

@@ -1,10 +1,10 @@
-#include "ParameterArgs.h"
+#include "cli/ParameterArgs.h"
 
-#include "CliError.h"
-#include "Text.h"
+#include "cli/CliError.h"
+#include "cli/Text.h"
 
-#include <Host.h>
-#include <Parameters.h>
+#include "hosts/vst2/Host.h"
+#include "engine/Parameters.h"
 
 #include <cctype>
 #include <charconv>

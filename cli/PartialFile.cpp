@@ -1,7 +1,7 @@
-#include "PartialFile.h"
+#include "cli/PartialFile.h"
 
-#include "CliError.h"
-#include "Interrupt.h"
+#include "cli/CliError.h"
+#include "cli/Interrupt.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

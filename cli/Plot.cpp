@@ -1,9 +1,9 @@
-#include "Plot.h"
+#include "cli/Plot.h"
 
-#include "CliError.h"
-#include "DecayText.h"
-#include "PartialFile.h"
-#include "Text.h"
+#include "cli/CliError.h"
+#include "cli/DecayText.h"
+#include "cli/PartialFile.h"
+#include "cli/Text.h"
 
 #include <cairo.h>
 #include <unistd.h>

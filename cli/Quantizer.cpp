@@ -1,4 +1,4 @@
-#include "Quantizer.h"
+#include "cli/Quantizer.h"
 
 #include <algorithm>
 #include <cmath>

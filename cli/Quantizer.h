@@ -6,7 +6,7 @@
 // clipping conversion truncates toward minus infinity, which biases every
 // sample by half a step and leaves a fading tail toggling between -1 and 0.
 
-#include "WhiteNoise.h"
+#include "cli/WhiteNoise.h"
 
 #include <cstddef>
 #include <cstdint>

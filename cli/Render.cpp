@@ -1,9 +1,9 @@
-#include "Render.h"
+#include "cli/Render.h"
 
-#include "EffectHost.h"
-#include "Progress.h"
+#include "cli/EffectHost.h"
+#include "cli/Progress.h"
 
-#include <Host.h>
+#include "hosts/vst2/Host.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "RenderCommand.h"
+#include "cli/RenderCommand.h"
 
-#include "CliError.h"
-#include "Corvalen.h"
-#include "Progress.h"
-#include "Seconds.h"
-#include "SoundFile.h"
-#include "SoundStreams.h"
+#include "cli/CliError.h"
+#include "engine/Corvalen.h"
+#include "cli/Progress.h"
+#include "cli/Seconds.h"
+#include "cli/SoundFile.h"
+#include "cli/SoundStreams.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // corvalen render IN OUT: a sound file through the effect, tail appended.
 // "-" as IN reads standard input, as OUT writes standard output.
 
-#include "EffectHost.h"
-#include "Render.h"
+#include "cli/EffectHost.h"
+#include "cli/Render.h"
 
 #include <optional>
 #include <string>

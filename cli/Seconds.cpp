@@ -1,6 +1,6 @@
-#include "Seconds.h"
+#include "cli/Seconds.h"
 
-#include "CliError.h"
+#include "cli/CliError.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "SoundFile.h"
+#include "cli/SoundFile.h"
 
-#include "CliError.h"
-#include "StreamingWav.h"
-#include "Text.h"
+#include "cli/CliError.h"
+#include "cli/StreamingWav.h"
+#include "cli/Text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 // under the target's name. "-" is standard input or output, streamed.
 
 #include "analysis/Audio.h"
-#include "PartialFile.h"
-#include "Quantizer.h"
+#include "cli/PartialFile.h"
+#include "cli/Quantizer.h"
 
 #include <sndfile.h>
 

@@ -3,8 +3,8 @@
 // Files and in-memory sounds as the audio loop's sources and sinks.
 
 #include "analysis/Audio.h"
-#include "Render.h"
-#include "SoundFile.h"
+#include "cli/Render.h"
+#include "cli/SoundFile.h"
 
 #include <algorithm>
 

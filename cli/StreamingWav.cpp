@@ -1,7 +1,7 @@
-#include "StreamingWav.h"
+#include "cli/StreamingWav.h"
 
-#include "CliError.h"
-#include "SoundFile.h"
+#include "cli/CliError.h"
+#include "cli/SoundFile.h"
 
 #include <sndfile.h>
 #include <unistd.h>

@@ -1,23 +1,23 @@
 // corvalen: the reverb on sound files, driven the way a VST 2 host drives it.
 
-#include "Bench.h"
-#include "CliError.h"
+#include "cli/Bench.h"
+#include "cli/CliError.h"
 #include "analysis/DecayAnalysis.h"
-#include "DecayCheck.h"
-#include "DecayText.h"
-#include "Demo.h"
-#include "ImpulseResponse.h"
-#include "Info.h"
-#include "Interrupt.h"
-#include "ParameterArgs.h"
-#include "Plot.h"
-#include "RenderCommand.h"
-#include "Seconds.h"
-#include "SoundFile.h"
-#include "Text.h"
+#include "cli/DecayCheck.h"
+#include "cli/DecayText.h"
+#include "cli/Demo.h"
+#include "cli/ImpulseResponse.h"
+#include "cli/Info.h"
+#include "cli/Interrupt.h"
+#include "cli/ParameterArgs.h"
+#include "cli/Plot.h"
+#include "cli/RenderCommand.h"
+#include "cli/Seconds.h"
+#include "cli/SoundFile.h"
+#include "cli/Text.h"
 
 #include <CLI/CLI.hpp>
-#include <Parameters.h>
+#include "engine/Parameters.h"
 
 #include <algorithm>
 #include <filesystem>

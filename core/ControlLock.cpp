@@ -1,4 +1,4 @@
-#include "ControlLock.h"
+#include "core/ControlLock.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "PluginCore.h"
+#include "core/PluginCore.h"
 
 #include <algorithm>
 #include <cstring>

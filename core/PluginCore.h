@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ControlLock.h"
-#include "Corvalen.h"
-#include "ProgramBank.h"
-#include "SettingsHandoff.h"
-#include "StateBlob.h"
+#include "core/ControlLock.h"
+#include "engine/Corvalen.h"
+#include "core/ProgramBank.h"
+#include "core/SettingsHandoff.h"
+#include "core/StateBlob.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "ProgramBank.h"
+#include "core/ProgramBank.h"
 
 #include <cstdio>
 #include <cstring>

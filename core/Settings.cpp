@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "core/Settings.h"
 
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "SettingsHandoff.h"
+#include "core/SettingsHandoff.h"
 
-#include "ControlLock.h"
+#include "core/ControlLock.h"
 
 namespace corvalen {
 

@@ -1,4 +1,4 @@
-#include "StateBlob.h"
+#include "core/StateBlob.h"
 
 #include <bit>
 #include <cmath>

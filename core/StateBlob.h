@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgramBank.h"
-#include "Settings.h"
+#include "core/ProgramBank.h"
+#include "core/Settings.h"
 
 #include <cstddef>
 #include <cstdint>

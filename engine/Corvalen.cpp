@@ -1,10 +1,10 @@
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
-#include "FpMode.h"
-#include "Parameters.h"
-#include "PortableMath.h"
-#include "Stages.h"
-#include "TuningMath.h"
+#include "engine/FpMode.h"
+#include "engine/Parameters.h"
+#include "engine/PortableMath.h"
+#include "engine/Stages.h"
+#include "engine/TuningMath.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Damper.h"
-#include "DelayLine.h"
-#include "Diffuser.h"
-#include "Inspection.h"
-#include "Parameters.h"
-#include "Snapshot.h"
+#include "engine/Damper.h"
+#include "engine/DelayLine.h"
+#include "engine/Diffuser.h"
+#include "engine/Inspection.h"
+#include "engine/Parameters.h"
+#include "engine/Snapshot.h"
 
 #include <cstdint>
 #include <memory>

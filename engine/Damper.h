@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameMath.h"
+#include "engine/FrameMath.h"
 
 namespace corvalen {
 

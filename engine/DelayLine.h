@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Inspection.h"
-#include "Ring.h"
-#include "SanitizeSample.h"
+#include "engine/Inspection.h"
+#include "engine/Ring.h"
+#include "engine/SanitizeSample.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FrameMath.h"
-#include "Inspection.h"
-#include "Ring.h"
+#include "engine/FrameMath.h"
+#include "engine/Inspection.h"
+#include "engine/Ring.h"
 
 #include <algorithm>
 #include <cstdint>

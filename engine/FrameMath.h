@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SanitizeSample.h"
+#include "engine/SanitizeSample.h"
 
 namespace corvalen {
 

@@ -9,9 +9,9 @@
 // no fade is ever cut short. With no fade under way the block path runs,
 // and its bits are the exact mode's.
 
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
-#include "FrameMath.h"
+#include "engine/FrameMath.h"
 
 #include <algorithm>
 #include <cstring>

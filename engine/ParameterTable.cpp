@@ -1,6 +1,6 @@
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
-#include "FpMode.h"
+#include "engine/FpMode.h"
 
 namespace corvalen {
 

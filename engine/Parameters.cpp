@@ -1,6 +1,6 @@
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
-#include "FpMode.h"
+#include "engine/FpMode.h"
 
 #include <algorithm>
 #include <cmath>

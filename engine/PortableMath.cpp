@@ -1,4 +1,4 @@
-#include "PortableMath.h"
+#include "engine/PortableMath.h"
 
 #include <cmath>
 #include <limits>

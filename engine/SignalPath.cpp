@@ -1,8 +1,8 @@
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
-#include "FpMode.h"
-#include "FrameMath.h"
-#include "Stages.h"
+#include "engine/FpMode.h"
+#include "engine/FrameMath.h"
+#include "engine/Stages.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ring.h"
-#include "Snapshot.h"
+#include "engine/Ring.h"
+#include "engine/Snapshot.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // of this file, never an inline function shared with other files (those of
 // FrameMath.h stay baseline code, inlined here as they are everywhere).
 
-#include "FpMode.h"
-#include "FrameMath.h"
-#include "Stages.h"
+#include "engine/FpMode.h"
+#include "engine/FrameMath.h"
+#include "engine/Stages.h"
 
 #include <cstdint>
 #include <immintrin.h>
@@ -76,7 +76,7 @@ struct Avx2 {
 };
 static_assert(sizeof(Avx2::V) <= kRowAlignment);
 
-#include "StageKernels.h"
+#include "engine/StageKernels.h"
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // The block path's stages on SSE2, the baseline of every x86 target
 // (the 32-bit Windows DLL included).
 
-#include "FpMode.h"
-#include "FrameMath.h"
-#include "Stages.h"
+#include "engine/FpMode.h"
+#include "engine/FrameMath.h"
+#include "engine/Stages.h"
 
 #include <cstdint>
 #include <limits>
@@ -56,7 +56,7 @@ struct Sse2 {
 };
 static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
-#include "StageKernels.h"
+#include "engine/StageKernels.h"
 
 } // namespace
 

@@ -1,9 +1,9 @@
-#include "Corvalen.h"
+#include "engine/Corvalen.h"
 
-#include "FpMode.h"
-#include "Parameters.h"
-#include "PortableMath.h"
-#include "TuningMath.h"
+#include "engine/FpMode.h"
+#include "engine/Parameters.h"
+#include "engine/PortableMath.h"
+#include "engine/TuningMath.h"
 
 #include <cmath>
 

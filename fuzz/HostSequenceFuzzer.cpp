@@ -59,7 +59,7 @@
 //                             they are, damaged, cut short, grown and empty,
 //                             around a parameter change and a block
 
-#include "PluginEntry.h"
+#include "formats/vst2/PluginEntry.h"
 
 #include <cfloat>
 #include <cmath>

@@ -7,9 +7,9 @@
 // hour against the first, and the speed of a tail decaying in silence.
 // Exits non-zero on a non-finite sample or a position out of place.
 
-#include "ACorvalen.h"
-#include "Host.h"
-#include "PluginEntry.h"
+#include "formats/vst2/ACorvalen.h"
+#include "hosts/vst2/Host.h"
+#include "formats/vst2/PluginEntry.h"
 
 #include <algorithm>
 #include <chrono>

@@ -59,8 +59,8 @@ windows_build() {
 
 linux_build() {
   cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCORVALEN_WIN32_DLL="$PWD/build/win32/plugin/CorvalenVST.dll" \
-    -DCORVALEN_WIN64_DLL="$PWD/build/win64/plugin/CorvalenVST.dll"
+    -DCORVALEN_WIN32_DLL="$PWD/build/win32/formats/vst2/CorvalenVST.dll" \
+    -DCORVALEN_WIN64_DLL="$PWD/build/win64/formats/vst2/CorvalenVST.dll"
   cmake --build build/linux -j "$jobs"
 }
 

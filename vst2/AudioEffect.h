@@ -5,7 +5,7 @@
 // through AEffect::object; the dispatcher routes each opcode to a virtual
 // whose default is the neutral answer hosts expect.
 
-#include "AEffect.h"
+#include "vst2/AEffect.h"
 
 namespace vst2 {
 

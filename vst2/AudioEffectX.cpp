@@ -1,4 +1,4 @@
-#include "AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
 namespace vst2 {
 

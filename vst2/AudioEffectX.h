@@ -4,7 +4,7 @@
 // queries that later hosts make. Each default is the answer of an effect
 // that offers nothing beyond replacing processing.
 
-#include "AudioEffect.h"
+#include "vst2/AudioEffect.h"
 
 namespace vst2 {
 

@@ -1,4 +1,4 @@
-#include "CorvalenPlugin.h"
+#include "formats/dpf/CorvalenPlugin.h"
 
 #include "extra/Base64.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DistrhoPlugin.hpp"
-#include "PluginCore.h"
+#include "core/PluginCore.h"
 
 START_NAMESPACE_DISTRHO
 

@@ -1,6 +1,6 @@
-#include "ControlModel.h"
+#include "formats/editor/ControlModel.h"
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "CorvalenUI.h"
+#include "formats/editor/CorvalenUI.h"
 
-#include "ControlModel.h"
-#include "DecayView.h"
-#include "EditorLayout.h"
-#include "Report.h"
+#include "formats/editor/ControlModel.h"
+#include "formats/editor/DecayView.h"
+#include "formats/editor/EditorLayout.h"
+#include "formats/editor/Report.h"
 
 #include <cmath>
 #include <cstdio>

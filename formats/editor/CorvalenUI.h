@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DistrhoUI.hpp"
-#include "Parameters.h"
-#include "DecayWorker.h"
-#include "PresetList.h"
+#include "engine/Parameters.h"
+#include "formats/editor/DecayWorker.h"
+#include "formats/editor/PresetList.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "DecayMeasure.h"
+#include "formats/editor/DecayMeasure.h"
 
-#include "PluginCore.h"
+#include "core/PluginCore.h"
 #include "analysis/Audio.h"
 
 #include <algorithm>

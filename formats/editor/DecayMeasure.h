@@ -8,7 +8,7 @@
 // figures the editor shows are the ones the command line prints for the
 // same settings.
 
-#include "Parameters.h"
+#include "engine/Parameters.h"
 #include "analysis/DecayAnalysis.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
-#include "DecayView.h"
+#include "formats/editor/DecayView.h"
 
-#include "EditorLayout.h"
+#include "formats/editor/EditorLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // octave band below them, and a table of T30 and EDT by band. Drawn from
 // the last measurement the worker finished; "measuring" until the first.
 
-#include "DecayWorker.h"
+#include "formats/editor/DecayWorker.h"
 #include "NanoVG.hpp"
 
 #include <string>

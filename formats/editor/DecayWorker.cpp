@@ -1,4 +1,4 @@
-#include "DecayWorker.h"
+#include "formats/editor/DecayWorker.h"
 
 #include <chrono>
 

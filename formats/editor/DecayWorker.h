@@ -8,7 +8,7 @@
 // settings are measured next. The UI thread never waits on the work: the
 // lock guards two small copies, never the measuring.
 
-#include "DecayMeasure.h"
+#include "formats/editor/DecayMeasure.h"
 
 #include <atomic>
 #include <memory>

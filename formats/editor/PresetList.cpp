@@ -1,6 +1,6 @@
-#include "PresetList.h"
+#include "formats/editor/PresetList.h"
 
-#include "ProgramBank.h"
+#include "core/ProgramBank.h"
 
 namespace corvalen::editor {
 

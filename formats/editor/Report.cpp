@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "formats/editor/Report.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -15,7 +15,7 @@
 //   message PORT SIZE          the editor wrote anything else to a port
 //   set SYMBOL                 a set command was passed in
 
-#include "EditorLayout.h"
+#include "formats/editor/EditorLayout.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

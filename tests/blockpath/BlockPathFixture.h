@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Corvalen.h"
-#include "EngineFixture.h"
-#include "FpMode.h"
-#include "Stages.h"
+#include "engine/Corvalen.h"
+#include "tests/engine/EngineFixture.h"
+#include "engine/FpMode.h"
+#include "engine/Stages.h"
 
 #include <cmath>
 #include <cstdint>

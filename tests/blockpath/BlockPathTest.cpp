@@ -4,7 +4,7 @@
 // sizes that straddle the lengths the stretches depend on, in-place buffers
 // and parameter changes between blocks.
 
-#include "BlockPathFixture.h"
+#include "tests/blockpath/BlockPathFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The engine computes in a floating-point mode of its own and hands the
 // host's mode back as it found it, whatever that mode was.
 
-#include "FpMode.h"
-#include "BlockPathFixture.h"
+#include "engine/FpMode.h"
+#include "tests/blockpath/BlockPathFixture.h"
 
 #include <gtest/gtest.h>
 

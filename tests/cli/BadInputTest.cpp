@@ -2,9 +2,9 @@
 // are not finite, and sounds that are not decaying responses given to
 // analyze. And the responses it must still measure.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,7 +1,7 @@
 // The commands besides render as a user meets them: help, info, analyze's
 // plot, bench and the README's demo.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Each failure a user can run into: its one-line message, its exit status,
 // and no output file left behind, not even a temporary one.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

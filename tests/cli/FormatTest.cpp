@@ -2,9 +2,9 @@
 // asked for with --bits and --float, and integer samples that are rounded,
 // not truncated, with TPDF dither at 16 bits unless turned off.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

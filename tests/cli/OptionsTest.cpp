@@ -2,9 +2,9 @@
 // command, a program that is already current, module files by bare name,
 // the version, the usage, and what the messages say and where they go.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -2,7 +2,7 @@
 // impulse response takes to decay 60 dB, at every sample rate: the module
 // rebuilds its engine for the host's rate.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // comes through is the sound a file would hold, and standard output carries
 // nothing but the sound.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,12 +1,12 @@
 // corvalen render against the module driven directly through the host
 // library: the same input and calls must give the same samples.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <PluginEntry.h>
-#include <SoundFile.h>
+#include "formats/vst2/PluginEntry.h"
+#include "cli/SoundFile.h"
 
-#include <Host.h>
+#include "hosts/vst2/Host.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

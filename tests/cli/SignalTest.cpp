@@ -2,9 +2,9 @@
 // a line on standard error, and nothing left beside OUT, not even the
 // hidden partial file.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

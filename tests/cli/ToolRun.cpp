@@ -1,6 +1,6 @@
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // as the normalized value the table gives, and usage errors naming the
 // range for what does not fit.
 
-#include "ToolRun.h"
+#include "tests/cli/ToolRun.h"
 
-#include <SoundFile.h>
+#include "cli/SoundFile.h"
 
-#include <Parameters.h>
+#include "engine/Parameters.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

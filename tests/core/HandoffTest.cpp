@@ -2,8 +2,8 @@
 // whole: a program, or a loaded state, is taken all at once or not yet,
 // never half of it, and the last change is never lost.
 
-#include "ControlLock.h"
-#include "SettingsHandoff.h"
+#include "core/ControlLock.h"
+#include "core/SettingsHandoff.h"
 
 #include <gtest/gtest.h>
 

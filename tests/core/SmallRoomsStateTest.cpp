@@ -3,8 +3,8 @@
 // was (version 1), so older builds read it; one that does is version 2,
 // checked field by field like the rest; an old state loads with it off.
 
-#include "PluginCore.h"
-#include "StateBlob.h"
+#include "core/PluginCore.h"
+#include "core/StateBlob.h"
 
 #include <gtest/gtest.h>
 

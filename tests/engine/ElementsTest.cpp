@@ -1,8 +1,8 @@
-#include "Damper.h"
-#include "DelayLine.h"
-#include "Diffuser.h"
-#include "SanitizeSample.h"
-#include "EngineFixture.h"
+#include "engine/Damper.h"
+#include "engine/DelayLine.h"
+#include "engine/Diffuser.h"
+#include "engine/SanitizeSample.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

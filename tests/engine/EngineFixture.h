@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Corvalen.h"
-#include "FpMode.h"
-#include "Program.h"
-#include "Stereo.h"
+#include "engine/Corvalen.h"
+#include "engine/FpMode.h"
+#include "tests/common/Program.h"
+#include "tests/common/Stereo.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "EngineFixture.h"
-#include "FrameMath.h"
+#include "tests/engine/EngineFixture.h"
+#include "engine/FrameMath.h"
 
 #include <gtest/gtest.h>
 

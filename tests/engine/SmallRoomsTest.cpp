@@ -2,7 +2,7 @@
 // built for them, so that a small Size with a short Time dies away as a
 // small room does; switched off, nothing differs from the engine as built.
 
-#include "EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

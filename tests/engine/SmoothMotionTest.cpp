@@ -4,7 +4,7 @@
 // without a click, however often changes come, and nothing ever becomes
 // non-finite.
 
-#include "EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

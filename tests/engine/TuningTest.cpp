@@ -1,5 +1,5 @@
-#include "EngineFixture.h"
-#include "FpMode.h"
+#include "tests/engine/EngineFixture.h"
+#include "engine/FpMode.h"
 
 #include <gtest/gtest.h>
 

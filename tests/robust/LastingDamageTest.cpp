@@ -6,8 +6,8 @@
 // or that reach the same code (fuzz/HostSequenceFuzzer.cpp checks this after
 // every input).
 
-#include "Host.h"
-#include "PluginEntry.h"
+#include "hosts/vst2/Host.h"
+#include "formats/vst2/PluginEntry.h"
 
 #include <gtest/gtest.h>
 

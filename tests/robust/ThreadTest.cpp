@@ -4,8 +4,8 @@
 // core's handoff, whole, at the start of a block; the ThreadSanitizer build
 // of this test holds that to no data race at all.
 
-#include "Host.h"
-#include "PluginEntry.h"
+#include "hosts/vst2/Host.h"
+#include "formats/vst2/PluginEntry.h"
 
 #include <gtest/gtest.h>
 

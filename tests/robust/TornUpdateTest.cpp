@@ -4,8 +4,8 @@
 // thread" is made here from inside a stage of the stretch itself, so that it
 // lands at one exact point every time instead of by chance.
 
-#include "Corvalen.h"
-#include "Stages.h"
+#include "engine/Corvalen.h"
+#include "engine/Stages.h"
 
 #include <gtest/gtest.h>
 

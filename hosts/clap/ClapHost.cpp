@@ -1,0 +1,229 @@
+#include "hosts/clap/ClapHost.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace claphost {
+
+namespace {
+
+const void* CLAP_ABI noExtension(const clap_host_t*, const char*) { return nullptr; }
+void CLAP_ABI ignoreRequest(const clap_host_t*) {}
+
+} // namespace
+
+Module::Module(const std::string& path) : library_(path)
+{
+    entry_ = static_cast<const clap_plugin_entry_t*>(library_.symbol("clap_entry"));
+    if (!entry_)
+        throw std::runtime_error(path + " exports no clap_entry");
+    if (!clap_version_is_compatible(entry_->clap_version) || !entry_->init(path.c_str()))
+        throw std::runtime_error(path + ": clap_entry init failed");
+    factory_ = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (!factory_ || factory_->get_plugin_count(factory_) == 0) {
+        entry_->deinit();
+        throw std::runtime_error(path + " has no plug-in factory");
+    }
+}
+
+Module::~Module()
+{
+    entry_->deinit();
+}
+
+// The events of one call: parameter values in, anything the plug-in sends
+// out is accepted and dropped.
+struct Plugin::Events {
+    std::vector<clap_event_param_value_t> values;
+    clap_input_events_t in{this, &size, &get};
+    clap_output_events_t out{this, &push};
+
+    static std::uint32_t CLAP_ABI size(const clap_input_events_t* list)
+    {
+        return static_cast<std::uint32_t>(static_cast<Events*>(list->ctx)->values.size());
+    }
+    static const clap_event_header_t* CLAP_ABI get(const clap_input_events_t* list, std::uint32_t index)
+    {
+        auto& values = static_cast<Events*>(list->ctx)->values;
+        return index < values.size() ? &values[index].header : nullptr;
+    }
+    static bool CLAP_ABI push(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+};
+
+Plugin::Plugin(const std::string& path, const std::string& id)
+    : module_(std::make_unique<Module>(path)), events_(std::make_unique<Events>())
+{
+    host_.clap_version = CLAP_VERSION;
+    host_.name = "corvalen-clap-host";
+    host_.vendor = "Varnhold";
+    host_.url = "";
+    host_.version = "1";
+    host_.get_extension = noExtension;
+    host_.request_restart = ignoreRequest;
+    host_.request_process = ignoreRequest;
+    host_.request_callback = ignoreRequest;
+
+    const clap_plugin_factory_t* factory = module_->factory();
+    std::string pluginId = id;
+    if (pluginId.empty())
+        pluginId = factory->get_plugin_descriptor(factory, 0)->id;
+    plugin_ = factory->create_plugin(factory, &host_, pluginId.c_str());
+    if (!plugin_)
+        throw std::runtime_error(path + ": no plug-in " + pluginId);
+    if (!plugin_->init(plugin_)) {
+        plugin_->destroy(plugin_);
+        throw std::runtime_error(path + ": plug-in init failed");
+    }
+    params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+    state_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+}
+
+Plugin::~Plugin()
+{
+    deactivate();
+    plugin_->destroy(plugin_);
+}
+
+std::uint32_t Plugin::parameterCount() const
+{
+    return params_ ? params_->count(plugin_) : 0;
+}
+
+clap_param_info_t Plugin::parameterInfo(std::uint32_t index) const
+{
+    clap_param_info_t info{};
+    if (!params_ || !params_->get_info(plugin_, index, &info))
+        throw std::runtime_error("no parameter " + std::to_string(index));
+    return info;
+}
+
+double Plugin::parameter(clap_id id) const
+{
+    double value = 0.0;
+    if (!params_ || !params_->get_value(plugin_, id, &value))
+        throw std::runtime_error("no value for parameter " + std::to_string(id));
+    return value;
+}
+
+std::string Plugin::parameterText(clap_id id, double value) const
+{
+    char text[CLAP_NAME_SIZE] = {};
+    if (!params_ || !params_->value_to_text(plugin_, id, value, text, sizeof text))
+        return "";
+    return text;
+}
+
+bool Plugin::activate(double rate, std::uint32_t minFrames, std::uint32_t maxFrames)
+{
+    deactivate();
+    active_ = plugin_->activate(plugin_, rate, minFrames, maxFrames);
+    return active_;
+}
+
+void Plugin::deactivate()
+{
+    if (processing_)
+        plugin_->stop_processing(plugin_);
+    processing_ = false;
+    if (active_)
+        plugin_->deactivate(plugin_);
+    active_ = false;
+}
+
+void Plugin::setParameter(clap_id id, double value)
+{
+    clap_event_param_value_t event{};
+    event.header.size = sizeof event;
+    event.header.time = 0;
+    event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+    event.header.type = CLAP_EVENT_PARAM_VALUE;
+    event.header.flags = 0;
+    event.param_id = id;
+    event.cookie = nullptr;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    events_->values.push_back(event);
+}
+
+void Plugin::flush()
+{
+    if (params_)
+        params_->flush(plugin_, &events_->in, &events_->out);
+    events_->values.clear();
+}
+
+clap_process_status Plugin::process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames)
+{
+    if (!active_)
+        return CLAP_PROCESS_ERROR;
+    if (!processing_)
+        processing_ = plugin_->start_processing(plugin_);
+    float* inputs[2] = {const_cast<float*>(inL), const_cast<float*>(inR)};
+    float* outputs[2] = {outL, outR};
+    clap_audio_buffer_t in{inputs, nullptr, 2, 0, 0};
+    clap_audio_buffer_t out{outputs, nullptr, 2, 0, 0};
+    clap_process_t call{};
+    call.steady_time = steadyTime_;
+    call.frames_count = frames;
+    call.transport = nullptr;
+    call.audio_inputs = &in;
+    call.audio_outputs = &out;
+    call.audio_inputs_count = 1;
+    call.audio_outputs_count = 1;
+    call.in_events = &events_->in;
+    call.out_events = &events_->out;
+    const clap_process_status status = plugin_->process(plugin_, &call);
+    events_->values.clear();
+    steadyTime_ += frames;
+    return status;
+}
+
+namespace {
+
+struct Buffer {
+    std::vector<std::uint8_t> bytes;
+    std::size_t offset = 0;
+
+    static std::int64_t CLAP_ABI write(const clap_ostream_t* stream, const void* data, std::uint64_t size)
+    {
+        auto& bytes = static_cast<Buffer*>(stream->ctx)->bytes;
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+        return static_cast<std::int64_t>(size);
+    }
+    // As much as asked for: DPF's reader (1.6) takes a short read for the
+    // end of a key or value, so a host must not cut the stream into pieces.
+    static std::int64_t CLAP_ABI read(const clap_istream_t* stream, void* data, std::uint64_t size)
+    {
+        auto& buffer = *static_cast<Buffer*>(stream->ctx);
+        std::uint64_t n = buffer.bytes.size() - buffer.offset;
+        if (n > size)
+            n = size;
+        std::memcpy(data, buffer.bytes.data() + buffer.offset, n);
+        buffer.offset += n;
+        return static_cast<std::int64_t>(n);
+    }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> Plugin::saveState() const
+{
+    Buffer buffer;
+    clap_ostream_t stream{&buffer, &Buffer::write};
+    if (!state_ || !state_->save(plugin_, &stream))
+        throw std::runtime_error("state save failed");
+    return buffer.bytes;
+}
+
+bool Plugin::loadState(const std::vector<std::uint8_t>& data)
+{
+    Buffer buffer{data, 0};
+    clap_istream_t stream{&buffer, &Buffer::read};
+    return state_ && state_->load(plugin_, &stream);
+}
+
+} // namespace claphost

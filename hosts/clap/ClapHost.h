@@ -1,0 +1,95 @@
+#pragma once
+
+// A small CLAP host, enough to test a plug-in the way hosts drive one: loads
+// the module through clap_entry, creates the first plug-in of its factory
+// (or the one with the given id), activates it at a rate, runs stereo blocks
+// with parameter events in front of them, and saves and loads its state.
+// It offers the plug-in no host extension at all.
+//
+//   claphost::Plugin fx("build/linux/bin/Corvalen.clap");
+//   fx.activate(48000, 1, 8192);
+//   fx.setParameter(0, 120.0);                  // plain value, sent with the next block
+//   fx.process(inL, inR, outL, outR, 256);
+//   std::vector<std::uint8_t> state = fx.saveState();
+
+#include "hosts/loader/Library.h"
+
+#include "clap/entry.h"
+#include "clap/events.h"
+#include "clap/ext/params.h"
+#include "clap/ext/state.h"
+#include "clap/host.h"
+#include "clap/plugin-factory.h"
+#include "clap/plugin.h"
+#include "clap/process.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace claphost {
+
+// The module file, initialised through its entry for as long as it lives.
+class Module {
+public:
+    // Throws std::runtime_error when the file cannot be loaded, has no
+    // clap_entry, or its init fails.
+    explicit Module(const std::string& path);
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    const clap_plugin_factory_t* factory() const { return factory_; }
+
+private:
+    loader::Library library_;
+    const clap_plugin_entry_t* entry_ = nullptr;
+    const clap_plugin_factory_t* factory_ = nullptr;
+};
+
+class Plugin {
+public:
+    // Throws std::runtime_error when the module or the plug-in cannot be made.
+    explicit Plugin(const std::string& path, const std::string& id = "");
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    const clap_plugin_descriptor_t& descriptor() const { return *plugin_->desc; }
+
+    std::uint32_t parameterCount() const;
+    clap_param_info_t parameterInfo(std::uint32_t index) const;
+    double parameter(clap_id id) const;
+    std::string parameterText(clap_id id, double value) const;
+
+    bool activate(double rate, std::uint32_t minFrames, std::uint32_t maxFrames);
+    void deactivate();
+    bool active() const { return active_; }
+
+    // Queued as a CLAP_EVENT_PARAM_VALUE at frame 0 of the next process call,
+    // or of the next flush while the plug-in is inactive.
+    void setParameter(clap_id id, double value);
+    // Hands the queued events over without audio (params.flush).
+    void flush();
+    // One call of the plug-in's process; the channels may alias.
+    clap_process_status process(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames);
+
+    std::vector<std::uint8_t> saveState() const;
+    bool loadState(const std::vector<std::uint8_t>& data);
+
+private:
+    struct Events;
+
+    std::unique_ptr<Module> module_;
+    clap_host_t host_{};
+    const clap_plugin_t* plugin_ = nullptr;
+    const clap_plugin_params_t* params_ = nullptr;
+    const clap_plugin_state_t* state_ = nullptr;
+    std::unique_ptr<Events> events_;
+    bool active_ = false;
+    bool processing_ = false;
+    std::int64_t steadyTime_ = 0;
+};
+
+} // namespace claphost

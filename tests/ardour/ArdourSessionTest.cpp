@@ -1,0 +1,321 @@
+// Ardour 7 as a user meets it, headless: a 48 kHz session with one stereo
+// track playing a known file and the module inserted, the user's settings
+// applied, a render, the session saved, then reopened in a new Ardour
+// process and rendered again. The reopened session must sound as it did
+// when it was saved, to the bit, whatever order the user set things in;
+// and every format must sound as the VST 2 module does.
+
+#include "tests/ardour/ArdourHost.h"
+#include "tests/ardour/SoundDifference.h"
+
+#include "cli/DrySignal.h"
+#include "cli/EffectHost.h"
+#include "engine/Parameters.h"
+#include "cli/Progress.h"
+#include "cli/Render.h"
+#include "cli/SoundStreams.h"
+
+#include "hosts/vst2/Host.h"
+
+#if defined(CORVALEN_LV2_BUNDLE) || defined(CORVALEN_VST3_BUNDLE)
+#include "formats/dpf/DistrhoPluginInfo.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvalen::hosts {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kTailSeconds = 1.0;
+
+// The demo's dry phrase: hits for the early reflections, then a chord that
+// stops dead for the tail.
+const Audio& Input()
+{
+    static const Audio input = cli::SynthesizeDrySignal(kRate);
+    return input;
+}
+
+// How Ardour reaches each format, and what its controls take.
+struct Format {
+    const char* label;
+    PluginRef plugin;
+    // The preset Ardour offers for a program, from the id it knows the plug-in
+    // by; none where choosing one cannot be tested in Ardour.
+    std::string (*programUri)(int program, const std::string& uniqueId);
+    bool normalized; // VST 2 controls take 0..1; the others the value shown, in its unit
+};
+
+void PrintTo(const Format& f, std::ostream* out)
+{
+    *out << f.label << " (" << f.plugin.type << " " << f.plugin.id << ")";
+}
+
+std::string Numbered(const char* pattern, const std::string& id, int number)
+{
+    char uri[256];
+    std::snprintf(uri, sizeof uri, pattern, id.c_str(), number);
+    return uri;
+}
+
+// With CORVALEN_ARDOUR_CALL_LOG=<dir>, the VST 2 module runs behind the call
+// log and what Ardour called goes to <dir>/<test>-<run>.txt.
+bool LoggingCalls()
+{
+    const char* dir = std::getenv("CORVALEN_ARDOUR_CALL_LOG");
+    return dir && *dir;
+}
+
+// Ardour's own URIs for VST 2 and VST3 programs; DPF's for LV2 presets.
+const Format kVst2 = {"Vst2", {"LXVST", "Corvalen VST", LoggingCalls() ? CORVALEN_CALL_LOG_MODULE : CORVALEN_VST2_MODULE},
+    [](int p, const std::string& id) { return Numbered("VST:%s:%04d", id, p); }, true};
+
+std::vector<Format> Formats()
+{
+    std::vector<Format> formats = {kVst2};
+#ifdef CORVALEN_LV2_BUNDLE
+    formats.push_back({"Lv2", {"LV2", DISTRHO_PLUGIN_URI, CORVALEN_LV2_BUNDLE},
+        [](int p, const std::string& id) { return Numbered("%s#preset%03d", id, p + 1); }, false});
+#endif
+#ifdef CORVALEN_VST3_BUNDLE
+    // Ardour 7.3 hangs when a VST3 program is chosen: its set_program calls the
+    // controller's setParamNormalized, from which DPF calls restartComponent,
+    // which waits on what set_program holds. So no program is chosen here.
+    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE}, nullptr, false});
+#endif
+    return formats;
+}
+
+// What a user sets, in the order they set it: a program first or not, then
+// parameters by name, normalized 0..1; a format whose controls show units
+// gets the value shown for it.
+struct Setting {
+    const char* name;
+    float value;
+};
+
+struct SessionCase {
+    const char* label;
+    int program; // -1: none chosen
+    std::vector<Setting> settings;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out)
+{
+    *out << c.label << ":";
+    if (c.program >= 0)
+        *out << " program " << c.program;
+    for (const Setting& s : c.settings)
+        *out << ", " << s.name << " " << s.value;
+}
+
+const std::vector<Setting> kOtherSix = {
+    {"Damp", 0.5f}, {"Input BW", 0.4f}, {"Dry", 0.7f}, {"Wet", 0.9f}, {"Early", 0.5f}, {"Tail", 0.75f}};
+
+std::vector<Setting> Then(std::vector<Setting> first, const std::vector<Setting>& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+const SessionCase kCases[] = {
+    {"NothingTouched", -1, {}},
+    {"ProgramFiveThenSizeThenTime", 5, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
+    {"ProgramFiveTimeBeforeSize", 5, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
+};
+// The same orders for a format whose programs Ardour cannot choose.
+const SessionCase kCasesWithoutProgram[] = {
+    {"NothingTouched", -1, {}},
+    {"SizeThenTime", -1, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
+    {"TimeBeforeSize", -1, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
+};
+
+int IndexOf(const std::string& name)
+{
+    for (int i = 0; i < kNumParameters; ++i)
+        if (name == Parameter(i).name)
+            return i;
+    ADD_FAILURE() << "no parameter is called " << name;
+    return 0;
+}
+
+std::vector<Step> StepsFor(const Format& format, const std::string& uniqueId, const SessionCase& c)
+{
+    std::vector<Step> steps;
+    if (c.program >= 0)
+        steps.push_back({Step::Kind::Preset, format.programUri(c.program, uniqueId)});
+    for (const Setting& s : c.settings) {
+        const int index = IndexOf(s.name);
+        steps.push_back({Step::Kind::Parameter, "", index, format.normalized ? s.value : ShownValue(index, s.value)});
+    }
+    return steps;
+}
+
+std::string TestLabel()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string label = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : label)
+        if (c == '/')
+            c = '_';
+    return label;
+}
+
+void LogCallsIfAsked(ArdourHost& host)
+{
+    if (LoggingCalls())
+        host.LogCallsTo(std::string(std::getenv("CORVALEN_ARDOUR_CALL_LOG")) + "/" + TestLabel());
+}
+
+std::string Trouble(const Report& report)
+{
+    return report.error + "\n--- Ardour printed:\n" + report.output;
+}
+
+// Only a host that cannot start is skipped; any later failure is ours.
+#define SKIP_IF_ARDOUR_IS_MISSING()                                                       \
+    do {                                                                                  \
+        if (const auto missing = ArdourHost::Missing())                                   \
+            GTEST_SKIP() << "Ardour cannot start here: " << *missing;                     \
+    } while (0)
+#define SKIP_IF_ARDOUR_DID_NOT_START(report)                                              \
+    do {                                                                                  \
+        if (!(report).started)                                                            \
+            GTEST_SKIP() << "Ardour cannot start here (its Dummy backend did not run): "  \
+                         << Trouble(report);                                              \
+    } while (0)
+
+using SessionParam = std::tuple<Format, SessionCase>;
+
+std::vector<SessionParam> SessionParams()
+{
+    std::vector<SessionParam> params;
+    for (const Format& format : Formats())
+        for (const SessionCase& c : format.programUri ? std::span<const SessionCase>(kCases) : std::span<const SessionCase>(kCasesWithoutProgram))
+            params.emplace_back(format, c);
+    return params;
+}
+
+void PrintTo(const SessionParam& p, std::ostream* out)
+{
+    PrintTo(std::get<0>(p), out);
+    *out << ", ";
+    PrintTo(std::get<1>(p), out);
+}
+
+class ArdourSession : public ::testing::TestWithParam<SessionParam> {};
+
+TEST_P(ArdourSession, ReopensWithTheSoundItWasSavedWith)
+{
+    SKIP_IF_ARDOUR_IS_MISSING();
+    const auto& [format, session] = GetParam();
+    ArdourHost host(format.plugin, kRate, Input(), kTailSeconds);
+    LogCallsIfAsked(host);
+    const Report played = host.Play(StepsFor(format, host.UniqueId(), session));
+    SKIP_IF_ARDOUR_DID_NOT_START(played);
+    ASSERT_TRUE(played.done) << Trouble(played);
+    // What Ardour shows once the user is done: the settings took.
+    // Small rooms too, beyond the VST 2 module's eight.
+    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(format.normalized ? kNumParameters : kNumSettings))
+        << Trouble(played);
+    for (const Setting& s : session.settings) {
+        const int index = IndexOf(s.name);
+        const double wanted = format.normalized ? s.value : ShownValue(index, s.value);
+        EXPECT_NEAR(played.parameters[index], wanted, 1e-5 * std::max(1.0, std::fabs(wanted))) << s.name;
+    }
+    const Report reopened = host.Reopen();
+    ASSERT_TRUE(reopened.done) << Trouble(reopened);
+
+    EXPECT_EQ(reopened.parameters, played.parameters) << "the values Ardour shows after the reopen";
+    const SoundDifference difference = Compare(played.render, reopened.render);
+    EXPECT_TRUE(difference.Identical()) << "reopened against saved: " << Describe(difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArdourSession, ::testing::ValuesIn(SessionParams()),
+    [](const ::testing::TestParamInfo<SessionParam>& info) {
+        return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+    });
+
+// The VST 2 module through our own host library, program 0, nothing touched.
+Audio ReferenceRender()
+{
+    auto effect = cli::StartEffect({CORVALEN_VST2_MODULE, std::nullopt, {}}, kRate);
+    struct Collect : cli::FrameSink {
+        Audio audio;
+        void Write(const float* interleaved, sf_count_t frames) override
+        {
+            for (sf_count_t n = 0; n < frames; ++n)
+                for (std::size_t c = 0; c < audio.channels.size(); ++c)
+                    audio.channels[c].push_back(interleaved[n * 2 + c]);
+        }
+    } sink;
+    sink.audio.sampleRate = kRate;
+    sink.audio.channels.resize(2);
+    cli::AudioSource source(Input());
+    cli::Progress quiet(false, Input().Seconds());
+    cli::TailPolicy tail;
+    tail.seconds = kTailSeconds;
+    cli::RenderThrough(*effect, source, sink, tail, quiet);
+    return sink.audio;
+}
+
+class ArdourFormat : public ::testing::TestWithParam<Format> {};
+
+// Ardour puts nothing of its own on the track's sound (fader at unity, no
+// fades on the region), so what it renders through any format with nothing
+// touched is what the VST 2 module gives any host.
+TEST_P(ArdourFormat, RendersWhatTheVst2ModuleGivesAnyHost)
+{
+    SKIP_IF_ARDOUR_IS_MISSING();
+    ArdourHost host(GetParam().plugin, kRate, Input(), kTailSeconds);
+    LogCallsIfAsked(host);
+    const Report played = host.Play({});
+    SKIP_IF_ARDOUR_DID_NOT_START(played);
+    ASSERT_TRUE(played.done) << Trouble(played);
+    const SoundDifference difference = Compare(ReferenceRender(), played.render);
+    EXPECT_TRUE(difference.Identical()) << "Ardour against our host's VST 2 render: " << Describe(difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourFormat, ::testing::ValuesIn(Formats()),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.label); });
+
+// The module's own program names, as our host library reads them.
+std::vector<std::string> ProgramNames()
+{
+    vst2::Effect effect(CORVALEN_VST2_MODULE);
+    std::vector<std::string> names;
+    for (int p = 0; p < effect.record()->numPrograms; ++p) {
+        effect.setProgram(p);
+        names.push_back(effect.programName());
+    }
+    return names;
+}
+
+// Ardour asks effGetProgramNameIndexed for each program and lists "N - name"
+// with the name the module gives, or "Preset N" when it gives none.
+TEST(ArdourVst2, ListsTheModuleProgramNames)
+{
+    SKIP_IF_ARDOUR_IS_MISSING();
+    ArdourHost host(kVst2.plugin, kRate, Input(), kTailSeconds);
+    const Report played = host.Play({});
+    SKIP_IF_ARDOUR_DID_NOT_START(played);
+    ASSERT_TRUE(played.done) << Trouble(played);
+    const std::vector<std::string> names = ProgramNames();
+    std::vector<std::string> expected;
+    for (std::size_t p = 0; p < names.size(); ++p)
+        expected.push_back(std::to_string(p) + " - " + names[p]);
+    EXPECT_EQ(played.presetLabels, expected);
+}
+
+} // namespace
+} // namespace corvalen::hosts

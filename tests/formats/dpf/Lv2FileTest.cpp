@@ -1,0 +1,197 @@
+// The LV2 bundle in a real command-line host: lv2file renders a sound file
+// through it, and the samples must be the VST 2 module's for the same input,
+// bit for bit, at each rate and for values set on its control ports.
+
+#include "tests/formats/dpf/FormatFixture.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace formats_test;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFrames = 16384;
+const char* const kUri = "urn:varnhold:corvalen";
+
+void WriteFloatWav(const fs::path& path, const Stereo& s, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> frames(s.frames() * 2);
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        frames[2 * i] = s.left[i];
+        frames[2 * i + 1] = s.right[i];
+    }
+    ASSERT_EQ(sf_writef_float(file, frames.data(), static_cast<sf_count_t>(s.frames())), static_cast<sf_count_t>(s.frames()));
+    sf_close(file);
+}
+
+Stereo ReadWav(const fs::path& path, int expectedRate)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+        return Stereo();
+    }
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, expectedRate);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT) << "lv2file must keep the samples in float";
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    Stereo s(static_cast<std::size_t>(info.frames));
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        s.left[i] = frames[2 * i];
+        s.right[i] = frames[2 * i + 1];
+    }
+    return s;
+}
+
+class Lv2FileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v lv2file >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "lv2file is not installed";
+        dir = fs::path(CORVALEN_TEST_WORK) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+
+    // lv2file over a float file of the input at the rate, with control port
+    // values "symbol:value"; the output as read back.
+    Stereo Render(const Stereo& in, int rate, const std::vector<std::string>& controls = {}, const std::string& options = "")
+    {
+        const fs::path input = dir / "in.wav", output = dir / "out.wav", log = dir / "lv2file.log";
+        WriteFloatWav(input, in, rate);
+        fs::remove(output);
+        std::ostringstream command;
+        command << CORVALEN_FOREIGN_HOST_ENV << " LV2_PATH=" << CORVALEN_LV2_PATH << " lv2file --ignore-clipping " << options;
+        for (const std::string& c : controls)
+            command << " -p " << c;
+        command << " -i " << input << " -o " << output << " " << kUri << " >" << log << " 2>&1";
+        const int status = std::system(command.str().c_str());
+        std::ifstream text(log);
+        const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << command.str() << "\n" << said;
+        EXPECT_EQ(said.find("assertion"), std::string::npos) << said;
+        return ReadWav(output, rate);
+    }
+
+    fs::path dir;
+    Stereo input = TestInput(kFrames);
+};
+
+TEST_F(Lv2FileTest, ProgramZeroSoundsLikeTheVst2ModuleAtEachRate)
+{
+    for (int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const Stereo out = Render(input, rate);
+        const Stereo reference = Vst2Render(input, static_cast<float>(rate));
+        EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+    }
+}
+
+// Values the VST 2 module can show, given to the ports as shown (with the
+// nine digits that carry a float exactly), in blocks of any size.
+TEST_F(Lv2FileTest, ShownValuesOnThePortsSoundLikeTheVst2Module)
+{
+    const char* symbols[] = {"size", "time", "damp", "input_bw", "dry", "wet", "early", "tail"};
+    const std::vector<Setting> settings = {{0, 0.8f}, {1, 0.25f}, {2, 0.05f}, {3, 1.0f}, {4, 0.5f}, {5, 0.95f}, {6, 0.0f}, {7, 0.33f}};
+    std::vector<std::string> controls;
+    for (const Setting& s : settings) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.9g", Shown(s.index, s.normalized));
+        controls.push_back(std::string(symbols[s.index]) + ":" + value);
+    }
+    const Stereo reference = Vst2Render(input, 48000.0f, settings);
+    for (const char* blocks : {"", "-b 1", "-b 8192", "-b 777"}) {
+        SCOPED_TRACE(blocks);
+        const Stereo out = Render(input, 48000, controls, blocks);
+        EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+    }
+}
+
+// The presets are the 16 programs, each bringing program 0's sound.
+TEST_F(Lv2FileTest, PresetsAreTheSixteenPrograms)
+{
+    const fs::path list = dir / "presets.txt";
+    const std::string command = std::string(CORVALEN_FOREIGN_HOST_ENV) + " LV2_PATH=" + CORVALEN_LV2_PATH + " lv2file -L " + kUri + " >" + list.string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream text(list);
+    int presets = 0;
+    for (std::string line; std::getline(text, line);)
+        presets += line.find("--- ") != std::string::npos;
+    EXPECT_EQ(presets, 16);
+
+    const Stereo out = Render(input, 44100, {}, "-P '--- 12'");
+    EXPECT_EQ(out, Vst2Render(input, 44100.0f));
+}
+
+// The number `skip` words after a label in corvalen analyze's report.
+double NumberAfter(const std::string& report, const std::string& label, int skip)
+{
+    const std::size_t at = report.find(label);
+    if (at == std::string::npos)
+        return std::nan("");
+    std::istringstream words(report.substr(at + label.size()));
+    std::string word;
+    for (int i = 0; i <= skip; ++i)
+        words >> word;
+    return std::strtod(word.c_str(), nullptr);
+}
+
+// Small rooms on: a booth (3 m, 0.2 s) decays as one, as corvalen analyze
+// measures the wet impulse response lv2file rendered. Off, the same port
+// given as 0 leaves every render the VST 2 module's.
+TEST_F(Lv2FileTest, SmallRoomsMakeABoothAndOffChangesNothing)
+{
+#ifndef CORVALEN_TOOL
+    GTEST_SKIP() << "corvalen is not built";
+#else
+    constexpr int kRate = 48000;
+    Stereo impulse(kRate * 2);
+    impulse.left[0] = 1.0f;
+    const std::vector<std::string> booth = {"size:3", "time:0.2", "dry:-90"};
+    std::vector<std::string> on = booth;
+    on.push_back("small_rooms:1");
+    const Stereo ir = Render(impulse, kRate, on);
+    const fs::path file = dir / "booth.wav", report = dir / "booth.txt";
+    WriteFloatWav(file, ir, kRate);
+    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
+    std::ifstream text(report);
+    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_LE(NumberAfter(said, "  broadband", 0), 0.5) << "EDT\n" << said;
+    EXPECT_LE(NumberAfter(said, "  broadband", 4), 0.6) << "T30\n" << said;
+    EXPECT_GE(NumberAfter(said, "C80", 0), 5.0) << "C80\n" << said;
+
+    std::vector<Setting> settings;
+    for (const auto& [index, shown] : {std::pair{0, 3.0}, {1, 0.2}, {4, -90.0}})
+        settings.push_back({index, corvalen::NormalizedValue(index, shown)});
+    std::vector<std::string> off = booth;
+    off.push_back("small_rooms:0");
+    for (const Stereo& in : {impulse, input}) {
+        const Stereo out = Render(in, kRate, off);
+        const Stereo reference = Vst2Render(in, static_cast<float>(kRate), settings);
+        EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+        EXPECT_NE(Render(in, kRate, on), reference);
+    }
+#endif
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The Linux VST3 module through our own small VST3 host: its sound against
+// the VST 2 module's, bit for bit, at each rate, for shown values, after a
+// program change and after its state is restored in a new instance. DPF's
+// VST3 state carries each parameter's value as text after the blob, which
+// the host hands back on load: that repeat must change nothing.
+
+#include "tests/formats/dpf/FormatFixture.h"
+#include "hosts/vst3/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace formats_test;
+
+const char* const kModule = CORVALEN_VST3_MODULE;
+constexpr std::size_t kFrames = 16384;
+
+Stereo Render(vst3host::Plugin& fx, const Stereo& in)
+{
+    return RenderBlocks(in, {512}, [&](const float* inL, const float* inR, float* outL, float* outR, std::uint32_t n) {
+        fx.process(inL, inR, outL, outR, static_cast<std::int32_t>(n));
+    });
+}
+
+void Apply(vst3host::Plugin& fx, const std::vector<Setting>& settings)
+{
+    for (const Setting& s : settings)
+        fx.setParameter(fx.parameterId(corvalen::Parameter(s.index).name), Shown(s.index, s.normalized));
+}
+
+class Vst3ModuleTest : public ::testing::Test {
+protected:
+    Stereo input = TestInput(kFrames);
+};
+
+TEST_F(Vst3ModuleTest, AnnouncesTheParametersInTheirUnits)
+{
+    vst3host::Plugin fx(kModule);
+    EXPECT_EQ(fx.className(), "Corvalen");
+    for (int i = 0; i < corvalen::kNumParameters; ++i) {
+        const corvalen::ParameterInfo& table = corvalen::Parameter(i);
+        SCOPED_TRACE(table.name);
+        const std::uint32_t id = fx.parameterId(table.name);
+        EXPECT_EQ(fx.parameter(id), Shown(i, table.defaultValue));
+    }
+}
+
+TEST_F(Vst3ModuleTest, ProgramZeroSoundsLikeTheVst2ModuleAtEachRate)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        vst3host::Plugin fx(kModule);
+        ASSERT_TRUE(fx.activate(rate, 8192));
+        const Stereo out = Render(fx, input);
+        const Stereo reference = Vst2Render(input, static_cast<float>(rate));
+        EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+    }
+}
+
+TEST_F(Vst3ModuleTest, ShownValuesSoundLikeTheirNormalizedValues)
+{
+    const std::vector<Setting> settings = {{1, 0.25f}, {0, 0.8f}, {2, 0.05f}, {3, 1.0f}, {4, 0.5f}, {5, 0.95f}, {6, 0.0f}, {7, 0.33f}};
+    vst3host::Plugin fx(kModule);
+    ASSERT_TRUE(fx.activate(48000.0, 8192));
+    Apply(fx, settings);
+    const Stereo out = Render(fx, input);
+    const Stereo reference = Vst2Render(input, 48000.0f, settings);
+    EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+}
+
+// Choosing a program through the program parameter sets all eight values
+// back to the program's, as the VST 2 module's program change does (the
+// early reflections then take the decay of the Time in force).
+TEST_F(Vst3ModuleTest, AProgramChangeAppliesTheProgram)
+{
+    vst3host::Plugin fx(kModule);
+    ASSERT_TRUE(fx.activate(44100.0, 8192));
+    Apply(fx, {{0, 0.9f}, {4, 0.1f}});
+    Render(fx, Stereo(64));
+    // DPF takes a program change from the controller, as a host's program list does.
+    fx.setParameter(fx.parameterId("Current Program"), 3.0);
+    Render(fx, Stereo(64));
+    fx.activate(44100.0, 8192);
+    const Stereo out = Render(fx, input);
+
+    vst2::Effect vst(CORVALEN_VST2_MODULE);
+    vst.resume();
+    vst.setParameter(0, 0.9f);
+    vst.setParameter(4, 0.1f);
+    vst.setProgram(3);
+    EXPECT_EQ(vst.program(), 3);
+    float silence[64] = {}, scratch[2][64];
+    float* in[2] = {silence, silence};
+    float* outs[2] = {scratch[0], scratch[1]};
+    vst.processReplacing(in, outs, 64);
+    vst.resume();
+    const Stereo reference = Vst2Process(vst, input);
+    EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+}
+
+TEST_F(Vst3ModuleTest, StateRestoresTheSoundInANewInstance)
+{
+    const std::vector<Setting> history = {{1, 0.7f}, {0, 0.45f}, {1, 0.15f}, {2, 0.9f}, {4, 0.2f}, {7, 0.6f}};
+    vst3host::Plugin fx(kModule);
+    ASSERT_TRUE(fx.activate(44100.0, 8192));
+    Apply(fx, history);
+    Render(fx, input);
+    const std::vector<std::uint8_t> state = fx.saveState();
+
+    vst3host::Plugin restored(kModule);
+    ASSERT_TRUE(restored.loadState(state));
+    ASSERT_TRUE(restored.activate(44100.0, 8192));
+    const Stereo out = Render(restored, input);
+    const Stereo reference = Vst2Render(input, 44100.0f, history);
+    EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+}
+
+} // namespace
