@@ -140,6 +140,16 @@ float NormalizedValue(int index, double shown)
     return best;
 }
 
+double DefaultShown(int index)
+{
+    return std::round(ShownValue(index, Parameter(index).defaultValue) * 1000.0) / 1000.0;
+}
+
+double HostValue(int index, float value)
+{
+    return IsSetting(index) && value == Parameter(index).defaultValue ? DefaultShown(index) : ShownValue(index, value);
+}
+
 void FormatShown(double shown, char* text)
 {
     // Every value a parameter can hold fits in eight characters ("-90.000",

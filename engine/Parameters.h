@@ -71,6 +71,15 @@ double ShownValue(int index, float value);
 // are searched, since the forward mapping rounds.
 float NormalizedValue(int index, double shown);
 
+// The default as the display shows it, to its three decimals (30, not
+// 30.000002): what hosts offer as the default. NormalizedValue of it is
+// the default itself for every parameter.
+double DefaultShown(int index);
+// What a host that takes shown values is told a parameter holds: ShownValue,
+// but DefaultShown for the default itself, so that a fresh instance and a
+// restored one read alike, as the default the host was given.
+double HostValue(int index, float value);
+
 // ShownValue as "%.3f", into kDisplaySize bytes; "0.000" out of range.
 void FormatDisplay(int index, float value, char* text);
 void FormatShown(double shown, char* text);

@@ -16,7 +16,7 @@ constexpr const char* kStateKey = "state";
 // Ranges, defaults and readings in the units the core's table shows.
 float Shown(uint32_t index, float normalized)
 {
-    return static_cast<float>(corvalen::ShownValue(static_cast<int>(index), normalized));
+    return static_cast<float>(corvalen::HostValue(static_cast<int>(index), normalized));
 }
 
 } // namespace
@@ -53,7 +53,12 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
     parameter.symbol = symbol;
     parameter.ranges.min = info.minShown;
     parameter.ranges.max = info.maxShown;
+    // The default as the display shows it, which still sets program 0's value.
     parameter.ranges.def = Shown(index, info.defaultValue);
+    // Metres and seconds over two and more decades: a host's slider gives
+    // each decade its share (0.1 to 10 s no longer in the first 3 %).
+    if (index == corvalen::kRoomSize || index == corvalen::kReverbTime)
+        parameter.hints |= kParameterIsLogarithmic;
 }
 
 void CorvalenPlugin::initProgramName(uint32_t index, String& programName)

@@ -119,6 +119,14 @@ TEST(Parameters, TableHoldsWhatHostsShow)
         EXPECT_EQ(Parameter(i).defaultValue, rows[i].defaultValue);
         EXPECT_EQ(Text(i, rows[i].defaultValue), rows[i].shownDefault);
     }
+    // Hosts offer the defaults as the display rounds them, and those give
+    // program 0's values back exactly.
+    const double roundDefaults[kNumSettings] = {75.0, 3.699, 30.0, 70.0, -9.0, -18.0, -36.0, 0.0, 0.0};
+    for (int i = 0; i < kNumSettings; ++i) {
+        EXPECT_EQ(DefaultShown(i), roundDefaults[i]) << i;
+        EXPECT_EQ(NormalizedValue(i, DefaultShown(i)), Parameter(i).defaultValue) << i;
+        EXPECT_EQ(NormalizedValue(i, static_cast<float>(DefaultShown(i))), Parameter(i).defaultValue) << i;
+    }
     // Small rooms, beyond the eight: a switch, off unless set from 0.5 up.
     EXPECT_FALSE(IsParameter(kSmallRooms));
     EXPECT_TRUE(IsSetting(kSmallRooms));

@@ -55,7 +55,9 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
         EXPECT_TRUE(info.flags & CLAP_PARAM_IS_AUTOMATABLE);
         EXPECT_EQ(info.min_value, table.minShown);
         EXPECT_EQ(info.max_value, table.maxShown);
-        EXPECT_EQ(info.default_value, Shown(i, table.defaultValue));
+        // The default as the display rounds it, which sets program 0's value.
+        EXPECT_EQ(info.default_value, static_cast<float>(corvalen::DefaultShown(i)));
+        EXPECT_EQ(corvalen::NormalizedValue(i, info.default_value), table.defaultValue);
         EXPECT_EQ(fx.parameter(info.id), info.default_value) << "a fresh instance holds program 0";
     }
 }

@@ -75,11 +75,12 @@ inline Stereo Vst2Render(const Stereo& in, float rate, const std::vector<Setting
     return Vst2Process(fx, in);
 }
 
-// The value a format host sends for a normalized one: the table's shown
-// value, in single precision as DPF carries it.
+// The value a format host sends and reads for a normalized one: the table's
+// shown value (the rounded default for the default), in single precision as
+// DPF carries it.
 inline float Shown(int index, float normalized)
 {
-    return static_cast<float>(corvalen::ShownValue(index, normalized));
+    return static_cast<float>(corvalen::HostValue(index, normalized));
 }
 
 } // namespace formats_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 namespace {
@@ -44,7 +46,10 @@ TEST_F(Vst3ModuleTest, AnnouncesTheParametersInTheirUnits)
         const corvalen::ParameterInfo& table = corvalen::Parameter(i);
         SCOPED_TRACE(table.name);
         const std::uint32_t id = fx.parameterId(table.name);
-        EXPECT_EQ(fx.parameter(id), Shown(i, table.defaultValue));
+        // The default as the display rounds it (through the logarithmic
+        // scale for Size and Time), and program 0's value behind it.
+        EXPECT_NEAR(fx.parameter(id), corvalen::DefaultShown(i), 1e-5 * std::max(1.0, std::fabs(corvalen::DefaultShown(i))));
+        EXPECT_EQ(corvalen::NormalizedValue(i, fx.parameter(id)), table.defaultValue);
     }
 }
 
