@@ -13,7 +13,11 @@
 // The editor (formats/editor): DGL with NanoVG over OpenGL, the same drawing
 // on Linux and Windows. The LV2 editor is a module of its own, so the DSP
 // module links no display library.
+#ifdef _WIN32
+#define DISTRHO_PLUGIN_HAS_UI 0
+#else
 #define DISTRHO_PLUGIN_HAS_UI 1
+#endif
 #define DISTRHO_UI_USE_NANOVG 1
 #define DISTRHO_UI_USER_RESIZABLE 0
 #define DISTRHO_UI_DEFAULT_WIDTH 780

@@ -77,6 +77,12 @@ void CorvalenUI::parameterChanged(uint32_t index, float value)
     repaint();
 }
 
+void CorvalenUI::sampleRateChanged(double)
+{
+    // The decay is measured at the rate the plug-in runs.
+    MeasureDecay();
+}
+
 void CorvalenUI::programLoaded(uint32_t index)
 {
     // The values follow as parameter changes; the name is the program's.

@@ -23,6 +23,7 @@ protected:
     void parameterChanged(uint32_t index, float value) override;
     void programLoaded(uint32_t index) override;
     void stateChanged(const char*, const char*) override {}
+    void sampleRateChanged(double rate) override;
 
     void uiIdle() override;
     void uiReshape(uint width, uint height) override;

@@ -7,8 +7,38 @@ namespace claphost {
 
 namespace {
 
-const void* CLAP_ABI noExtension(const clap_host_t*, const char*) { return nullptr; }
 void CLAP_ABI ignoreRequest(const clap_host_t*) {}
+
+// The host's side of an editor: its window never resizes, and it keeps
+// whatever timers the editor asks for, run by idleEditor.
+void CLAP_ABI ignoreHints(const clap_host_t*) {}
+bool CLAP_ABI refuseResize(const clap_host_t*, std::uint32_t, std::uint32_t) { return false; }
+bool CLAP_ABI refuse(const clap_host_t*) { return false; }
+void CLAP_ABI ignoreClosed(const clap_host_t*, bool) {}
+const clap_host_gui_t kHostGui{ignoreHints, refuseResize, refuse, refuse, ignoreClosed};
+
+bool CLAP_ABI registerTimer(const clap_host_t* host, std::uint32_t, clap_id* id)
+{
+    auto* plugin = static_cast<Plugin*>(host->host_data);
+    *id = plugin->TakeTimerId();
+    plugin->addTimer(*id);
+    return true;
+}
+bool CLAP_ABI unregisterTimer(const clap_host_t* host, clap_id id)
+{
+    static_cast<Plugin*>(host->host_data)->removeTimer(id);
+    return true;
+}
+const clap_host_timer_support_t kHostTimer{registerTimer, unregisterTimer};
+
+const void* CLAP_ABI hostExtension(const clap_host_t*, const char* id)
+{
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return &kHostGui;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &kHostTimer;
+    return nullptr;
+}
 
 } // namespace
 
@@ -58,7 +88,8 @@ Plugin::Plugin(const std::string& path, const std::string& id)
     host_.vendor = "Varnhold";
     host_.url = "";
     host_.version = "1";
-    host_.get_extension = noExtension;
+    host_.host_data = this;
+    host_.get_extension = hostExtension;
     host_.request_restart = ignoreRequest;
     host_.request_process = ignoreRequest;
     host_.request_callback = ignoreRequest;
@@ -80,6 +111,7 @@ Plugin::Plugin(const std::string& path, const std::string& id)
 
 Plugin::~Plugin()
 {
+    closeEditor();
     deactivate();
     plugin_->destroy(plugin_);
 }
@@ -224,6 +256,56 @@ bool Plugin::loadState(const std::vector<std::uint8_t>& data)
     Buffer buffer{data, 0};
     clap_istream_t stream{&buffer, &Buffer::read};
     return state_ && state_->load(plugin_, &stream);
+}
+
+bool Plugin::openEditor(std::uintptr_t parent)
+{
+#ifdef _WIN32
+    const char* api = CLAP_WINDOW_API_WIN32;
+#else
+    const char* api = CLAP_WINDOW_API_X11;
+#endif
+    gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+    timerSupport_ = static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+    if (!gui_ || !gui_->is_api_supported(plugin_, api, false) || !gui_->create(plugin_, api, false))
+        return false;
+    clap_window_t window{};
+    window.api = api;
+#ifdef _WIN32
+    window.win32 = reinterpret_cast<clap_hwnd>(parent);
+#else
+    window.x11 = static_cast<clap_xwnd>(parent);
+#endif
+    editorOpen_ = gui_->set_parent(plugin_, &window) && gui_->show(plugin_);
+    if (!editorOpen_)
+        gui_->destroy(plugin_);
+    return editorOpen_;
+}
+
+void Plugin::idleEditor()
+{
+    if (!editorOpen_ || !timerSupport_)
+        return;
+    for (const clap_id id : std::vector<clap_id>(timers_))
+        timerSupport_->on_timer(plugin_, id);
+}
+
+void Plugin::closeEditor()
+{
+    if (!editorOpen_)
+        return;
+    gui_->hide(plugin_);
+    gui_->destroy(plugin_);
+    editorOpen_ = false;
+}
+
+void Plugin::removeTimer(clap_id id)
+{
+    for (std::size_t i = 0; i < timers_.size(); ++i)
+        if (timers_[i] == id) {
+            timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
 }
 
 } // namespace claphost

@@ -4,7 +4,8 @@
 // the module through clap_entry, creates the first plug-in of its factory
 // (or the one with the given id), activates it at a rate, runs stereo blocks
 // with parameter events in front of them, and saves and loads its state.
-// It offers the plug-in no host extension at all.
+// It offers the plug-in no host extension but those an editor needs (the
+// host's GUI and timers), and those only matter once openEditor is called.
 //
 //   claphost::Plugin fx("build/linux/bin/Corvalen.clap");
 //   fx.activate(48000, 1, 8192);
@@ -16,8 +17,10 @@
 
 #include "clap/entry.h"
 #include "clap/events.h"
+#include "clap/ext/gui.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/ext/timer-support.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
@@ -78,6 +81,17 @@ public:
     std::vector<std::uint8_t> saveState() const;
     bool loadState(const std::vector<std::uint8_t>& data);
 
+    // The plug-in's editor, embedded in a window of the host's (an X11
+    // window id or an HWND). False when it has none or it will not open.
+    bool openEditor(std::uintptr_t parent);
+    // The editor's timers, as a host's main loop runs them.
+    void idleEditor();
+    void closeEditor();
+
+    // Called back by the plug-in through the host's timer extension.
+    void addTimer(clap_id id) { timers_.push_back(id); }
+    void removeTimer(clap_id id);
+
 private:
     struct Events;
 
@@ -87,6 +101,16 @@ private:
     const clap_plugin_params_t* params_ = nullptr;
     const clap_plugin_state_t* state_ = nullptr;
     std::unique_ptr<Events> events_;
+    const clap_plugin_gui_t* gui_ = nullptr;
+    const clap_plugin_timer_support_t* timerSupport_ = nullptr;
+    std::vector<clap_id> timers_;
+    clap_id nextTimer_ = 1;
+    bool editorOpen_ = false;
+
+public:
+    clap_id TakeTimerId() { return nextTimer_++; }
+
+private:
     bool active_ = false;
     bool processing_ = false;
     std::int64_t steadyTime_ = 0;

@@ -1,0 +1,177 @@
+// editor-probe MODULE.clap AUDIO [--editor] [--hold SECONDS]
+//
+// Runs one fixed session on a CLAP module, with its editor open in a window
+// of ours or without it, and writes the audio to AUDIO: the audio must be
+// the same bytes either way. With --hold the window stays up that long
+// after the session, the editor's timers and the window's events served as
+// a host's main loop serves them, for a screenshot. Never shipped.
+
+#include "hosts/clap/ClapHost.h"
+#include "hosts/probe/ProbeSignals.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <X11/Xlib.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#ifndef _WIN32
+#include <thread>
+#endif
+
+namespace {
+
+constexpr int kWidth = 780;
+constexpr int kHeight = 480;
+
+// A top-level window to hold the editor, and the events it gets.
+class HostWindow {
+public:
+    HostWindow()
+    {
+#ifdef _WIN32
+        WNDCLASSA type{};
+        type.lpfnWndProc = DefWindowProcA;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "CorvalenEditorProbe";
+        RegisterClassA(&type);
+        RECT frame{0, 0, kWidth, kHeight};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        window_ = CreateWindowA("CorvalenEditorProbe", "corvalen-editor-probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, type.hInstance, nullptr);
+        if (!window_)
+            throw std::runtime_error("no window");
+#else
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            throw std::runtime_error("no X display");
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XStoreName(display_, window_, "corvalen-editor-probe");
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+#endif
+    }
+
+    ~HostWindow()
+    {
+#ifdef _WIN32
+        DestroyWindow(window_);
+#else
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+#endif
+    }
+
+    std::uintptr_t Handle() const { return reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(window_)); }
+
+    void Pump()
+    {
+#ifdef _WIN32
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+#else
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    HWND window_ = nullptr;
+#else
+    Display* display_ = nullptr;
+    Window window_ = 0;
+#endif
+};
+
+void Serve(HostWindow* window, claphost::Plugin& fx)
+{
+    if (!window)
+        return;
+    window->Pump();
+    fx.idleEditor();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s MODULE.clap AUDIO [--editor] [--hold SECONDS]\n", argv[0]);
+        return 2;
+    }
+    bool editor = false;
+    double hold = 0.0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--editor") == 0)
+            editor = true;
+        else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
+            hold = std::atof(argv[++i]);
+    }
+    std::FILE* audio = std::fopen(argv[2], "wb");
+    if (!audio) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 2;
+    }
+    try {
+        claphost::Plugin fx(argv[1]);
+        std::unique_ptr<HostWindow> window;
+        if (editor) {
+            window = std::make_unique<HostWindow>();
+            if (!fx.openEditor(window->Handle())) {
+                std::fprintf(stderr, "the editor did not open\n");
+                return 1;
+            }
+            std::printf("editor open\n");
+            std::fflush(stdout);
+        }
+        // The session: values moving between uneven blocks while the editor
+        // follows them and measures, then the state saved and loaded.
+        probe::Signal signal;
+        fx.activate(48000.0, 1, 8192);
+        const auto render = [&](const std::vector<std::uint32_t>& blocks) {
+            signal.Render(audio, blocks, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+                fx.process(a, b, c, d, n);
+                Serve(window.get(), fx);
+            });
+        };
+        signal.Impulse(8192);
+        render({512});
+        const double rounds[][4] = {{120.0, 2.5, 10.0, 90.0}, {20.0, 0.8, 60.0, 40.0}, {75.0, 3.699, 30.0, 70.0}};
+        for (const auto& values : rounds) {
+            for (clap_id id = 0; id < 4; ++id)
+                fx.setParameter(id, values[id]);
+            signal.Noise(24000);
+            render({1, 37, 256, 700, 64});
+        }
+        const std::vector<std::uint8_t> state = fx.saveState();
+        std::printf("state: %zu bytes\n", state.size());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
+        while (std::chrono::steady_clock::now() < until) {
+            Serve(window.get(), fx);
+#ifdef _WIN32
+            Sleep(15);
+#else
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+#endif
+        }
+        fx.closeEditor();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fclose(audio);
+    return 0;
+}
