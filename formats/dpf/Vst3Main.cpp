@@ -1,0 +1,7 @@
+// DPF's plug-in main for VST3 (distrho/DistrhoPluginMain.cpp with the VST3
+// target), over the copy of DPF's VST3 wrapper that Vst3ProgramChange.cmake
+// makes: the one difference is how a program change reaches the host.
+#include "src/DistrhoPlugin.cpp"
+#include "DpfVst3.cpp" // the copy of src/DistrhoPluginVST3.cpp, in the build tree
+#define DISTRHO_IS_STANDALONE 0
+#include "src/DistrhoUtils.cpp"

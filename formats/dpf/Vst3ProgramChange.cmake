@@ -1,0 +1,61 @@
+# DPF 1.6's VST3 wrapper, built from a copy with one change: choosing a
+# program no longer calls back into the host from inside the host's own call.
+#
+# When a host sets the program parameter, DPF loads the program and then, in
+# the same call, asks the host to reread every parameter (restartComponent).
+# Ardour 7.3 sets that parameter holding the lock that its restartComponent
+# waits for, so choosing a program hangs Ardour for good. In the copy, the
+# program's values reach the host as the processor's own parameter changes
+# at the next block instead, the path VST3 gives a plug-in for changes the
+# host did not make, which every host reads without a callback.
+#
+# The copy is made at configure time from the DPF installed; if DPF's code is
+# not what the change expects, configuring stops rather than build the hang.
+function(corvalen_vst3_program_change TARGET)
+  set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
+  set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original})
+  file(READ ${original} source)
+  set(before [=[
+            case kVst3InternalParameterProgram:
+                flags = V3_RESTART_PARAM_VALUES_CHANGED;
+                fCurrentProgram = fCachedParameterValues[rindex];
+                fPlugin.loadProgram(fCurrentProgram);
+
+                for (uint32_t i=0; i<fParameterCount; ++i)
+                {
+                    if (fPlugin.isParameterOutputOrTrigger(i))
+                        continue;
+                    fCachedParameterValues[kVst3InternalParameterBaseCount + i] = fPlugin.getParameterValue(i);
+                }
+]=])
+  set(after [=[
+            case kVst3InternalParameterProgram:
+                // No restartComponent here, inside the host's call: the
+                // values go to the host from the next process call.
+                fCurrentProgram = fCachedParameterValues[rindex];
+                fPlugin.loadProgram(fCurrentProgram);
+
+                for (uint32_t i=0; i<fParameterCount; ++i)
+                {
+                    if (fPlugin.isParameterOutputOrTrigger(i))
+                        continue;
+                    fCachedParameterValues[kVst3InternalParameterBaseCount + i] = fPlugin.getParameterValue(i);
+                    fParameterValuesChangedDuringProcessing[kVst3InternalParameterBaseCount + i] = true;
+                }
+]=])
+  string(FIND "${source}" "${before}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${original}: the program change is not the code this tree changes (see formats/dpf/Vst3ProgramChange.cmake)")
+  endif()
+  string(REPLACE "${before}" "${after}" patched "${source}")
+  file(CONFIGURE OUTPUT ${copy} CONTENT "${patched}" @ONLY NEWLINE_STYLE UNIX)
+
+  get_target_property(sources ${TARGET} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "DistrhoPluginMain\\.cpp$")
+  list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/Vst3Main.cpp)
+  set_target_properties(${TARGET} PROPERTIES SOURCES "${sources}")
+  # The copy's own includes ("DistrhoPluginInternal.hpp", "../extra/...")
+  # resolve in DPF's folder, as they do for the original.
+  target_include_directories(${TARGET} PRIVATE ${CMAKE_BINARY_DIR}/dpf-vst3 ${DPF_ROOT}/distrho ${DPF_ROOT}/distrho/src)
+endfunction()
