@@ -265,7 +265,7 @@ std::optional<double> Curvature(const BandDecay& band)
     return 100.0 * (*band.t30 / *band.t20 - 1.0);
 }
 
-DecayReport AnalyzeDecay(const Audio& audio)
+DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
 {
     // Digital silence after the last sound is no part of the decay: taken
     // in, it reads as a fall of 3000 dB into a floor of nothing.
@@ -275,7 +275,7 @@ DecayReport AnalyzeDecay(const Audio& audio)
         trimmed.sampleRate = audio.sampleRate;
         for (const auto& channel : audio.channels)
             trimmed.channels.emplace_back(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(sounding));
-        DecayReport report = AnalyzeDecay(trimmed);
+        DecayReport report = AnalyzeDecay(trimmed, detail);
         report.seconds = audio.Seconds();
         return report;
     }
@@ -300,6 +300,8 @@ DecayReport AnalyzeDecay(const Audio& audio)
     report.c80 = Clarity(energy, audio.sampleRate, 80.0);
     const double smallestStep = SmallestStep(audio);
     report.broadband = MeasureBand(audio, onset.frame, 0.0, step, smallestStep);
+    if (detail == DecayDetail::kBroadband)
+        return report;
     for (const double centre : kOctaveCentres)
         if (BandFilter::Fits(centre, audio.sampleRate))
             report.bands.push_back(MeasureBand(audio, onset.frame, centre, step, smallestStep));

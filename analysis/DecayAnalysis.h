@@ -45,7 +45,11 @@ struct DecayReport {
 
 inline constexpr double kOctaveCentres[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 
-DecayReport AnalyzeDecay(const Audio& audio);
+// What to measure: everything, or the broadband figures alone (EDT, T20,
+// T30, C50, C80), for a search that measures hundreds of responses.
+enum class DecayDetail { kFull, kBroadband };
+
+DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail = DecayDetail::kFull);
 
 // Curvature in percent (T30 over T20, minus one): beyond about 10 % the decay
 // is not one exponential.

@@ -6,6 +6,7 @@
 #include "cli/DecayCheck.h"
 #include "cli/DecayText.h"
 #include "cli/Demo.h"
+#include "cli/Fit.h"
 #include "cli/ImpulseResponse.h"
 #include "cli/Info.h"
 #include "cli/Interrupt.h"
@@ -20,6 +21,8 @@
 #include "engine/Parameters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <set>
@@ -116,6 +119,20 @@ bool IsPngName(const std::string& path)
     return Lower(std::filesystem::path(path).extension().string()) == ".png";
 }
 
+// "0.5", "0.5dB" or "-2 dB": a finite number of decibels.
+double ParseDecibels(const std::string& option, const std::string& text)
+{
+    std::string number = text;
+    const std::string lower = Lower(text);
+    if (lower.size() > 2 && lower.ends_with("db"))
+        number = text.substr(0, text.size() - 2);
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || !std::isfinite(value))
+        throw CliError(ExitStatus::kUsage, option + " takes decibels, as 0.5 or 0.5dB; not '" + text + "'");
+    return value;
+}
+
 int Fail(const CliError& error)
 {
     std::fprintf(stderr, "corvalen: %s\n", error.what());
@@ -187,6 +204,20 @@ int main(int argc, char** argv)
     benchCommand->add_option("--instances", bench.instances, "cost per instance of this many instances of each module run round-robin, against one (e.g. 8,32,128)")
         ->type_name("N,...")->delimiter(',')->check(CLI::Range(1, 1024));
 
+    std::string fitT30;
+    std::optional<std::string> fitEdt;
+    std::optional<std::string> fitC80;
+    std::optional<double> fitBassRatio;
+    CLI::App* fitCommand = app.add_subcommand("fit", "the settings that come closest to a room's acoustics, and what they give");
+    fitCommand->add_option("--t30", fitT30, "reverberation time T30, as 2.1, 2.1s or 2100ms")->type_name("SECONDS")->required();
+    fitCommand->add_option("--edt", fitEdt, "early decay time")->type_name("SECONDS");
+    fitCommand->add_option("--c80", fitC80, "clarity C80, the first 80 ms against the rest, as 0.5 or 0.5dB")->type_name("DB");
+    fitCommand->add_option("--bass-ratio", fitBassRatio, "T30 at 125 and 250 Hz over T30 at 500 Hz and 1 kHz, as 1.1")->type_name("RATIO");
+    fitCommand->footer("Renders Corvalen's wet impulse response at 48 kHz for each candidate and measures it as\n"
+                       "'corvalen analyze' does (broadband Schroeder curves). Levels move only for an EDT or C80\n"
+                       "target, the damping only for a bass ratio. The settings print as options for\n"
+                       "'corvalen render' and 'corvalen ir'; a target out of reach is said so, with the closest.");
+
     std::string demoDir = "corvalen-demo";
     CLI::App* demoCommand = app.add_subcommand("demo", "render a built-in dry signal and its impulse response, plot and report");
     demoCommand->add_option("DIR", demoDir, "where the files go")->capture_default_str();
@@ -200,7 +231,7 @@ int main(int argc, char** argv)
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     const bool known = std::any_of(commands.begin(), commands.end(), [&](const CLI::App* c) { return named != args.end() && c->check_name(*named); });
     if (named != args.end() && !known)
-        return Fail(CliError(ExitStatus::kUsage, "unknown command '" + *named + "' (render, ir, analyze, info, bench or demo; see --help)"));
+        return Fail(CliError(ExitStatus::kUsage, "unknown command '" + *named + "' (render, ir, analyze, info, fit, bench or demo; see --help)"));
     std::vector<ParameterArg> extracted;
     try {
         extracted = ExtractFor(args, {renderCommand, irCommand});
@@ -255,6 +286,15 @@ int main(int argc, char** argv)
             }
         } else if (*infoCommand) {
             PrintInfo(stdout, infoPlugin);
+        } else if (*fitCommand) {
+            FitTargets targets;
+            targets.t30 = ParseSeconds("--t30", fitT30, 120.0);
+            if (fitEdt)
+                targets.edt = ParseSeconds("--edt", *fitEdt, 120.0);
+            if (fitC80)
+                targets.c80 = ParseDecibels("--c80", *fitC80);
+            targets.bassRatio = fitBassRatio;
+            PrintFit(stdout, targets, FitRoom(targets));
         } else if (*benchCommand) {
             RunBench(bench);
         } else if (*demoCommand) {

@@ -1,0 +1,276 @@
+#include "cli/Fit.h"
+
+#include "cli/CliError.h"
+#include "cli/Text.h"
+
+#include "core/Parameters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+
+namespace corvalen::cli {
+
+namespace {
+
+constexpr int kEarly = 6;
+constexpr int kTail = 7;
+
+// How far each figure may miss before it counts as one unit of cost: what
+// a listener could just tell apart, about 5 % of a decay time and 1 dB of
+// clarity.
+constexpr double kT30Tolerance = 0.01;
+constexpr double kEdtTolerance = 0.03;
+constexpr double kC80Tolerance = 1.0;
+constexpr double kBassTolerance = 0.03;
+// Misses beyond these are reported as out of reach.
+constexpr double kT30Reach = 0.05;
+constexpr double kEdtReach = 0.10;
+constexpr double kC80Reach = 1.5;
+constexpr double kBassReach = 0.08;
+
+// The search moves these, each on the scale it is heard on: sizes and times
+// in ratios, damping in %, levels in dB.
+enum Axis { kSize, kTime, kDamp, kEarlyDb, kTailDb, kAxes };
+
+struct Bounds {
+    double low, high;
+};
+constexpr std::array<Bounds, kAxes> kBounds = {{{std::log(1.0), std::log(300.0)},
+                                                {std::log(0.1), std::log(60.0)},
+                                                {0.0, 90.0},
+                                                {-60.0, 0.0},
+                                                {-30.0, 0.0}}};
+
+using Point = std::array<double, kAxes>;
+
+double RoundTo(double value, double step)
+{
+    return std::round(value / step) * step;
+}
+
+// Three significant digits for sizes and times, whole percent, tenths of dB.
+double Significant(double value)
+{
+    const double step = std::pow(10.0, std::floor(std::log10(value)) - 2.0);
+    return RoundTo(value, step);
+}
+
+RoomSetting ToSetting(const Point& x, double inputBw)
+{
+    RoomSetting s;
+    s.size = std::clamp(Significant(std::exp(x[kSize])), 1.0, 300.0);
+    s.time = std::clamp(Significant(std::exp(x[kTime])), 0.1, 60.0);
+    s.damp = RoundTo(x[kDamp], 1.0);
+    s.inputBw = inputBw;
+    s.early = RoundTo(x[kEarlyDb], 0.1);
+    s.tail = RoundTo(x[kTailDb], 0.1);
+    return s;
+}
+
+double LogMiss(const std::optional<double>& got, double want, double tolerance)
+{
+    if (!got)
+        return 1e6;
+    const double miss = std::log(*got / want) / tolerance;
+    return miss * miss;
+}
+
+double Cost(const FitTargets& targets, const RoomFigures& f)
+{
+    double cost = LogMiss(f.t30, targets.t30, kT30Tolerance);
+    if (targets.edt)
+        cost += LogMiss(f.edt, *targets.edt, kEdtTolerance);
+    if (targets.c80) {
+        const double miss = f.c80 ? (*f.c80 - *targets.c80) / kC80Tolerance : 1e3;
+        cost += miss * miss;
+    }
+    if (targets.bassRatio)
+        cost += LogMiss(f.bassRatio, *targets.bassRatio, kBassTolerance);
+    return cost;
+}
+
+struct Trial {
+    Point x;
+    RoomSetting setting;
+    RoomFigures figures;
+    double cost = std::numeric_limits<double>::infinity();
+};
+
+// Measures the candidates side by side, one thread each, a few at a time.
+void Measure(std::vector<Trial>& trials, const FitTargets& targets)
+{
+    const bool bands = targets.bassRatio.has_value();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::size_t next = 0;
+    while (next < trials.size()) {
+        std::vector<std::thread> running;
+        for (unsigned t = 0; t < threads && next < trials.size(); ++t, ++next)
+            running.emplace_back([&trial = trials[next], &targets, bands] {
+                trial.figures = MeasureRoom(trial.setting.ToSettings(), bands);
+                trial.cost = Cost(targets, trial.figures);
+            });
+        for (std::thread& thread : running)
+            thread.join();
+    }
+}
+
+Trial Best(const std::vector<Trial>& trials)
+{
+    return *std::min_element(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.cost < b.cost; });
+}
+
+void CheckTargets(const FitTargets& t)
+{
+    if (!(t.t30 >= 0.05 && t.t30 <= 120.0))
+        throw CliError(ExitStatus::kUsage, "--t30 must lie from 0.05 to 120 s");
+    if (t.edt && !(*t.edt >= 0.05 && *t.edt <= 120.0))
+        throw CliError(ExitStatus::kUsage, "--edt must lie from 0.05 to 120 s");
+    if (t.c80 && !(*t.c80 >= -30.0 && *t.c80 <= 30.0))
+        throw CliError(ExitStatus::kUsage, "--c80 must lie from -30 to 30 dB");
+    if (t.bassRatio && !(*t.bassRatio >= 0.3 && *t.bassRatio <= 3.0))
+        throw CliError(ExitStatus::kUsage, "--bass-ratio must lie from 0.3 to 3");
+}
+
+std::string Seconds(const std::optional<double>& value)
+{
+    return value ? Format("%.2f s", *value) : std::string("--");
+}
+
+std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
+{
+    std::vector<std::string> misses;
+    const auto off = [](const std::optional<double>& got, double want, double reach) {
+        return !got || std::fabs(std::log(*got / want)) > reach;
+    };
+    if (off(f.t30, targets.t30, kT30Reach)) {
+        if (f.t30 && *f.t30 > targets.t30)
+            misses.push_back(Format("T30 %.2f s is shorter than any room Corvalen makes; the closest is %.2f s", targets.t30, *f.t30));
+        else
+            misses.push_back(Format("T30 %.2f s is out of reach; the closest is ", targets.t30) + Seconds(f.t30));
+    }
+    if (targets.edt && off(f.edt, *targets.edt, kEdtReach))
+        misses.push_back(Format("EDT %.2f s does not go with ", *targets.edt) + Format("T30 %.2f s here; the closest is ", targets.t30) +
+                         Seconds(f.edt));
+    if (targets.c80 && (!f.c80 || std::fabs(*f.c80 - *targets.c80) > kC80Reach))
+        misses.push_back(Format("C80 %.1f dB does not go with the other figures; the closest is ", *targets.c80) +
+                         (f.c80 ? Format("%.1f dB", *f.c80) : std::string("--")));
+    if (targets.bassRatio && off(f.bassRatio, *targets.bassRatio, kBassReach))
+        misses.push_back(Format("a bass ratio of %.2f is out of reach; the closest is ", *targets.bassRatio) +
+                         (f.bassRatio ? Format("%.2f", *f.bassRatio) : std::string("--")));
+    return misses;
+}
+
+} // namespace
+
+Settings RoomSetting::ToSettings() const
+{
+    Settings settings = Settings::Defaults();
+    settings.values[kRoomSize] = NormalizedValue(kRoomSize, size);
+    settings.values[kReverbTime] = NormalizedValue(kReverbTime, time);
+    settings.values[kDamping] = NormalizedValue(kDamping, damp);
+    settings.values[kInputBandwidth] = NormalizedValue(kInputBandwidth, inputBw);
+    settings.values[kEarly] = NormalizedValue(kEarly, early);
+    settings.values[kTail] = NormalizedValue(kTail, tail);
+    // The early reflections take the room's own decay, whatever came before.
+    settings.tapDecayTime = settings.values[kReverbTime];
+    return settings;
+}
+
+FitResult FitRoom(const FitTargets& targets)
+{
+    CheckTargets(targets);
+    const RoomSetting defaults;
+    // Without a clarity target the levels keep program 0's, and without a
+    // bass ratio the damping does: a figure nobody asked for is no reason
+    // to move a control.
+    const bool levels = targets.edt || targets.c80;
+    const bool damping = targets.bassRatio.has_value();
+
+    // Coarse: sizes and times across the whole range.
+    std::vector<Trial> grid;
+    for (int s = 0; s < 8; ++s)
+        for (int t = 0; t < 12; ++t) {
+            Trial trial;
+            trial.x = {std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
+                       std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
+                       defaults.tail};
+            trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
+            trial.setting = ToSetting(trial.x, defaults.inputBw);
+            grid.push_back(trial);
+        }
+    Measure(grid, targets);
+    Trial best = Best(grid);
+
+    // Fine: a pattern search from the best, each axis a step either way,
+    // the steps halved whenever no move helps.
+    Point step = {0.4, 0.2, 10.0, 8.0, 4.0};
+    const std::array<bool, kAxes> moves = {true, true, damping, levels, levels};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Trial> around;
+        for (int axis = 0; axis < kAxes; ++axis) {
+            if (!moves[axis])
+                continue;
+            for (const double sign : {-1.0, 1.0}) {
+                Trial trial;
+                trial.x = best.x;
+                trial.x[axis] = std::clamp(best.x[axis] + sign * step[axis], kBounds[axis].low, kBounds[axis].high);
+                trial.setting = ToSetting(trial.x, defaults.inputBw);
+                around.push_back(trial);
+            }
+        }
+        Measure(around, targets);
+        const Trial better = Best(around);
+        if (better.cost < best.cost) {
+            best = better;
+            continue;
+        }
+        bool fine = true;
+        for (int axis = 0; axis < kAxes; ++axis) {
+            step[axis] *= 0.5;
+            fine = fine && step[axis] < (axis <= kTime ? 0.005 : 0.3);
+        }
+        if (fine || best.cost < 0.01)
+            break;
+    }
+    FitResult result;
+    result.setting = best.setting;
+    result.figures = best.figures;
+    result.outOfReach = Misses(targets, best.figures);
+    return result;
+}
+
+std::string SettingOptions(const RoomSetting& s)
+{
+    std::string text = Format("--size %gm", s.size) + Format(" --time %gs", s.time) + Format(" --damp %g%%", s.damp) +
+                       Format(" --input-bw %g%%", s.inputBw) + Format(" --param early=%gdB", s.early) +
+                       Format(" --param tail=%gdB", s.tail);
+    return text;
+}
+
+std::string DescribeFigures(const RoomFigures& f)
+{
+    std::string text = "T30 " + Seconds(f.t30) + ", EDT " + Seconds(f.edt) + ", C80 " + (f.c80 ? Format("%.1f dB", *f.c80) : "--");
+    if (f.bassRatio)
+        text += Format(", bass ratio %.2f", *f.bassRatio);
+    return text;
+}
+
+void PrintFit(std::FILE* out, const FitTargets& targets, const FitResult& result)
+{
+    RoomFigures wanted;
+    wanted.t30 = targets.t30;
+    wanted.edt = targets.edt;
+    wanted.c80 = targets.c80;
+    wanted.bassRatio = targets.bassRatio;
+    std::fprintf(out, "target:   %s\n", DescribeFigures(wanted).c_str());
+    std::fprintf(out, "settings: %s\n", SettingOptions(result.setting).c_str());
+    std::fprintf(out, "gives:    %s (broadband, wet only, %.0f Hz)\n", DescribeFigures(result.figures).c_str(), kMeasureRate);
+    for (const std::string& miss : result.outOfReach)
+        std::fprintf(out, "out of reach: %s\n", miss.c_str());
+}
+
+} // namespace corvalen::cli

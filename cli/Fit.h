@@ -1,0 +1,52 @@
+#pragma once
+
+// corvalen fit: the settings that come closest to a room described by its
+// acoustics (T30, EDT, C80, the bass ratio), found by rendering and
+// measuring Corvalen's own response, and the figures they really give.
+
+#include "cli/RoomResponse.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli {
+
+struct FitTargets {
+    double t30 = 0.0;
+    std::optional<double> edt;
+    std::optional<double> c80;
+    std::optional<double> bassRatio;
+};
+
+// A room in the units the parameters show (m, s, %, dB), rounded as the
+// fit prints it: what is measured is exactly what is printed.
+struct RoomSetting {
+    double size = 75.0;
+    double time = 3.7;
+    double damp = 30.0;
+    double inputBw = 70.0;
+    double early = -36.0;
+    double tail = 0.0;
+
+    Settings ToSettings() const; // Dry and Wet as program 0's
+};
+
+struct FitResult {
+    RoomSetting setting;
+    RoomFigures figures;
+    // One plain sentence per target that the closest setting still misses.
+    std::vector<std::string> outOfReach;
+};
+
+// Throws a usage error for a target no room has (a T30 of 0, a C80 of 60 dB).
+FitResult FitRoom(const FitTargets& targets);
+
+// The setting as options of corvalen render and ir: "--size 28.3m --time 2.05s ...".
+std::string SettingOptions(const RoomSetting& setting);
+std::string DescribeFigures(const RoomFigures& figures);
+
+void PrintFit(std::FILE* out, const FitTargets& targets, const FitResult& result);
+
+} // namespace corvalen::cli
