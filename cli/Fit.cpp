@@ -3,7 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Text.h"
 
-#include "core/Parameters.h"
+#include "engine/Parameters.h"
 
 #include <algorithm>
 #include <array>
@@ -33,8 +33,8 @@ constexpr double kC80Reach = 1.5;
 constexpr double kBassReach = 0.08;
 
 // The search moves these, each on the scale it is heard on: sizes and times
-// in ratios, damping in %, levels in dB.
-enum Axis { kSize, kTime, kDamp, kEarlyDb, kTailDb, kAxes };
+// in ratios, damping in %, levels in dB; small rooms off (0) or on (1).
+enum Axis { kSize, kTime, kDamp, kEarlyDb, kTailDb, kSmall, kAxes };
 
 struct Bounds {
     double low, high;
@@ -43,7 +43,8 @@ constexpr std::array<Bounds, kAxes> kBounds = {{{std::log(1.0), std::log(300.0)}
                                                 {std::log(0.1), std::log(60.0)},
                                                 {0.0, 90.0},
                                                 {-60.0, 0.0},
-                                                {-30.0, 0.0}}};
+                                                {-30.0, 0.0},
+                                                {0.0, 1.0}}};
 
 using Point = std::array<double, kAxes>;
 
@@ -64,10 +65,11 @@ RoomSetting ToSetting(const Point& x, double inputBw)
     RoomSetting s;
     s.size = std::clamp(Significant(std::exp(x[kSize])), 1.0, 300.0);
     s.time = std::clamp(Significant(std::exp(x[kTime])), 0.1, 60.0);
-    s.damp = RoundTo(x[kDamp], 1.0);
+    s.damp = std::clamp(RoundTo(x[kDamp], 1.0), 0.0, 100.0);
     s.inputBw = inputBw;
     s.early = RoundTo(x[kEarlyDb], 0.1);
     s.tail = RoundTo(x[kTailDb], 0.1);
+    s.smallRooms = x[kSmall] > 0.5;
     return s;
 }
 
@@ -123,6 +125,47 @@ Trial Best(const std::vector<Trial>& trials)
     return *std::min_element(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.cost < b.cost; });
 }
 
+// A pattern search from a trial: each axis a step either way, the steps
+// halved whenever no move helps.
+Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes>& moves)
+{
+    const Trial from = best;
+    Point step = {0.4, 0.2, 10.0, 8.0, 4.0, 1.0};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Trial> around;
+        for (int axis = 0; axis < kAxes; ++axis) {
+            if (!moves[axis])
+                continue;
+            for (const double sign : {-1.0, 1.0}) {
+                Trial trial;
+                trial.x = best.x;
+                if (axis == kSmall)
+                    trial.x[axis] = sign > 0.0 ? 1.0 - best.x[axis] : best.x[axis];
+                else
+                    trial.x[axis] = std::clamp(best.x[axis] + sign * step[axis], kBounds[axis].low, kBounds[axis].high);
+                if (trial.x == best.x)
+                    continue;
+                trial.setting = ToSetting(trial.x, from.setting.inputBw);
+                around.push_back(trial);
+            }
+        }
+        Measure(around, targets);
+        const Trial better = Best(around);
+        if (better.cost < best.cost) {
+            best = better;
+            continue;
+        }
+        bool fine = true;
+        for (int axis = 0; axis < kSmall; ++axis) {
+            step[axis] *= 0.5;
+            fine = fine && step[axis] < (axis <= kTime ? 0.005 : 0.3);
+        }
+        if (fine || best.cost < 0.01)
+            break;
+    }
+    return best;
+}
+
 void CheckTargets(const FitTargets& t)
 {
     if (!(t.t30 >= 0.05 && t.t30 <= 120.0))
@@ -133,6 +176,11 @@ void CheckTargets(const FitTargets& t)
         throw CliError(ExitStatus::kUsage, "--c80 must lie from -30 to 30 dB");
     if (t.bassRatio && !(*t.bassRatio >= 0.3 && *t.bassRatio <= 3.0))
         throw CliError(ExitStatus::kUsage, "--bass-ratio must lie from 0.3 to 3");
+    if (t.size && !(*t.size >= 1.0 && *t.size <= 300.0))
+        throw CliError(ExitStatus::kUsage, "--size must lie from 1 to 300 m");
+    for (const auto& [name, value] : {std::pair{"--damp", t.damp}, std::pair{"--input-bw", t.inputBw}})
+        if (value && !(*value >= 0.0 && *value <= 100.0))
+            throw CliError(ExitStatus::kUsage, std::string(name) + " must lie from 0 to 100 %");
 }
 
 std::string Seconds(const std::optional<double>& value)
@@ -175,6 +223,7 @@ Settings RoomSetting::ToSettings() const
     settings.values[kInputBandwidth] = NormalizedValue(kInputBandwidth, inputBw);
     settings.values[kEarly] = NormalizedValue(kEarly, early);
     settings.values[kTail] = NormalizedValue(kTail, tail);
+    settings.values[kSmallRooms] = smallRooms ? 1.0f : 0.0f;
     // The early reflections take the room's own decay, whatever came before.
     settings.tapDecayTime = settings.values[kReverbTime];
     return settings;
@@ -183,58 +232,44 @@ Settings RoomSetting::ToSettings() const
 FitResult FitRoom(const FitTargets& targets)
 {
     CheckTargets(targets);
-    const RoomSetting defaults;
+    RoomSetting defaults;
+    defaults.damp = targets.damp.value_or(defaults.damp);
+    defaults.inputBw = targets.inputBw.value_or(defaults.inputBw);
     // Without a clarity target the levels keep program 0's, and without a
     // bass ratio the damping does: a figure nobody asked for is no reason
     // to move a control.
     const bool levels = targets.edt || targets.c80;
-    const bool damping = targets.bassRatio.has_value();
+    const bool damping = targets.bassRatio.has_value() && !targets.damp;
 
     // Coarse: sizes and times across the whole range.
     std::vector<Trial> grid;
-    for (int s = 0; s < 8; ++s)
+    const int sizes = targets.size ? 1 : 8;
+    for (int small = 0; small < 2; ++small)
+    for (int s = 0; s < sizes; ++s)
         for (int t = 0; t < 12; ++t) {
             Trial trial;
-            trial.x = {std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
+            trial.x = {targets.size ? std::log(*targets.size) : std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
                        std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
-                       defaults.tail};
+                       defaults.tail, static_cast<double>(small)};
             trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
             trial.setting = ToSetting(trial.x, defaults.inputBw);
             grid.push_back(trial);
         }
     Measure(grid, targets);
-    Trial best = Best(grid);
+    std::sort(grid.begin(), grid.end(), [](const Trial& a, const Trial& b) { return a.cost < b.cost; });
 
-    // Fine: a pattern search from the best, each axis a step either way,
-    // the steps halved whenever no move helps.
-    Point step = {0.4, 0.2, 10.0, 8.0, 4.0};
-    const std::array<bool, kAxes> moves = {true, true, damping, levels, levels};
-    for (int round = 0; round < 60; ++round) {
-        std::vector<Trial> around;
-        for (int axis = 0; axis < kAxes; ++axis) {
-            if (!moves[axis])
-                continue;
-            for (const double sign : {-1.0, 1.0}) {
-                Trial trial;
-                trial.x = best.x;
-                trial.x[axis] = std::clamp(best.x[axis] + sign * step[axis], kBounds[axis].low, kBounds[axis].high);
-                trial.setting = ToSetting(trial.x, defaults.inputBw);
-                around.push_back(trial);
-            }
-        }
-        Measure(around, targets);
-        const Trial better = Best(around);
-        if (better.cost < best.cost) {
-            best = better;
-            continue;
-        }
-        bool fine = true;
-        for (int axis = 0; axis < kAxes; ++axis) {
-            step[axis] *= 0.5;
-            fine = fine && step[axis] < (axis <= kTime ? 0.005 : 0.3);
-        }
-        if (fine || best.cost < 0.01)
-            break;
+    // Fine, from the best of the grid with small rooms off, the best with
+    // them on, and the next best of all: a decay can be matched in more than
+    // one way, and only the finished searches tell which matches best.
+    std::vector<Trial> starts;
+    for (const bool small : {false, true})
+        starts.push_back(*std::find_if(grid.begin(), grid.end(), [&](const Trial& t) { return t.setting.smallRooms == small; }));
+    starts.push_back(grid[1].x == starts[0].x || grid[1].x == starts[1].x ? grid[2] : grid[1]);
+    Trial best = grid.front();
+    for (const Trial& start : starts) {
+        const Trial found = Refine(start, targets, {!targets.size, true, damping, levels, levels, true});
+        if (found.cost < best.cost)
+            best = found;
     }
     FitResult result;
     result.setting = best.setting;
@@ -248,6 +283,8 @@ std::string SettingOptions(const RoomSetting& s)
     std::string text = Format("--size %gm", s.size) + Format(" --time %gs", s.time) + Format(" --damp %g%%", s.damp) +
                        Format(" --input-bw %g%%", s.inputBw) + Format(" --param early=%gdB", s.early) +
                        Format(" --param tail=%gdB", s.tail);
+    if (s.smallRooms)
+        text += " --small-rooms";
     return text;
 }
 

@@ -18,6 +18,11 @@ struct FitTargets {
     std::optional<double> edt;
     std::optional<double> c80;
     std::optional<double> bassRatio;
+    // Held where given: the size of a room (m) and its colour (%) are a
+    // choice, not a figure.
+    std::optional<double> size;
+    std::optional<double> damp;
+    std::optional<double> inputBw;
 };
 
 // A room in the units the parameters show (m, s, %, dB), rounded as the
@@ -29,6 +34,7 @@ struct RoomSetting {
     double inputBw = 70.0;
     double early = -36.0;
     double tail = 0.0;
+    bool smallRooms = false;
 
     Settings ToSettings() const; // Dry and Wet as program 0's
 };

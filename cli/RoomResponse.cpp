@@ -3,7 +3,7 @@
 #include "analysis/DecayAnalysis.h"
 
 #include "engine/Corvalen.h"
-#include "core/Parameters.h"
+#include "engine/Parameters.h"
 
 #include <algorithm>
 #include <cmath>

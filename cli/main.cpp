@@ -133,6 +133,17 @@ double ParseDecibels(const std::string& option, const std::string& text)
     return value;
 }
 
+// "40" or "40%".
+double ParsePercent(const std::string& option, const std::string& text)
+{
+    const std::string number = text.ends_with("%") ? text.substr(0, text.size() - 1) : text;
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0' || !(value >= 0.0 && value <= 100.0))
+        throw CliError(ExitStatus::kUsage, option + " takes a percentage from 0 to 100, as 40 or 40%; not '" + text + "'");
+    return value;
+}
+
 int Fail(const CliError& error)
 {
     std::fprintf(stderr, "corvalen: %s\n", error.what());
@@ -208,11 +219,17 @@ int main(int argc, char** argv)
     std::optional<std::string> fitEdt;
     std::optional<std::string> fitC80;
     std::optional<double> fitBassRatio;
+    std::optional<std::string> fitDamp;
+    std::optional<std::string> fitSize;
+    std::optional<std::string> fitInputBw;
     CLI::App* fitCommand = app.add_subcommand("fit", "the settings that come closest to a room's acoustics, and what they give");
     fitCommand->add_option("--t30", fitT30, "reverberation time T30, as 2.1, 2.1s or 2100ms")->type_name("SECONDS")->required();
     fitCommand->add_option("--edt", fitEdt, "early decay time")->type_name("SECONDS");
     fitCommand->add_option("--c80", fitC80, "clarity C80, the first 80 ms against the rest, as 0.5 or 0.5dB")->type_name("DB");
     fitCommand->add_option("--bass-ratio", fitBassRatio, "T30 at 125 and 250 Hz over T30 at 500 Hz and 1 kHz, as 1.1")->type_name("RATIO");
+    fitCommand->add_option("--size", fitSize, "hold Size at this, as 30 or 30m")->type_name("METRES");
+    fitCommand->add_option("--damp", fitDamp, "hold Damp at this, as 40 or 40%")->type_name("PERCENT");
+    fitCommand->add_option("--input-bw", fitInputBw, "hold Input BW at this (default 70%)")->type_name("PERCENT");
     fitCommand->footer("Renders Corvalen's wet impulse response at 48 kHz for each candidate and measures it as\n"
                        "'corvalen analyze' does (broadband Schroeder curves). Levels move only for an EDT or C80\n"
                        "target, the damping only for a bass ratio. The settings print as options for\n"
@@ -294,6 +311,17 @@ int main(int argc, char** argv)
             if (fitC80)
                 targets.c80 = ParseDecibels("--c80", *fitC80);
             targets.bassRatio = fitBassRatio;
+            if (fitSize) {
+                const std::string metres = fitSize->ends_with("m") ? fitSize->substr(0, fitSize->size() - 1) : *fitSize;
+                char* end = nullptr;
+                targets.size = std::strtod(metres.c_str(), &end);
+                if (metres.empty() || *end != '\0')
+                    throw CliError(ExitStatus::kUsage, "--size takes metres, as 30 or 30m; not '" + *fitSize + "'");
+            }
+            if (fitDamp)
+                targets.damp = ParsePercent("--damp", *fitDamp);
+            if (fitInputBw)
+                targets.inputBw = ParsePercent("--input-bw", *fitInputBw);
             PrintFit(stdout, targets, FitRoom(targets));
         } else if (*benchCommand) {
             RunBench(bench);

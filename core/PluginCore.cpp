@@ -1,18 +1,22 @@
 #include "core/PluginCore.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <new>
 
 namespace corvalen {
 
-PluginCore::PluginCore(std::int32_t sampleRate, Motion motion)
+PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs)
     : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
       applied_(Settings::Defaults()),
       settings_(applied_),
+      kind_(programs),
       programs_(InitialBank())
 {
+    // Made here, so that choosing a preset later never builds the table.
+    FactoryPresetSettings(0);
     // Program 0 as a host's first program change applies it to the new
     // engine: its room, with the decay the engine was built with, first.
     Tune(*engine_, applied_);
@@ -33,8 +37,17 @@ void PluginCore::GetParameterDisplay(int index, char* text) const
     FormatDisplay(index, GetParameter(index), text);
 }
 
+int PluginCore::NumPrograms() const
+{
+    return kind_ == Programs::kFactoryPresets ? kNumFactoryPresets : kNumPrograms;
+}
+
 void PluginCore::SetProgram(int program)
 {
+    if (kind_ == Programs::kFactoryPresets) {
+        ApplyPreset(program);
+        return;
+    }
     if (!IsProgram(program))
         return;
     const ControlLock::Hold hold(bankLock_);
@@ -44,14 +57,29 @@ void PluginCore::SetProgram(int program)
         change.Set(i, programs_[program].values[i]);
 }
 
+bool PluginCore::ApplyPreset(int preset)
+{
+    if (!IsFactoryPreset(preset))
+        return false;
+    const ControlLock::Hold hold(bankLock_);
+    if (kind_ == Programs::kFactoryPresets)
+        currentProgram_.store(preset, std::memory_order_relaxed);
+    SettingsHandoff::Change(settings_).Restore(FactoryPresetSettings(preset));
+    return true;
+}
+
 void PluginCore::SetProgramName(const char* name)
 {
+    if (kind_ == Programs::kFactoryPresets)
+        return;
     const ControlLock::Hold hold(bankLock_);
     programs_[GetProgram()].Rename(name);
 }
 
 bool PluginCore::GetProgramName(int program, char* name) const
 {
+    if (kind_ == Programs::kFactoryPresets)
+        return GetProgramTitle(program, name);
     if (!IsProgram(program))
         return false;
     const ControlLock::Hold hold(bankLock_);
@@ -61,6 +89,12 @@ bool PluginCore::GetProgramName(int program, char* name) const
 
 bool PluginCore::GetProgramTitle(int program, char* text) const
 {
+    if (kind_ == Programs::kFactoryPresets) {
+        if (!IsFactoryPreset(program))
+            return false;
+        std::snprintf(text, kMaxProgramName + 1, "%s", FactoryPresetAt(program).name);
+        return true;
+    }
     if (!IsProgram(program))
         return false;
     const ControlLock::Hold hold(bankLock_);
@@ -71,13 +105,13 @@ bool PluginCore::GetProgramTitle(int program, char* text) const
 std::size_t PluginCore::SaveState(StateScope scope, std::uint8_t* out) const
 {
     StateImage image;
-    image.scope = scope;
+    image.scope = kind_ == Programs::kFactoryPresets ? StateScope::kFactory : scope;
     {
         const ControlLock::Hold hold(bankLock_);
         image.currentProgram = GetProgram();
-        if (scope == StateScope::kBank)
+        if (image.scope == StateScope::kBank)
             image.programs = programs_;
-        else
+        else if (image.scope == StateScope::kProgram)
             image.programs[0] = programs_[image.currentProgram];
         image.live = settings_.Read();
     }
@@ -87,7 +121,17 @@ std::size_t PluginCore::SaveState(StateScope scope, std::uint8_t* out) const
 bool PluginCore::LoadState(const std::uint8_t* data, std::size_t size, StateScope expected)
 {
     StateImage image;
-    if (!DecodeState(data, size, image) || image.scope != expected)
+    if (!DecodeState(data, size, image))
+        return false;
+    if (kind_ == Programs::kFactoryPresets) {
+        const ControlLock::Hold hold(bankLock_);
+        // A program's state names no program of this bank; a bank's does.
+        if (image.scope != StateScope::kProgram)
+            currentProgram_.store(image.currentProgram, std::memory_order_relaxed);
+        SettingsHandoff::Change(settings_).Restore(image.live);
+        return true;
+    }
+    if (image.scope != expected)
         return false;
     const ControlLock::Hold hold(bankLock_);
     if (image.scope == StateScope::kBank) {

@@ -2,6 +2,7 @@
 
 #include "core/ControlLock.h"
 #include "engine/Corvalen.h"
+#include "core/FactoryPresets.h"
 #include "core/ProgramBank.h"
 #include "core/SettingsHandoff.h"
 #include "core/StateBlob.h"
@@ -27,9 +28,17 @@ class PluginCore {
 public:
     static constexpr std::int32_t kDefaultRate = 44100;
 
+    // What the programs are: the VST 2 module's bank of sixteen alike
+    // programs, which its hosts rename and save, or the factory presets,
+    // fixed, which the other formats offer. Either way a fresh instance
+    // makes program 0's sound of the design, and the first factory preset
+    // is that sound.
+    enum class Programs { kDesignedBank, kFactoryPresets };
+
     // Throws std::bad_alloc when the engine cannot be built. The motion is
     // the engine's for the instance's whole life, across rate changes.
-    explicit PluginCore(std::int32_t sampleRate = kDefaultRate, Motion motion = Motion::kExact);
+    explicit PluginCore(std::int32_t sampleRate = kDefaultRate, Motion motion = Motion::kExact,
+                        Programs programs = Programs::kDesignedBank);
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 
@@ -40,20 +49,33 @@ public:
     float GetParameter(int index) const;
     void GetParameterDisplay(int index, char* text) const;
 
-    // Programs 0 to 15; any other index changes nothing.
+    // Programs 0 to NumPrograms() - 1; any other index changes nothing.
+    int NumPrograms() const;
     void SetProgram(int program);
     int GetProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+    // The factory presets keep their names.
     void SetProgramName(const char* name);
     // The stored name, kMaxProgramName characters at most and a terminator.
     // False, with nothing written, for a program out of range.
     bool GetProgramName(int program, char* name) const;
-    // The name a host lists: "name number" (ComposeProgramTitle).
+    // The name a host lists: "name number" (ComposeProgramTitle) in the
+    // designed bank, whose names can be alike; a factory preset's own name.
     bool GetProgramTitle(int program, char* text) const;
+
+    // Factory preset 0 to kNumFactoryPresets - 1 (FactoryPresets.h), in any
+    // instance: all its settings at once. Where the programs are the
+    // factory presets it becomes the current program too. False, with
+    // nothing changed, for an index out of range.
+    bool ApplyPreset(int preset);
 
     // The state as a blob (StateBlob.h): the bank, or the current program,
     // each with the settings in force. Save writes at most kMaxStateSize
     // bytes and returns the size; a blob that does not check out in every
-    // field is refused and changes nothing.
+    // field is refused and changes nothing. With the factory presets the
+    // state is always the factory one (the scope is the designed bank's
+    // question), and a state of the designed bank, as these formats saved
+    // it before they had presets, loads its settings in force, the sound
+    // saved, and its current program.
     std::size_t SaveState(StateScope scope, std::uint8_t* out) const;
     bool LoadState(const std::uint8_t* data, std::size_t size, StateScope expected);
 
@@ -88,6 +110,7 @@ private:
 
     // Control side: the bank, which the audio side never reads.
     mutable ControlLock bankLock_;
+    const Programs kind_;
     ProgramBank programs_;
     std::atomic<int> currentProgram_{0};
 };

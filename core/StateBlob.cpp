@@ -1,5 +1,7 @@
 #include "core/StateBlob.h"
 
+#include "core/FactoryPresets.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,46 @@ bool ReadLive(Reader& reader, Settings& live, int count)
     return values;
 }
 
+void WriteLive(Writer& writer, const Settings& live, int count)
+{
+    WriteValues(writer, live.values, count);
+    const bool asBuilt = std::isnan(live.tapDecayTime);
+    writer.Word(asBuilt ? kDecayAsBuilt : kDecayFromTime);
+    writer.Float(asBuilt ? 0.0f : live.tapDecayTime);
+}
+
+void WriteHeader(Writer& writer, std::uint32_t version, std::size_t size, StateScope scope)
+{
+    writer.Bytes(kMagic, sizeof kMagic);
+    writer.Word(version);
+    writer.Word(static_cast<std::uint32_t>(size));
+    writer.Word(static_cast<std::uint32_t>(scope));
+    writer.Word(0); // the CRC, once the rest is written
+}
+
+std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
+{
+    Writer writer(out);
+    WriteHeader(writer, kFactoryStateVersion, kFactoryStateSize, StateScope::kFactory);
+    writer.Word(static_cast<std::uint32_t>(kNumFactoryPresets));
+    writer.Word(static_cast<std::uint32_t>(image.currentProgram));
+    WriteLive(writer, image.live, kNumSettings);
+    Writer(out + kCrcOffset).Word(StateChecksum(out, kFactoryStateSize));
+    return writer.Size();
+}
+
+// After the header: a bank of presets this build knows, one of them
+// current, and the settings.
+bool DecodeFactoryState(Reader& reader, StateImage& image)
+{
+    const std::uint32_t presets = reader.Word();
+    const std::uint32_t current = reader.Word();
+    const bool valid = presets == static_cast<std::uint32_t>(kNumFactoryPresets) && current < presets;
+    image.scope = StateScope::kFactory;
+    image.currentProgram = valid ? static_cast<int>(current) : 0;
+    return ReadLive(reader, image.live, kNumSettings) && valid;
+}
+
 } // namespace
 
 std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size)
@@ -133,15 +175,13 @@ std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size)
 
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
 {
+    if (image.scope == StateScope::kFactory)
+        return EncodeFactoryState(image, out);
     const bool bank = image.scope == StateScope::kBank;
     const int count = ValueCount(image);
     const std::size_t size = bank ? BankStateSize(count) : ProgramStateSize(count);
     Writer writer(out);
-    writer.Bytes(kMagic, sizeof kMagic);
-    writer.Word(count == kNumSettings ? kStateVersion : 1);
-    writer.Word(static_cast<std::uint32_t>(size));
-    writer.Word(static_cast<std::uint32_t>(image.scope));
-    writer.Word(0); // the CRC, once the rest is written
+    WriteHeader(writer, count == kNumSettings ? kStateVersion : 1, size, image.scope);
     if (bank) {
         writer.Word(static_cast<std::uint32_t>(image.currentProgram));
         for (const ProgramEntry& entry : image.programs) {
@@ -151,10 +191,7 @@ std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
     } else {
         WriteName(writer, image.programs[0]);
     }
-    WriteValues(writer, image.live.values, count);
-    const bool asBuilt = std::isnan(image.live.tapDecayTime);
-    writer.Word(asBuilt ? kDecayAsBuilt : kDecayFromTime);
-    writer.Float(asBuilt ? 0.0f : image.live.tapDecayTime);
+    WriteLive(writer, image.live, count);
 
     const std::uint32_t crc = StateChecksum(out, size);
     Writer(out + kCrcOffset).Word(crc);
@@ -170,7 +207,14 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
     const std::uint32_t length = reader.Word();
     const std::uint32_t scope = reader.Word();
     const std::uint32_t crc = reader.Word();
-    if ((version != 1 && version != kStateVersion) || length != size)
+    if (length != size)
+        return false;
+    if (version == kFactoryStateVersion) {
+        if (scope != static_cast<std::uint32_t>(StateScope::kFactory) || size != kFactoryStateSize || crc != StateChecksum(data, size))
+            return false;
+        return DecodeFactoryState(reader, image);
+    }
+    if (version != 1 && version != kStateVersion)
         return false;
     const int count = version == 1 ? kNumParameters : kNumSettings;
     if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == BankStateSize(count))

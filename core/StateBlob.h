@@ -20,12 +20,16 @@ namespace corvalen {
 // after them (N = 9). A state with small rooms off everywhere is written as
 // version 1, byte for byte as before, so that older builds still read it;
 // a version 1 blob loads with small rooms off.
+// Version 3 is the state of an instance whose programs are the factory
+// presets (FactoryPresets.h), which no state needs to carry: scope 2, then
+// the number of presets in that bank, the current one, and the settings in
+// force with small rooms (N = 9).
 // Names are zero-padded. A blob is taken only when every field checks out.
-enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1 };
+enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1, kFactory = 2 };
 
 struct StateImage {
     StateScope scope = StateScope::kBank;
-    int currentProgram = 0;   // bank only
+    int currentProgram = 0;   // bank and factory
     ProgramBank programs;     // bank: all; program: only [0], holding the current program's name
     Settings live;
 };
@@ -45,6 +49,10 @@ constexpr std::size_t ProgramStateSize(int values) { return kStateHeaderSize + k
 inline constexpr std::size_t kBankStateSize = BankStateSize(kNumParameters);
 inline constexpr std::size_t kProgramStateSize = ProgramStateSize(kNumParameters);
 inline constexpr std::size_t kMaxStateSize = BankStateSize(kNumSettings);
+
+inline constexpr std::uint32_t kFactoryStateVersion = 3;
+inline constexpr std::size_t kFactoryStateSize = kStateHeaderSize + 8 + 4 * kNumSettings + 8;
+static_assert(kFactoryStateSize <= kMaxStateSize);
 
 // The CRC-32 a blob carries: of every byte but the CRC's own four.
 std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size);

@@ -1,4 +1,5 @@
 #include "formats/dpf/CorvalenPlugin.h"
+#include "formats/dpf/PortSymbol.h"
 
 #include "extra/Base64.hpp"
 
@@ -25,8 +26,8 @@ float Shown(uint32_t index, float normalized)
 // fades each change in; while nothing moves it gives the VST 2 module's
 // bits, and what a host sets before playing is in force from the start.
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumSettings, corvalen::kNumPrograms, 1),
-      core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth)
+    : Plugin(corvalen::kNumSettings, corvalen::kNumFactoryPresets, 1),
+      core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth, corvalen::PluginCore::Programs::kFactoryPresets)
 {
 }
 
@@ -44,13 +45,7 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
         parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
     parameter.name = info.name;
     parameter.unit = info.unit;
-    // "Input BW" becomes input_bw: LV2 and DPF's saved parameters need a plain symbol.
-    char symbol[32] = {};
-    for (std::size_t i = 0; info.name[i] != '\0' && i + 1 < sizeof symbol; ++i) {
-        const auto c = static_cast<unsigned char>(info.name[i]);
-        symbol[i] = std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '_';
-    }
-    parameter.symbol = symbol;
+    parameter.symbol = corvalen::PortSymbol(static_cast<int>(index)).c_str();
     parameter.ranges.min = info.minShown;
     parameter.ranges.max = info.maxShown;
     // The default as the display shows it, which still sets program 0's value.
@@ -99,12 +94,10 @@ void CorvalenPlugin::loadProgram(uint32_t index)
 
 String CorvalenPlugin::getState(const char*) const
 {
-    // DPF's LV2 description generator asks a dummy instance for the state of
-    // each program in turn, for the presets: a preset is one program, not
-    // the bank. Hosts saving a session get the whole bank.
-    const auto scope = isDummyInstance() ? corvalen::StateScope::kProgram : corvalen::StateScope::kBank;
+    // The programs are the factory presets, so the state is the factory
+    // one whatever DPF asks it for (a session, or a preset of its own).
     std::uint8_t blob[corvalen::kMaxStateSize];
-    const std::size_t size = core_.SaveState(scope, blob);
+    const std::size_t size = core_.SaveState(corvalen::StateScope::kFactory, blob);
     return String::asBase64(blob, size);
 }
 
@@ -114,9 +107,9 @@ void CorvalenPlugin::setState(const char* key, const char* value)
         return;
     try {
         const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
-        // A session's bank or a preset's program; a blob the core refuses changes nothing.
-        if (!core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kBank))
-            core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kProgram);
+        // A state of this build or of one before the presets; a blob the
+        // core refuses changes nothing.
+        core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kFactory);
     } catch (const std::bad_alloc&) {
     }
 }

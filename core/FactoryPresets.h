@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Settings.h"
+
+#include <string_view>
+
+namespace corvalen {
+
+// The factory presets: rooms fitted with `corvalen fit` to the figures that
+// rooms of their kind have, read by the plug-in core (the LV2, VST3 and
+// CLAP programs) and by the command line alike. The VST 2 module keeps its
+// own bank of sixteen alike programs.
+struct FactoryPreset {
+    const char* name;
+    const char* character; // what it is, in a few words, for the presets' comments
+    // The settings as the parameters show them: metres, seconds, %, dB.
+    // Dry and Wet are program 0's in every preset, so that choosing one
+    // keeps the balance of the mix.
+    float size;
+    float time;
+    float damp;
+    float inputBw;
+    float early;
+    float tail;
+    bool smallRooms;
+    // What it gives, broadband, wet only, at 48 kHz: T30 and EDT in
+    // seconds, C80 in dB. A test measures them again.
+    float t30;
+    float edt;
+    float c80;
+};
+
+inline constexpr int kNumFactoryPresets = 23;
+
+inline constexpr bool IsFactoryPreset(int index)
+{
+    return static_cast<unsigned>(index) < static_cast<unsigned>(kNumFactoryPresets);
+}
+
+// Index 0 to kNumFactoryPresets - 1.
+const FactoryPreset& FactoryPresetAt(int index);
+
+// The preset of that name, case ignored; -1 when there is none.
+int FindFactoryPreset(std::string_view name);
+
+// Its settings as choosing it applies them: every value at once, the early
+// reflections with the preset's own Time, whatever was in force before.
+// Made once, so that choosing a preset never allocates.
+const Settings& FactoryPresetSettings(int index);
+
+} // namespace corvalen
