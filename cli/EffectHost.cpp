@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 
+#include "core/FactoryPresets.h"
 #include "core/PluginCore.h"
 #include "engine/Parameters.h"
 #include "formats/vst2/PluginEntry.h"
@@ -57,6 +58,11 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
         throw CliError(ExitStatus::kUsage, "--small-rooms is the built-in module's; " + *setup.modulePath + " has no such switch");
     if (setup.smooth && setup.modulePath)
         throw CliError(ExitStatus::kUsage, "--smooth is the built-in module's; " + *setup.modulePath + " has no such mode");
+    if (setup.preset && setup.modulePath)
+        throw CliError(ExitStatus::kUsage, "--preset is the built-in module's; " + *setup.modulePath + " has other presets, if any");
+    const int preset = setup.preset ? FindFactoryPreset(*setup.preset) : -1;
+    if (setup.preset && preset < 0)
+        throw CliError(ExitStatus::kUsage, "no preset is called '" + *setup.preset + "' ('corvalen info --presets' lists them)");
     std::unique_ptr<vst2::Effect> effect = OpenEffect(setup.modulePath);
     // Names are checked before anything reaches the module, so a typo never
     // half-applies a setup.
@@ -78,6 +84,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     // choosing none.
     if (setup.program && *setup.program != effect->program())
         effect->setProgram(*setup.program);
+    if (preset >= 0)
+        BuiltInCore(*effect->record()).ApplyPreset(preset);
     for (const ParameterSetting& setting : settings)
         effect->setParameter(setting.index, setting.value);
     if (setup.smallRooms)

@@ -25,6 +25,9 @@ struct EffectSetup {
     std::vector<ParameterArg> parameters;
     bool smallRooms = false; // the built-in module's switch beyond its eight parameters
     bool smooth = false;     // the built-in module's engine in the smooth mode
+    // A factory preset (FactoryPresets.h) applied before the parameters, so
+    // that they change what it sets; the built-in module's only.
+    std::optional<std::string> preset;
 };
 
 // Throws a module error when the file does not load or what it gives is not

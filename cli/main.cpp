@@ -62,6 +62,7 @@ struct SetupOptions {
     std::vector<std::string> params;
     bool smallRooms = false;
     bool smooth = false;
+    std::optional<std::string> preset;
 
     void AddTo(CLI::App& command)
     {
@@ -70,6 +71,9 @@ struct SetupOptions {
                                                  "sent again (the built-in module's 16 all hold the same values)")
             ->type_name("N");
         command.add_option("--param", params, "set a parameter by name, for any name")->type_name("NAME=VALUE");
+        command.add_option("--preset", preset, "start from a factory preset of the built-in module, by name "
+                                               "('corvalen info --presets' lists them); parameters change it")
+            ->type_name("NAME");
         command.add_flag("--small-rooms", smallRooms, "small rooms: the built-in module's diffusion follows Size, so that "
                                                       "small sizes with short times sound like small rooms (off: as built)");
         command.add_flag("--smooth", smooth, "the built-in module's smooth engine, as the LV2, VST3 and CLAP modules run it "
@@ -78,7 +82,7 @@ struct SetupOptions {
 
     EffectSetup Setup(std::vector<ParameterArg> extracted) const
     {
-        EffectSetup setup{plugin, program, {}, smallRooms, smooth};
+        EffectSetup setup{plugin, program, {}, smallRooms, smooth, preset};
         for (const std::string& assignment : params)
             setup.parameters.push_back(SplitAssignment(assignment));
         setup.parameters.insert(setup.parameters.end(), extracted.begin(), extracted.end());
@@ -207,6 +211,9 @@ int main(int argc, char** argv)
     std::optional<std::string> infoPlugin;
     CLI::App* infoCommand = app.add_subcommand("info", "what a host sees of the module");
     infoCommand->add_option("--plugin", infoPlugin, "VST 2 module file instead of the built-in one")->type_name("PATH");
+    bool infoPresets = false;
+    infoCommand->add_flag("--presets", infoPresets, "the factory presets, each with the T30, EDT and C80 it measures")
+        ->excludes("--plugin");
 
     BenchRequest bench;
     CLI::App* benchCommand = app.add_subcommand("bench", "speed at 44.1 kHz, built-in module and others side by side");
@@ -302,7 +309,10 @@ int main(int argc, char** argv)
                 std::printf("plot: %s\n", plotFile.c_str());
             }
         } else if (*infoCommand) {
-            PrintInfo(stdout, infoPlugin);
+            if (infoPresets)
+                PrintPresets(stdout);
+            else
+                PrintInfo(stdout, infoPlugin);
         } else if (*fitCommand) {
             FitTargets targets;
             targets.t30 = ParseSeconds("--t30", fitT30, 120.0);

@@ -39,7 +39,7 @@ constexpr FactoryPreset kPresets[kNumFactoryPresets] = {
     // fitted to --t30 2.2 --edt 2.3 --c80 -3 --damp 20 --input-bw 85 --size 12
     {"Echo Chamber", "a classic echo chamber: a small hard room, long and dense", 12.0f, 2.97f, 20.0f, 85.0f, 0.0f, -9.3f, false, 2.2f, 2.33f, -6.4f},
     // fitted to --t30 2.0 --edt 2.1 --c80 -2 --bass-ratio 1.15
-    {"Concert Hall", "a concert hall with the figures of the great shoebox halls", 44.1f, 2.1f, 3.0f, 70.0f, -10.0f, -10.3f, true, 2.0f, 2.07f, -3.9f},
+    {"Concert Hall", "a concert hall with the two seconds of the great shoebox halls", 44.1f, 2.1f, 3.0f, 70.0f, -10.0f, -10.3f, true, 2.0f, 2.07f, -3.9f},
     // fitted to --t30 2.6 --edt 2.6 --c80 -3 --damp 35 --input-bw 70 --size 55
     {"Large Hall", "a large, full concert hall", 55.0f, 3.0f, 35.0f, 70.0f, -4.0f, -1.2f, true, 2.6f, 2.53f, -6.1f},
     // fitted to --t30 3.0 --edt 3.1 --c80 -4 --damp 70 --input-bw 45 --size 60

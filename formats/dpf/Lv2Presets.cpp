@@ -72,7 +72,7 @@ int main(int argc, char** argv)
                "    rdfs:domain state:State ;\n"
                "    rdfs:range xsd:string .\n",
                out);
-    corvalen::PluginCore core(corvalen::PluginCore::kDefaultRate, corvalen::PluginCore::Programs::kFactoryPresets);
+    corvalen::PluginCore core(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kExact, corvalen::PluginCore::Programs::kFactoryPresets);
     for (int p = 0; p < corvalen::kNumFactoryPresets; ++p) {
         const corvalen::FactoryPreset& preset = corvalen::FactoryPresetAt(p);
         core.ApplyPreset(p);
