@@ -194,11 +194,12 @@ std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
     const auto off = [](const std::optional<double>& got, double want, double reach) {
         return !got || std::fabs(std::log(*got / want)) > reach;
     };
+    const bool alone = !targets.edt && !targets.c80 && !targets.bassRatio;
     if (off(f.t30, targets.t30, kT30Reach)) {
-        if (f.t30 && *f.t30 > targets.t30)
+        if (alone && f.t30 && *f.t30 > targets.t30)
             misses.push_back(Format("T30 %.2f s is shorter than any room Corvalen makes; the closest is %.2f s", targets.t30, *f.t30));
         else
-            misses.push_back(Format("T30 %.2f s is out of reach; the closest is ", targets.t30) + Seconds(f.t30));
+            misses.push_back(Format("T30 %.2f s is out of reach with the other figures; the closest is ", targets.t30) + Seconds(f.t30));
     }
     if (targets.edt && off(f.edt, *targets.edt, kEdtReach))
         misses.push_back(Format("EDT %.2f s does not go with ", *targets.edt) + Format("T30 %.2f s here; the closest is ", targets.t30) +

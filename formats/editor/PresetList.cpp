@@ -1,20 +1,17 @@
 #include "formats/editor/PresetList.h"
 
-#include "core/ProgramBank.h"
+#include "core/FactoryPresets.h"
 
 namespace corvalen::editor {
 
 std::vector<Preset> AvailablePresets()
 {
     std::vector<Preset> presets;
-    const ProgramBank bank = InitialBank();
-    for (int p = 0; p < kNumPrograms; ++p) {
-        char title[kMaxProgramName + 1];
-        ComposeProgramTitle(bank[p], p, title);
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
         Preset preset;
-        preset.name = title;
+        preset.name = FactoryPresetAt(p).name;
         for (int i = 0; i < kNumSettings; ++i)
-            preset.values[i] = bank[p].values[i];
+            preset.values[i] = FactoryPresetSettings(p).values[i];
         presets.push_back(preset);
     }
     return presets;

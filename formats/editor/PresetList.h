@@ -17,7 +17,7 @@ struct Preset {
     float values[kNumSettings];
 };
 
-// The bank's programs as a host lists them.
+// The factory presets, the programs a host lists.
 std::vector<Preset> AvailablePresets();
 
 // The preset whose values the settings show (in the units, as the host

@@ -4,7 +4,11 @@
 
 #include "tests/formats/dpf/FormatFixture.h"
 
+#include "core/FactoryPresets.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sndfile.h>
 
 #include <cmath>
@@ -127,19 +131,25 @@ TEST_F(Lv2FileTest, ShownValuesOnThePortsSoundLikeTheVst2Module)
     }
 }
 
-// The presets are the 16 programs, each bringing program 0's sound.
-TEST_F(Lv2FileTest, PresetsAreTheSixteenPrograms)
+// The presets are the factory presets, by name; the first brings program
+// 0's sound, bit for bit.
+TEST_F(Lv2FileTest, PresetsAreTheFactoryPresets)
 {
     const fs::path list = dir / "presets.txt";
     const std::string command = std::string(CORVALEN_FOREIGN_HOST_ENV) + " LV2_PATH=" + CORVALEN_LV2_PATH + " lv2file -L " + kUri + " >" + list.string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream text(list);
-    int presets = 0;
+    std::set<std::string> listed;
     for (std::string line; std::getline(text, line);)
-        presets += line.find("--- ") != std::string::npos;
-    EXPECT_EQ(presets, 16);
+        if (line.starts_with("Preset: "))
+            EXPECT_TRUE(listed.insert(line.substr(8)).second) << line << " twice";
+    std::set<std::string> names;
+    for (int p = 0; p < corvalen::kNumFactoryPresets; ++p)
+        names.insert(corvalen::FactoryPresetAt(p).name);
+    EXPECT_EQ(listed, names);
+    EXPECT_GE(listed.size(), 16u);
 
-    const Stereo out = Render(input, 44100, {}, "-P '--- 12'");
+    const Stereo out = Render(input, 44100, {}, std::string("-P '") + corvalen::FactoryPresetAt(0).name + "'");
     EXPECT_EQ(out, Vst2Render(input, 44100.0f));
 }
 

@@ -7,6 +7,8 @@
 #include "tests/formats/dpf/FormatFixture.h"
 #include "hosts/vst3/Vst3Host.h"
 
+#include "core/PluginCore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +81,8 @@ TEST_F(Vst3ModuleTest, ShownValuesSoundLikeTheirNormalizedValues)
 // Choosing a program through the program parameter sets all eight values
 // back to the program's, as the VST 2 module's program change does (the
 // early reflections then take the decay of the Time in force).
+// The programs are the factory presets: one chosen after moving controls
+// sounds as the preset does in a fresh core, whatever was moved.
 TEST_F(Vst3ModuleTest, AProgramChangeAppliesTheProgram)
 {
     vst3host::Plugin fx(kModule);
@@ -91,18 +95,11 @@ TEST_F(Vst3ModuleTest, AProgramChangeAppliesTheProgram)
     fx.activate(44100.0, 8192);
     const Stereo out = Render(fx, input);
 
-    vst2::Effect vst(CORVALEN_VST2_MODULE);
-    vst.resume();
-    vst.setParameter(0, 0.9f);
-    vst.setParameter(4, 0.1f);
-    vst.setProgram(3);
-    EXPECT_EQ(vst.program(), 3);
-    float silence[64] = {}, scratch[2][64];
-    float* in[2] = {silence, silence};
-    float* outs[2] = {scratch[0], scratch[1]};
-    vst.processReplacing(in, outs, 64);
-    vst.resume();
-    const Stereo reference = Vst2Process(vst, input);
+    corvalen::PluginCore core(44100);
+    ASSERT_TRUE(core.ApplyPreset(3));
+    Stereo reference(input.frames());
+    core.Process(input.left.data(), input.right.data(), reference.left.data(), reference.right.data(),
+                 static_cast<std::int32_t>(input.frames()));
     EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
 }
 

@@ -40,8 +40,9 @@ grep -q "^Sample rate:  48000 Hz" "$work/jalv.out" || fail "jalv did not run the
 grep -q "time = 2.500000" "$work/jalv.out" || fail "the control given with -c is not in force"
 grep -q "dry = -30.000000" "$work/jalv.out" || fail "the control given with -c is not in force"
 grep -q "size = 120.000000" "$work/jalv.out" || fail "set size 120 did not take"
-[ "$(grep -c "^.*$uri#preset0[01][0-9] (--- [0-9]*)" "$work/jalv.out")" -eq 16 ] || fail "not 16 presets"
-# After the preset, program 3's values are back in force.
-tail -n 10 "$work/jalv.out" | grep -q "size = 75.000000" || fail "the preset did not bring back 75 m"
+[ "$(grep -c "^.*$uri#preset[0-9][0-9][0-9] (" "$work/jalv.out")" -ge 16 ] || fail "fewer than 16 presets"
+grep -q "$uri#preset003 (Tight Ambience)" "$work/jalv.out" || fail "the presets are not listed by name"
+# After the preset, its values are in force: Tight Ambience is 2.73 m.
+tail -n 10 "$work/jalv.out" | grep -q "size = 2.730000" || fail "the preset did not bring its 2.73 m"
 ! grep -qi "assertion failure\|error" "$work/jalv.out" || fail "jalv or the plug-in reported an error"
 echo "jalv ran the plug-in under jackd -d dummy"

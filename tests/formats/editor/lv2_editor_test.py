@@ -152,7 +152,9 @@ class Editor(unittest.TestCase):
         session.click("preset-name")
         x, y, w, h = session.layout["preset-list"]
         row_height, rows = session.layout["preset-list-row"]
-        entry = 4
+        # Echo Chamber: every value differs from the host's, small rooms too,
+        # so each one must be sent.
+        entry = 12
         session.xdotool("mousemove", x + 20, y + 4 + row_height * entry + row_height // 2, "click", 1)
         lines = session.settle(0.8)
         chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)

@@ -1,0 +1,172 @@
+// The fit and the factory presets on the command line: corvalen fit
+// reaches targets real rooms have and says plainly when one is out of
+// reach; the figures each preset carries (its LV2 comment, the README) are
+// what it measures; render --preset starts from one.
+
+#include "tests/cli/ToolRun.h"
+
+#include "cli/Fit.h"
+#include "cli/RoomResponse.h"
+#include "cli/SoundFile.h"
+#include "core/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corvalen::cli::test {
+namespace {
+
+// The "gives:" line of corvalen fit: the figure after a label ("T30 ").
+double Given(const std::string& out, const std::string& label)
+{
+    const std::size_t line = out.find("gives:");
+    const std::size_t at = out.find(label, line);
+    return line == std::string::npos || at == std::string::npos ? std::nan("") : std::strtod(out.c_str() + at + label.size(), nullptr);
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+struct FitCase {
+    const char* label;
+    double t30, edt, c80;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.label; }
+
+class Fit : public ::testing::TestWithParam<FitCase> {};
+
+// Within 5 % in T30, 10 % in EDT and 1.5 dB in C80 of rooms of each kind,
+// and the settings it prints give the figures it prints.
+TEST_P(Fit, ReachesTheFiguresOfRealRooms)
+{
+    const FitCase& c = GetParam();
+    Scratch scratch;
+    const ToolResult fit = scratch.Run({"fit", "--t30", std::to_string(c.t30), "--edt", std::to_string(c.edt), "--c80", std::to_string(c.c80)});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_EQ(fit.out.find("out of reach"), std::string::npos) << fit.out;
+    EXPECT_NEAR(Given(fit.out, "T30 "), c.t30, 0.05 * c.t30) << fit.out;
+    EXPECT_NEAR(Given(fit.out, "EDT "), c.edt, 0.10 * c.edt) << fit.out;
+    EXPECT_NEAR(Given(fit.out, "C80 "), c.c80, 1.5) << fit.out;
+
+    // The settings as printed, rounded as they are, give what it says.
+    RoomSetting printed;
+    const std::string line = fit.out.substr(fit.out.find("settings: "));
+    printed.size = std::strtod(line.c_str() + line.find("--size ") + 7, nullptr);
+    printed.time = std::strtod(line.c_str() + line.find("--time ") + 7, nullptr);
+    printed.damp = std::strtod(line.c_str() + line.find("--damp ") + 7, nullptr);
+    printed.inputBw = std::strtod(line.c_str() + line.find("--input-bw ") + 11, nullptr);
+    printed.early = std::strtod(line.c_str() + line.find("early=") + 6, nullptr);
+    printed.tail = std::strtod(line.c_str() + line.find("tail=") + 5, nullptr);
+    printed.smallRooms = line.substr(0, line.find('\n')).find("--small-rooms") != std::string::npos;
+    const RoomFigures measured = MeasureRoom(printed.ToSettings());
+    ASSERT_TRUE(measured.t30 && measured.edt && measured.c80);
+    EXPECT_NEAR(*measured.t30, Given(fit.out, "T30 "), 0.006);
+    EXPECT_NEAR(*measured.edt, Given(fit.out, "EDT "), 0.006);
+    EXPECT_NEAR(*measured.c80, Given(fit.out, "C80 "), 0.06);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Fit,
+    ::testing::Values(FitCase{"Booth", 0.4, 0.35, 12.0}, FitCase{"Studio", 1.2, 1.1, 1.0}, FitCase{"Hall", 2.5, 2.5, -5.0},
+                      FitCase{"Cathedral", 8.0, 7.5, -9.0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FitOutOfReach, SaysSoWithTheClosest)
+{
+    Scratch scratch;
+    const ToolResult tooShort = scratch.Run({"fit", "--t30", "0.08"});
+    ASSERT_EQ(tooShort.status, 0) << tooShort.err;
+    EXPECT_NE(tooShort.out.find("out of reach: T30 0.08 s is shorter than any room Corvalen makes; the closest is"), std::string::npos)
+        << tooShort.out;
+
+    // A slow start and a quick end: no diffusion of Corvalen's gives both.
+    const ToolResult edt = scratch.Run({"fit", "--t30", "0.5", "--edt", "3"});
+    ASSERT_EQ(edt.status, 0) << edt.err;
+    EXPECT_NE(edt.out.find("out of reach: EDT 3.00 s does not go with T30 0.50 s"), std::string::npos) << edt.out;
+    EXPECT_EQ(edt.out.find("shorter than any room"), std::string::npos) << "a trade, not the floor\n" << edt.out;
+}
+
+TEST(FitUsage, BadTargetsAreUsageErrors)
+{
+    Scratch scratch;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"fit"}, {"fit", "--t30", "0"}, {"fit", "--t30", "two"}, {"fit", "--t30", "2", "--c80", "loud"},
+             {"fit", "--t30", "2", "--c80", "99"}, {"fit", "--t30", "2", "--damp", "120"}, {"fit", "--t30", "2", "--size", "0.5m"}}) {
+        const ToolResult r = scratch.Run(args);
+        EXPECT_EQ(r.status, 2) << args.back() << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("corvalen:"), std::string::npos) << r.err;
+    }
+    const ToolResult help = scratch.Run({"fit", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--bass-ratio"), std::string::npos) << help.out;
+}
+
+// What the table says of each preset (and so its LV2 comment and the
+// README) is what it gives.
+TEST(FactoryPresetFigures, AreWhatEachMeasures)
+{
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
+        const FactoryPreset& preset = FactoryPresetAt(p);
+        SCOPED_TRACE(preset.name);
+        const RoomFigures f = MeasureRoom(FactoryPresetSettings(p));
+        ASSERT_TRUE(f.t30 && f.edt && f.c80);
+        EXPECT_NEAR(*f.t30, preset.t30, 0.006 + 0.001 * preset.t30);
+        EXPECT_NEAR(*f.edt, preset.edt, 0.006 + 0.001 * preset.edt);
+        EXPECT_NEAR(*f.c80, preset.c80, 0.06);
+    }
+}
+
+// info --presets prints every preset with what it measures, one a line.
+TEST(FactoryPresetFigures, InfoPrintsThemAsMeasured)
+{
+    Scratch scratch;
+    const ToolResult info = scratch.Run({"info", "--presets"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
+        const FactoryPreset& preset = FactoryPresetAt(p);
+        const std::string name = std::string(" ") + preset.name + " ";
+        const std::size_t at = info.out.find(name);
+        ASSERT_NE(at, std::string::npos) << info.out;
+        const std::vector<std::string> w = Words(info.out.substr(at + name.size(), info.out.find('\n', at) - at));
+        ASSERT_GE(w.size(), 6u);
+        EXPECT_NEAR(std::stod(w[0]), preset.t30, 0.006 + 0.001 * preset.t30) << preset.name;
+        EXPECT_NEAR(std::stod(w[2]), preset.edt, 0.006 + 0.001 * preset.edt) << preset.name;
+        EXPECT_NEAR(std::stod(w[4]), preset.c80, 0.06) << preset.name;
+    }
+}
+
+// render --preset is the preset, with the parameters given changing it;
+// a name no preset has is a usage error that names where they are listed.
+TEST(RenderPreset, StartsFromThePresetAndTakesParametersOverIt)
+{
+    Scratch scratch;
+    const ToolResult byName = scratch.Run({"ir", "a.wav", "--seconds", "1", "--preset", "drum room", "-q"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    const ToolResult other = scratch.Run({"ir", "b.wav", "--seconds", "1", "--preset", "Vocal Booth", "-q"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(ReadAudio(scratch.Path("a.wav")).channels, ReadAudio(scratch.Path("b.wav")).channels);
+
+    const ToolResult dryOff = scratch.Run({"ir", "c.wav", "--rate", "48000", "--preset", "Drum Room", "--dry", "-90dB", "--wet", "0dB", "-q"});
+    ASSERT_EQ(dryOff.status, 0) << dryOff.err;
+    const RoomFigures f = MeasureRoom(ReadAudio(scratch.Path("c.wav")));
+    const FactoryPreset& drums = FactoryPresetAt(FindFactoryPreset("Drum Room"));
+    ASSERT_TRUE(f.t30);
+    EXPECT_NEAR(*f.t30, drums.t30, 0.01);
+
+    const ToolResult unknown = scratch.Run({"ir", "d.wav", "--preset", "Plate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("corvalen info --presets"), std::string::npos) << unknown.err;
+}
+
+} // namespace
+} // namespace corvalen::cli::test
