@@ -11,6 +11,12 @@
 
 namespace corvalen::cli {
 
+using analysis::Audio;
+using analysis::BandDecay;
+using analysis::DecayReport;
+using analysis::DecayDetail;
+using analysis::AnalyzeDecay;
+
 namespace {
 
 constexpr std::int32_t kBlock = 4096;

@@ -29,10 +29,10 @@ inline constexpr double kMeasureRate = 48000.0;
 // off, Wet at 0 dB. It runs until it has fallen 100 dB below its peak, at
 // most 60 s. The engine is the plug-in's own, built for the rate and tuned
 // to the settings as a fresh instance would be.
-Audio RenderWetResponse(const Settings& settings, double rate = kMeasureRate);
+analysis::Audio RenderWetResponse(const Settings& settings, double rate = kMeasureRate);
 
 // withBands: also the bass ratio, which takes the octave bands (slower).
-RoomFigures MeasureRoom(const Audio& response, bool withBands = false);
+RoomFigures MeasureRoom(const analysis::Audio& response, bool withBands = false);
 RoomFigures MeasureRoom(const Settings& settings, bool withBands = false);
 
 } // namespace corvalen::cli
