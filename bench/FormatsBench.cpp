@@ -11,7 +11,7 @@
 #include "hosts/clap/ClapHost.h"
 #include "hosts/vst2/Host.h"
 #include "hosts/lv2/Lv2Host.h"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 #include "hosts/vst3/Vst3Host.h"
 #include "bench/Workload.h"
 

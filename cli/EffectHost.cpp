@@ -4,7 +4,7 @@
 
 #include "core/FactoryPresets.h"
 #include "core/PluginCore.h"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 #include "formats/vst2/PluginEntry.h"
 
 #include <algorithm>

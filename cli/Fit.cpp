@@ -3,7 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Text.h"
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <algorithm>
 #include <array>
@@ -217,7 +217,7 @@ std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
 
 Settings RoomSetting::ToSettings() const
 {
-    Settings settings = Settings::Defaults();
+    Settings settings = DefaultSettings();
     settings.values[kRoomSize] = NormalizedValue(kRoomSize, size);
     settings.values[kReverbTime] = NormalizedValue(kReverbTime, time);
     settings.values[kDamping] = NormalizedValue(kDamping, damp);

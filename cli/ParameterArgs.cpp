@@ -4,7 +4,7 @@
 #include "cli/Text.h"
 
 #include "hosts/vst2/Host.h"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <cctype>
 #include <charconv>

@@ -6,7 +6,7 @@
 
 #include "analysis/Audio.h"
 
-#include "core/Settings.h"
+#include "engine/Settings.h"
 
 #include <optional>
 

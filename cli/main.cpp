@@ -18,7 +18,7 @@
 #include "cli/Text.h"
 
 #include <CLI/CLI.hpp>
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "core/FactoryPresets.h"
 
+#include "core/Parameters.h"
+
 #include <array>
 #include <cctype>
 
@@ -66,7 +68,7 @@ std::array<Settings, kNumFactoryPresets> MakeSettings()
     for (int i = 0; i < kNumFactoryPresets; ++i) {
         const FactoryPreset& p = kPresets[i];
         Settings& s = all[i];
-        s = Settings::Defaults();
+        s = DefaultSettings();
         if (i == 0)
             continue; // its early reflections keep the decay the engine was built with
         s.values[kRoomSize] = NormalizedValue(kRoomSize, p.size);

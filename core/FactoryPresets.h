@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Settings.h"
+#include "engine/Settings.h"
 
 #include <string_view>
 

@@ -10,7 +10,7 @@ namespace corvalen {
 
 PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs)
     : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
-      applied_(Settings::Defaults()),
+      applied_(DefaultSettings()),
       settings_(applied_),
       kind_(programs),
       programs_(InitialBank())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ControlLock.h"
+#include "core/Parameters.h"
 #include "engine/Corvalen.h"
 #include "core/FactoryPresets.h"
 #include "core/ProgramBank.h"

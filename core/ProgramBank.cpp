@@ -1,5 +1,7 @@
 #include "core/ProgramBank.h"
 
+#include "core/Parameters.h"
+
 #include <cstdio>
 #include <cstring>
 

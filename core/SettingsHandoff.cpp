@@ -29,14 +29,18 @@ void SettingsHandoff::Change::Set(int index, float value)
 {
     if (!IsSetting(index))
         return;
-    const float previous = handoff_.values_[index].load(std::memory_order_relaxed);
-    const float held = HeldValue(index, previous, value);
-    if (SameValue(held, previous))
+    Settings settings;
+    for (int i = 0; i < kNumSettings; ++i)
+        settings.values[i] = handoff_.values_[i].load(std::memory_order_relaxed);
+    settings.tapDecayTime = handoff_.tapDecayTime_.load(std::memory_order_relaxed);
+    const float tapDecayTime = settings.tapDecayTime;
+    if (!settings.Set(index, value))
         return;
-    // The room takes the decay in force at this moment, and keeps it.
-    if (index == kRoomSize)
-        handoff_.tapDecayTime_.store(handoff_.values_[kReverbTime].load(std::memory_order_relaxed), std::memory_order_release);
-    handoff_.values_[index].store(held, std::memory_order_release);
+    // Only what the set changed is stored, so that sets of other values
+    // made meanwhile on other threads stand.
+    if (!SameValue(settings.tapDecayTime, tapDecayTime))
+        handoff_.tapDecayTime_.store(settings.tapDecayTime, std::memory_order_release);
+    handoff_.values_[index].store(settings.values[index], std::memory_order_release);
     changed_ = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProgramBank.h"
-#include "core/Settings.h"
+#include "engine/Settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -69,10 +69,12 @@ public:
     // their built lengths whatever the room, as they always have.
     void SetSmallRooms(bool on);
     bool SmallRooms() const { return smallRooms; }
-    // The decay the engine was built with (60 s in whole samples, kept at
-    // full double precision), which no reverb-time value reproduces. The
-    // tap gains take it when the room is set before any reverb time.
-    void RestoreBuiltDecay();
+    // The room, with the tap gains taking the decay of `tapDecayTime`, a
+    // reverb-time value, rather than the one in force: how settings given
+    // whole (Settings.h) bring back the decay the room took when it was set.
+    // NaN is the decay the engine was built with (60 s in whole samples,
+    // kept at full double precision), which no reverb-time value gives.
+    void SetRoomWithDecay(double value, float tapDecayTime);
 
     void SetParameterValue(int index, float value);
     float GetParameterValue(int index) const;
@@ -115,6 +117,9 @@ private:
     Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                         const Snapshot& tuned);
+    void SetRoom(double value, double tapDecay);
+    // The per-sample decay factor alpha of a reverb time in seconds.
+    double DecayFactor(float time) const;
     void SetLevel(double value, float& param, float& gain);
     void UpdateFdnGains();
     void FitDiffusers();

@@ -7,14 +7,14 @@ namespace corvalen {
 void Corvalen::SetParameterValue(int index, float value)
 {
     switch (index) {
-    case 0: SetRoomSize(value); break;
-    case 1: SetReverbTime(value); break;
-    case 2: SetDamping(value); break;
-    case 3: SetInputBandwidth(value); break;
-    case 4: SetDryLevel(value); break;
-    case 5: SetWetLevel(value); break;
-    case 6: SetEarlyLevel(value); break;
-    case 7: SetTailLevel(value); break;
+    case kRoomSize: SetRoomSize(value); break;
+    case kReverbTime: SetReverbTime(value); break;
+    case kDamping: SetDamping(value); break;
+    case kInputBandwidth: SetInputBandwidth(value); break;
+    case kDryLevel: SetDryLevel(value); break;
+    case kWetLevel: SetWetLevel(value); break;
+    case kEarlyLevel: SetEarlyLevel(value); break;
+    case kTailLevel: SetTailLevel(value); break;
     default: break;
     }
 }
@@ -22,14 +22,14 @@ void Corvalen::SetParameterValue(int index, float value)
 float Corvalen::GetParameterValue(int index) const
 {
     switch (index) {
-    case 0: return roomSizeParam;
-    case 1: return reverbTimeParam;
-    case 2: return fdnDamping;
-    case 3: return inputBandwidth;
-    case 4: return dryParam;
-    case 5: return wetParam;
-    case 6: return earlyParam;
-    case 7: return tailParam;
+    case kRoomSize: return roomSizeParam;
+    case kReverbTime: return reverbTimeParam;
+    case kDamping: return fdnDamping;
+    case kInputBandwidth: return inputBandwidth;
+    case kDryLevel: return dryParam;
+    case kWetLevel: return wetParam;
+    case kEarlyLevel: return earlyParam;
+    case kTailLevel: return tailParam;
     default: return 0.0f;
     }
 }
@@ -40,10 +40,10 @@ void Corvalen::GetParameterDisplay(int index, char* text) const
     // their normalized values by the same mapping that made their gains.
     const TuningFpMode mode;
     switch (index) {
-    case 0: FormatShown(roomSize, text); break;
-    case 1: FormatShown(reverbTime, text); break;
-    case 2: FormatShown(fdnDamping * 100.0, text); break;
-    case 3: FormatShown(inputBandwidth * 100.0, text); break;
+    case kRoomSize: FormatShown(roomSize, text); break;
+    case kReverbTime: FormatShown(reverbTime, text); break;
+    case kDamping: FormatShown(fdnDamping * 100.0, text); break;
+    case kInputBandwidth: FormatShown(inputBandwidth * 100.0, text); break;
     default: FormatDisplay(index, GetParameterValue(index), text); break;
     }
 }
@@ -51,12 +51,12 @@ void Corvalen::GetParameterDisplay(int index, char* text) const
 const char* Corvalen::GetParameterName(int index) const
 {
     // The engine's table is the reverb's eight; small rooms has a setter of its own.
-    return Parameter(IsParameter(index) ? index : -1).name;
+    return ParameterName(index);
 }
 
 const char* Corvalen::GetParameterLabel(int index) const
 {
-    return Parameter(IsParameter(index) ? index : -1).label;
+    return ParameterLabel(index);
 }
 
 } // namespace corvalen

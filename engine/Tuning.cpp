@@ -23,6 +23,19 @@ void Corvalen::UpdateFdnGains()
 
 void Corvalen::SetRoomSize(double value)
 {
+    // The tap gains take the decay in force now; a later reverb-time
+    // change leaves them alone until the room is set again.
+    SetRoom(value, alpha);
+}
+
+void Corvalen::SetRoomWithDecay(double value, float tapDecayTime)
+{
+    const TuningFpMode mode;
+    SetRoom(value, std::isnan(tapDecayTime) ? BuiltDecayFactor(sampleRate) : DecayFactor(ReverbTimeFor(tapDecayTime)));
+}
+
+void Corvalen::SetRoom(double value, double tapDecay)
+{
     const TuningFpMode mode;
     roomSizeParam = static_cast<float>(value);
     roomSize = RoomSizeFor(value);
@@ -34,15 +47,19 @@ void Corvalen::SetRoomSize(double value)
         fdnLengths[i] = RoundHalfEven(static_cast<double>(largestDelay) * kLineRatiosSingle[i]);
     UpdateFdnGains();
 
-    // The tap gains take the decay in force now; a later reverb-time
-    // change leaves them alone until the room is set again.
-    const double a = static_cast<float>(alpha);
+    const double a = static_cast<float>(tapDecay);
     for (int i = 0; i < 4; ++i) {
         tapLengths[i] = TuningTapLength(largestDelay, i);
         tapGains[i] = static_cast<float>(Pow(a, tapLengths[i]));
     }
     if (smallRooms)
         FitDiffusers();
+}
+
+double Corvalen::DecayFactor(float time) const
+{
+    const float exponent = static_cast<float>(1.0 / (static_cast<double>(sampleRate) * time));
+    return static_cast<float>(Pow(static_cast<double>(kSixtyDecibelsDown), exponent));
 }
 
 void Corvalen::SetReverbTime(double value)
@@ -53,15 +70,7 @@ void Corvalen::SetReverbTime(double value)
         return;
     reverbTimeParam = static_cast<float>(value);
     reverbTime = ReverbTimeFor(value);
-    const float exponent = static_cast<float>(1.0 / (static_cast<double>(sampleRate) * reverbTime));
-    alpha = static_cast<float>(Pow(static_cast<double>(kSixtyDecibelsDown), exponent));
-    UpdateFdnGains();
-}
-
-void Corvalen::RestoreBuiltDecay()
-{
-    const TuningFpMode mode;
-    alpha = BuiltDecayFactor(sampleRate);
+    alpha = DecayFactor(reverbTime);
     UpdateFdnGains();
 }
 

@@ -1,9 +1,7 @@
 #include "formats/dpf/CorvalenPlugin.h"
-#include "formats/dpf/PortSymbol.h"
 
 #include "extra/Base64.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -45,7 +43,7 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
         parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
     parameter.name = info.name;
     parameter.unit = info.unit;
-    parameter.symbol = corvalen::PortSymbol(static_cast<int>(index)).c_str();
+    parameter.symbol = info.symbol;
     parameter.ranges.min = info.minShown;
     parameter.ranges.max = info.maxShown;
     // The default as the display shows it, which still sets program 0's value.

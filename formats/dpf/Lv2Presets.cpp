@@ -13,7 +13,6 @@
 #include "formats/dpf/DistrhoPluginInfo.h"
 #include "core/FactoryPresets.h"
 #include "core/PluginCore.h"
-#include "formats/dpf/PortSymbol.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -86,7 +85,7 @@ int main(int argc, char** argv)
         std::fputs("    lv2:port", out);
         for (int i = 0; i < corvalen::kNumSettings; ++i)
             std::fprintf(out, "%s [\n        lv2:symbol \"%s\" ;\n        pset:value %s ;\n    ]", i == 0 ? "" : " ,\n   ",
-                         corvalen::PortSymbol(i).c_str(), FloatLiteral(static_cast<float>(corvalen::ShownValue(i, core.GetParameter(i)))).c_str());
+                         corvalen::Parameter(i).symbol, FloatLiteral(static_cast<float>(corvalen::ShownValue(i, core.GetParameter(i)))).c_str());
         std::fputs(" .\n", out);
     }
     return std::fclose(out) == 0 ? 0 : 1;

@@ -1,6 +1,6 @@
 #include "formats/editor/ControlModel.h"
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <algorithm>
 #include <cmath>

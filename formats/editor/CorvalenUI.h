@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DistrhoUI.hpp"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 #include "formats/editor/DecayWorker.h"
 #include "formats/editor/PresetList.h"
 

@@ -4,7 +4,7 @@
 // drawing, the pointer's hit tests and our test harness read the same
 // numbers. At a host's scale factor every figure grows by it.
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 namespace corvalen::editor::layout {
 

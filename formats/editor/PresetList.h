@@ -5,7 +5,7 @@
 // values to the host as parameter changes, so every host records and saves
 // the choice as it saves any setting, CLAP's too, which has no programs.
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <string>
 #include <vector>

@@ -58,12 +58,12 @@ float ACorvalen::getParameter(vst2::VstInt32 index)
 
 void ACorvalen::getParameterName(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, Parameter(IsParameter(index) ? index : -1).name, vst2::kVstMaxParamStrLen);
+    CopyBounded(text, ParameterName(index), vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterLabel(vst2::VstInt32 index, char* text)
 {
-    CopyBounded(text, Parameter(IsParameter(index) ? index : -1).label, vst2::kVstMaxParamStrLen);
+    CopyBounded(text, ParameterLabel(index), vst2::kVstMaxParamStrLen);
 }
 
 void ACorvalen::getParameterDisplay(vst2::VstInt32 index, char* text)

@@ -10,7 +10,7 @@
 
 #include "cli/DrySignal.h"
 #include "cli/EffectHost.h"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 #include "cli/Progress.h"
 #include "cli/Render.h"
 #include "cli/SoundStreams.h"

@@ -7,7 +7,7 @@
 
 #include "cli/SoundFile.h"
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

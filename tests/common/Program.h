@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 namespace corvalen::test {
 

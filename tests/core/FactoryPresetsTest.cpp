@@ -73,7 +73,7 @@ TEST(FactoryPresets, TheFirstIsTheSoundOfAFreshInstance)
     const auto factory = FactoryCore();
     EXPECT_EQ(Render(*factory), Render(designed));
     const Settings& first = FactoryPresetSettings(0);
-    const Settings defaults = Settings::Defaults();
+    const Settings defaults = DefaultSettings();
     EXPECT_EQ(std::memcmp(&first, &defaults, sizeof first), 0);
 
     factory->SetParameter(kRoomSize, 0.2f);

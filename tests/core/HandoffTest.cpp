@@ -3,6 +3,7 @@
 // never half of it, and the last change is never lost.
 
 #include "core/ControlLock.h"
+#include "core/Parameters.h"
 #include "core/SettingsHandoff.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ bool Same(const Settings& a, const Settings& b)
 
 TEST(Handoff, SetsFollowTheEngineAndRepeatsChangeNothing)
 {
-    SettingsHandoff handoff(Settings::Defaults());
+    SettingsHandoff handoff(DefaultSettings());
     Settings taken;
     EXPECT_FALSE(handoff.Take(taken)) << "nothing changed yet";
 

@@ -3,7 +3,7 @@
 // it, so a host that speaks in metres, seconds, percent and decibels gets
 // the bits the VST 2 module gets from the normalized value.
 
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 
 #include <gtest/gtest.h>
 

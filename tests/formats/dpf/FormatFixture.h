@@ -5,7 +5,7 @@
 // bit.
 
 #include "hosts/vst2/Host.h"
-#include "engine/Parameters.h"
+#include "core/Parameters.h"
 #include "tests/common/Stereo.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/Settings.h"
+#include "engine/Settings.h"
 
 #include "engine/Corvalen.h"
 
@@ -7,13 +7,18 @@
 
 namespace corvalen {
 
-Settings Settings::Defaults()
+bool Settings::Set(int index, float value)
 {
-    Settings settings{};
-    for (int i = 0; i < kNumSettings; ++i)
-        settings.values[i] = Parameter(i).defaultValue;
-    settings.tapDecayTime = kBuiltDecay;
-    return settings;
+    if (!IsSetting(index))
+        return false;
+    const float held = HeldValue(index, values[index], value);
+    if (SameValue(held, values[index]))
+        return false;
+    // The room takes the decay in force at this moment, and keeps it.
+    if (index == kRoomSize)
+        tapDecayTime = values[kReverbTime];
+    values[index] = held;
+    return true;
 }
 
 float HeldValue(int index, float previous, float value)
@@ -42,18 +47,11 @@ void Tune(Corvalen& engine, const Settings& next, const Settings* applied)
 {
     const Settings& was = applied ? *applied : next;
     const auto changed = [&](float now, float before) { return !applied || !SameValue(now, before); };
-    const bool room = changed(next.values[kRoomSize], was.values[kRoomSize]) || changed(next.tapDecayTime, was.tapDecayTime);
-    if (room) {
-        // The room takes the decay that was in force when it was set...
-        if (std::isnan(next.tapDecayTime))
-            engine.RestoreBuiltDecay();
-        else
-            engine.SetReverbTime(next.tapDecayTime);
-        engine.SetRoomSize(next.values[kRoomSize]);
-    }
-    // ...and the feedback gains the decay in force now.
-    if (room || changed(next.values[kReverbTime], was.values[kReverbTime]))
+    // The feedback gains follow the decay in force now, the room's among them.
+    if (changed(next.values[kReverbTime], was.values[kReverbTime]))
         engine.SetReverbTime(next.values[kReverbTime]);
+    if (changed(next.values[kRoomSize], was.values[kRoomSize]) || changed(next.tapDecayTime, was.tapDecayTime))
+        engine.SetRoomWithDecay(next.values[kRoomSize], next.tapDecayTime);
     for (int i = kDamping; i < kNumParameters; ++i)
         if (changed(next.values[i], was.values[i]))
             engine.SetParameterValue(i, next.values[i]);

@@ -1,0 +1,105 @@
+#include "core/Parameters.h"
+
+#include "engine/FpMode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvalen {
+namespace {
+
+// One of the engine's eight, with the engine's own name and label.
+ParameterInfo Reverb(int index, const char* unit, const char* symbol, float defaultValue, float minShown, float maxShown)
+{
+    return {ParameterName(index), ParameterLabel(index), unit, symbol, defaultValue, minShown, maxShown, false};
+}
+
+const ParameterInfo* Table()
+{
+    static const ParameterInfo table[kNumSettings] = {
+        Reverb(kRoomSize, "m", "size", 0.5f, 1.0f, kMaxRoomSize),
+        Reverb(kReverbTime, "s", "time", 0.1f, kMinReverbTime, kMaxReverbTime),
+        Reverb(kDamping, "%", "damp", 0.3f, 0.0f, 100.0f),
+        Reverb(kInputBandwidth, "%", "input_bw", 0.7f, 0.0f, 100.0f),
+        Reverb(kDryLevel, "dB", "dry", 0.9f, kMinLevelDb, 0.0f),
+        Reverb(kWetLevel, "dB", "wet", 0.8f, kMinLevelDb, 0.0f),
+        Reverb(kEarlyLevel, "dB", "early", 0.6f, kMinLevelDb, 0.0f),
+        Reverb(kTailLevel, "dB", "tail", 1.0f, kMinLevelDb, 0.0f),
+        {"Small rooms", "", "", "small_rooms", 0.0f, 0.0f, 1.0f, true},
+    };
+    return table;
+}
+
+const ParameterInfo kNoParameter = {"error", "error", "", "", 0.0f, 0.0f, 0.0f, false};
+
+// The formula's inverse lands within a few floats of the answer; the search
+// goes a little further so that a flat stretch of the curve cannot hide it.
+constexpr int kSearchSteps = 64;
+
+double InverseEstimate(int index, double shown)
+{
+    switch (index) {
+    case kRoomSize: return std::sqrt(shown / kMaxRoomSize);
+    case kReverbTime: return std::sqrt((shown - kReverbTimeAtZero) / (kReverbTimeAtOne - kReverbTimeAtZero));
+    case kDamping:
+    case kInputBandwidth: return shown / 100.0;
+    default: return 1.0 + shown / -kMinLevelDb;
+    }
+}
+
+} // namespace
+
+const ParameterInfo& Parameter(int index)
+{
+    return IsSetting(index) ? Table()[index] : kNoParameter;
+}
+
+float NormalizedValue(int index, double shown)
+{
+    if (!IsSetting(index))
+        return 0.0f;
+    const ParameterInfo& info = Parameter(index);
+    if (info.isSwitch)
+        return SwitchFor(shown);
+    const TuningFpMode mode;
+    shown = std::isnan(shown) ? info.minShown : std::clamp(shown, double{info.minShown}, double{info.maxShown});
+
+    float best = std::clamp(static_cast<float>(InverseEstimate(index, shown)), 0.0f, 1.0f);
+    double bestMiss = std::fabs(ShownValue(index, best) - shown);
+    float up = best;
+    float down = best;
+    for (int step = 0; step < kSearchSteps && bestMiss > 0.0; ++step) {
+        up = std::nextafter(up, 2.0f);
+        down = std::nextafter(down, -1.0f);
+        for (const float candidate : {down, up}) {
+            if (candidate < 0.0f || candidate > 1.0f)
+                continue;
+            const double miss = std::fabs(ShownValue(index, candidate) - shown);
+            if (miss < bestMiss) {
+                best = candidate;
+                bestMiss = miss;
+            }
+        }
+    }
+    return best;
+}
+
+double DefaultShown(int index)
+{
+    return std::round(ShownValue(index, Parameter(index).defaultValue) * 1000.0) / 1000.0;
+}
+
+double HostValue(int index, float value)
+{
+    return IsSetting(index) && value == Parameter(index).defaultValue ? DefaultShown(index) : ShownValue(index, value);
+}
+
+Settings DefaultSettings()
+{
+    Settings settings;
+    for (int i = 0; i < kNumSettings; ++i)
+        settings.values[i] = Parameter(i).defaultValue;
+    return settings;
+}
+
+} // namespace corvalen
