@@ -205,10 +205,16 @@ Report ArdourHost::Run(const std::string& action, const std::vector<Step>& steps
         << "  report = " << LuaString(reportFile.string()) << ",\n"
         << "  steps = {\n";
     for (const Step& step : steps) {
-        if (step.kind == Step::Kind::Preset)
+        if (step.kind == Step::Kind::Preset) {
             lua << "    { \"preset\", " << LuaString(step.preset) << " },\n";
-        else
+        } else if (step.kind == Step::Kind::Automation) {
+            lua << "    { \"automate\", " << step.index << ", {";
+            for (const AutomationPoint& point : step.points)
+                lua << " { " << point.frame << ", " << point.value << " },";
+            lua << " } },\n";
+        } else {
             lua << "    { \"parameter\", " << step.index << ", " << step.value << " },\n";
+        }
     }
     lua << "  },\n}\n";
     WriteFile(caseFile, lua.str());

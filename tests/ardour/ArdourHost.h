@@ -31,13 +31,22 @@ struct PluginRef {
     std::filesystem::path file;
 };
 
+// A point of an automation lane: from the session's start, in frames, and
+// the value there in the units Ardour shows.
+struct AutomationPoint {
+    double frame;
+    double value;
+};
+
 // One user action on the inserted plug-in, in the order the user makes them.
 struct Step {
-    enum class Kind { Preset, Parameter };
+    enum class Kind { Preset, Parameter, Automation };
     Kind kind;
     std::string preset; // the preset's URI, as Ardour lists it
     int index = 0;      // the parameter's
     double value = 0.0; // in the units Ardour shows for that parameter
+    // Automation: the lane drawn for the parameter, played back.
+    std::vector<AutomationPoint> points;
 };
 
 struct Report {

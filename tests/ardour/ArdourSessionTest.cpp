@@ -153,10 +153,10 @@ std::vector<Step> StepsFor(const Format& format, const std::string& uniqueId, co
 {
     std::vector<Step> steps;
     if (c.program >= 0)
-        steps.push_back({Step::Kind::Preset, format.programUri(c.program, uniqueId)});
+        steps.push_back({Step::Kind::Preset, format.programUri(c.program, uniqueId), 0, 0.0, {}});
     for (const Setting& s : c.settings) {
         const int index = IndexOf(s.name);
-        steps.push_back({Step::Kind::Parameter, "", index, format.normalized ? s.value : ShownValue(index, s.value)});
+        steps.push_back({Step::Kind::Parameter, "", index, format.normalized ? s.value : ShownValue(index, s.value), {}});
     }
     return steps;
 }

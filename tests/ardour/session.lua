@@ -11,7 +11,8 @@
 --            "probe": the engine started and stopped, nothing else.
 --   dir, name, rate, input, frames, render_frames
 --   plugin   { type = "LXVST" | "LV2" | "VST3", id = name, unique id or URI }
---   steps    { { "preset", uri } | { "parameter", index, value }, ... }
+--   steps    { { "preset", uri } | { "parameter", index, value }
+--            | { "automate", index, { { frame, value }, ... } }, ... }
 --   report   file that gets one line per fact for the driver to read
 --
 -- Rendering is Ardour's own bounce with processing (Track:bounce_range up
@@ -127,6 +128,23 @@ local function list_presets(insert)
     end
 end
 
+-- The control input `index` (counted as the Lua calls count them, see
+-- report_parameters) as the automatable control behind its lane.
+local function automation_control(insert, index)
+    local plugin = insert:plugin(0)
+    local control = 0
+    for port = 0, plugin:parameter_count() - 1 do
+        if plugin:parameter_is_control(port) and plugin:parameter_is_input(port) then
+            if control == index then
+                local parameter = Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port)
+                return insert:to_automatable():automation_control(parameter, false)
+            end
+            control = control + 1
+        end
+    end
+    fail("no control input " .. index)
+end
+
 -- As a user does it: a preset picked from Ardour's list, a control moved.
 local function apply_steps(processor, insert)
     local plugin = insert:plugin(0)
@@ -140,6 +158,17 @@ local function apply_steps(processor, insert)
             if not ARDOUR.LuaAPI.set_processor_param(processor, step[2], step[3]) then
                 fail("parameter " .. step[2] .. " does not take " .. step[3])
             end
+        elseif step[1] == "automate" then
+            -- A lane drawn point by point and set to play, as a user draws one.
+            local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(processor, step[2])
+            if al:isnil() then
+                fail("parameter " .. step[2] .. " has no automation lane")
+            end
+            cl:clear_list()
+            for _, point in ipairs(step[3]) do
+                cl:add(Temporal.timepos_t(math.floor(point[1])), point[2], false, false)
+            end
+            automation_control(insert, step[2]):set_automation_state(ARDOUR.AutoState.Play)
         end
     end
 end
