@@ -201,7 +201,8 @@ Report ArdourHost::Run(const std::string& action, const std::vector<Step>& steps
         << "  rate = " << rate_ << ",\n"
         << "  input = " << LuaString(input_.string()) << ",\n"
         << "  frames = " << inputFrames_ << ", render_frames = " << renderFrames_ << ",\n"
-        << "  plugin = { type = " << LuaString(plugin_.type) << ", id = " << LuaString(plugin_.id) << " },\n"
+        << "  plugin = { type = " << LuaString(plugin_.type) << ", id = " << LuaString(plugin_.id)
+        << ", uid = " << LuaString(uniqueId_) << " },\n"
         << "  report = " << LuaString(reportFile.string()) << ",\n"
         << "  steps = {\n";
     for (const Step& step : steps) {

@@ -10,6 +10,7 @@
 
 #include "cli/DrySignal.h"
 #include "cli/EffectHost.h"
+#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 #include "cli/Progress.h"
 #include "cli/Render.h"
@@ -28,7 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <span>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,7 @@ const Audio& Input()
 struct Format {
     const char* label;
     PluginRef plugin;
-    // The preset Ardour offers for a program, from the id it knows the plug-in
-    // by; none where choosing one cannot be tested in Ardour.
+    // The preset Ardour offers for a program, from the id it knows the plug-in by.
     std::string (*programUri)(int program, const std::string& uniqueId);
     bool normalized; // VST 2 controls take 0..1; the others the value shown, in its unit
 };
@@ -88,10 +88,8 @@ std::vector<Format> Formats()
         [](int p, const std::string& id) { return Numbered("%s#preset%03d", id, p + 1); }, false});
 #endif
 #ifdef CORVALEN_VST3_BUNDLE
-    // Ardour 7.3 hangs when a VST3 program is chosen: its set_program calls the
-    // controller's setParamNormalized, from which DPF calls restartComponent,
-    // which waits on what set_program holds. So no program is chosen here.
-    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE}, nullptr, false});
+    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE},
+        [](int p, const std::string& id) { return Numbered("VST3-P:%s:%04d", id, p); }, false});
 #endif
     return formats;
 }
@@ -132,12 +130,6 @@ const SessionCase kCases[] = {
     {"NothingTouched", -1, {}},
     {"ProgramFiveThenSizeThenTime", 5, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
     {"ProgramFiveTimeBeforeSize", 5, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
-};
-// The same orders for a format whose programs Ardour cannot choose.
-const SessionCase kCasesWithoutProgram[] = {
-    {"NothingTouched", -1, {}},
-    {"SizeThenTime", -1, Then({{"Size", 0.8f}, {"Time", 0.3f}}, kOtherSix)},
-    {"TimeBeforeSize", -1, Then({{"Time", 0.3f}, {"Size", 0.8f}}, kOtherSix)},
 };
 
 int IndexOf(const std::string& name)
@@ -201,7 +193,7 @@ std::vector<SessionParam> SessionParams()
 {
     std::vector<SessionParam> params;
     for (const Format& format : Formats())
-        for (const SessionCase& c : format.programUri ? std::span<const SessionCase>(kCases) : std::span<const SessionCase>(kCasesWithoutProgram))
+        for (const SessionCase& c : kCases)
             params.emplace_back(format, c);
     return params;
 }
@@ -245,6 +237,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArdourSession, ::testing::ValuesIn(SessionParams
     [](const ::testing::TestParamInfo<SessionParam>& info) {
         return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
     });
+
+// The formats whose programs are the factory presets (all but VST 2): Ardour
+// lists them by name, and choosing the fifth after moving Size returns (a
+// hung Ardour is stopped and reported) with every value the preset's.
+std::vector<Format> PresetFormats()
+{
+    std::vector<Format> formats;
+    for (const Format& format : Formats())
+        if (!format.normalized)
+            formats.push_back(format);
+    return formats;
+}
+
+class ArdourPresets : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ArdourPresets, ListsThemByNameAndChoosingOneAppliesIt)
+{
+    SKIP_IF_ARDOUR_IS_MISSING();
+    const Format& format = GetParam();
+    constexpr int kFifth = 4;
+    ArdourHost host(format.plugin, kRate, Input(), kTailSeconds);
+    const Report played = host.Play({{Step::Kind::Parameter, "", kRoomSize, 120.0},
+                                     {Step::Kind::Preset, format.programUri(kFifth, host.UniqueId())}});
+    SKIP_IF_ARDOUR_DID_NOT_START(played);
+    ASSERT_TRUE(played.done) << Trouble(played);
+
+    std::multiset<std::string> names;
+    for (int p = 0; p < kNumFactoryPresets; ++p)
+        names.insert(FactoryPresetAt(p).name);
+    EXPECT_EQ(std::multiset<std::string>(played.presetLabels.begin(), played.presetLabels.end()), names);
+
+    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(kNumSettings)) << Trouble(played);
+    const Settings& preset = FactoryPresetSettings(kFifth);
+    for (int i = 0; i < kNumSettings; ++i) {
+        const double wanted = ShownValue(i, preset.values[i]);
+        EXPECT_NEAR(played.parameters[i], wanted, 1e-5 * std::max(1.0, std::fabs(wanted)))
+            << Parameter(i).name << " after choosing " << FactoryPresetAt(kFifth).name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourPresets, ::testing::ValuesIn(PresetFormats()),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.label); });
 
 // The VST 2 module through our own host library, program 0, nothing touched.
 Audio ReferenceRender()

@@ -10,7 +10,8 @@
 --            "reopen": the saved session loaded as it is, rendered again.
 --            "probe": the engine started and stopped, nothing else.
 --   dir, name, rate, input, frames, render_frames
---   plugin   { type = "LXVST" | "LV2" | "VST3", id = name, unique id or URI }
+--   plugin   { type = "LXVST" | "LV2" | "VST3", id = name, unique id or URI,
+--              uid = the id Ardour's scanner gave it (its preset URIs hold it) }
 --   steps    { { "preset", uri } | { "parameter", index, value }
 --            | { "automate", index, { { frame, value }, ... } }, ... }
 --   report   file that gets one line per fact for the driver to read
@@ -121,10 +122,21 @@ local function insert_plugin(session, track)
     return processor, processor:to_insert()
 end
 
+-- Ardour's plug-in info lists LV2 and VST 2 presets; a VST3 plug-in's
+-- programs it lists from the instance only, as "VST3-P:<uid>:<nnnn>".
 local function list_presets(insert)
     local plugin = insert:plugin(0)
     for preset in plugin:get_info():get_presets(false):iter() do
         say("preset", preset.uri, preset.label)
+    end
+    if case.plugin.type == "VST3" then
+        for n = 0, 999 do
+            local preset = plugin:preset_by_uri(string.format("VST3-P:%s:%04d", case.plugin.uid, n))
+            if preset == nil then
+                break
+            end
+            say("preset", preset.uri, preset.label)
+        end
     end
 end
 
@@ -145,7 +157,11 @@ local function automation_control(insert, index)
     fail("no control input " .. index)
 end
 
--- As a user does it: a preset picked from Ardour's list, a control moved.
+-- As a user does it: a preset picked from Ardour's list, a control moved,
+-- each a moment after the one before. VST3 hands a value set to the plug-in
+-- at its next cycle, and the plug-in hands a program's values back at the
+-- cycle after the change, so a step made at once would overtake the one
+-- before it; no user is that quick.
 local function apply_steps(processor, insert)
     local plugin = insert:plugin(0)
     for _, step in ipairs(case.steps) do
@@ -170,6 +186,8 @@ local function apply_steps(processor, insert)
             end
             automation_control(insert, step[2]):set_automation_state(ARDOUR.AutoState.Play)
         end
+        say("step", step[1])
+        ARDOUR.LuaAPI.usleep(200000)
     end
 end
 
