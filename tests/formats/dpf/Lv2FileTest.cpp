@@ -4,6 +4,8 @@
 
 #include "tests/formats/dpf/FormatFixture.h"
 
+#include "analysis/Audio.h"
+#include "analysis/DecayAnalysis.h"
 #include "core/FactoryPresets.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,13 @@
 #include <set>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -151,6 +155,89 @@ TEST_F(Lv2FileTest, PresetsAreTheFactoryPresets)
 
     const Stereo out = Render(input, 44100, {}, std::string("-P '") + corvalen::FactoryPresetAt(0).name + "'");
     EXPECT_EQ(out, Vst2Render(input, 44100.0f));
+}
+
+// What tells two rooms apart by ear: how long they ring (T30), how soon
+// they fade (EDT), how clear they are (C80) and how bright the tail stays
+// (T30 at 4 kHz), from the wet response lv2file rendered.
+struct Room {
+    double t30 = 0.0, edt = 0.0, c80 = 0.0, t30at4k = 0.0;
+};
+
+Room Measure(const Stereo& response, int rate)
+{
+    corvalen::analysis::Audio audio;
+    audio.sampleRate = rate;
+    audio.channels = {response.left, response.right};
+    const corvalen::analysis::DecayReport report = corvalen::analysis::AnalyzeDecay(audio);
+    Room room;
+    room.t30 = report.broadband.t30.value_or(std::nan(""));
+    room.edt = report.broadband.edt.value_or(std::nan(""));
+    room.c80 = report.c80.value_or(std::nan(""));
+    for (const auto& band : report.bands)
+        if (band.centreHz == 4000.0)
+            room.t30at4k = band.t30.value_or(std::nan(""));
+    return room;
+}
+
+bool Alike(const Room& a, const Room& b)
+{
+    const auto near = [](double x, double y) { return std::fabs(std::log(x / y)) < 0.08; };
+    return near(a.t30, b.t30) && near(a.edt, b.edt) && std::fabs(a.c80 - b.c80) < 1.0 && near(a.t30at4k, b.t30at4k);
+}
+
+// Each preset through lv2file, the dry signal off, as a listener would hear
+// the room: no two alike, short rooms to long spaces, every name true to
+// its decay, and the T30 corvalen info --presets prints is what lv2file's
+// render measures.
+TEST_F(Lv2FileTest, EachPresetIsARoomOfItsOwnAsInfoPrintsIt)
+{
+#ifndef CORVALEN_TOOL
+    GTEST_SKIP() << "corvalen is not built";
+#else
+    constexpr int kRate = 48000;
+    const fs::path listing = dir / "info.txt";
+    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " info --presets >" + listing.string()).c_str()), 0);
+    std::ifstream text(listing);
+    const std::string info((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+
+    std::vector<Room> rooms;
+    double shortest = 1e9, longest = 0.0;
+    for (int p = 0; p < corvalen::kNumFactoryPresets; ++p) {
+        const corvalen::FactoryPreset& preset = corvalen::FactoryPresetAt(p);
+        const std::string name = preset.name;
+        SCOPED_TRACE(name);
+        const double seconds = std::min(60.0, 2.0 + 2.0 * preset.t30);
+        Stereo impulse(static_cast<std::size_t>(seconds * kRate));
+        impulse.left[0] = impulse.right[0] = 1.0f;
+        const Stereo response = Render(impulse, kRate, {"dry:-90"}, "-P '" + name + "'");
+        const Room room = Measure(response, kRate);
+        ASSERT_TRUE(std::isfinite(room.t30) && std::isfinite(room.edt) && std::isfinite(room.c80)) << room.t30;
+        for (std::size_t q = 0; q < rooms.size(); ++q)
+            EXPECT_FALSE(Alike(room, rooms[q])) << "sounds like " << corvalen::FactoryPresetAt(static_cast<int>(q)).name
+                                                << ": T30 " << room.t30 << " EDT " << room.edt << " C80 " << room.c80
+                                                << " T30 at 4 kHz " << room.t30at4k;
+        rooms.push_back(room);
+        shortest = std::min(shortest, room.t30);
+        longest = std::max(longest, room.t30);
+
+        if (name.find("Small") != std::string::npos || name.find("Booth") != std::string::npos || name.find("Ambience") != std::string::npos)
+            EXPECT_LT(room.t30, 1.0);
+        if (name.find("Room") != std::string::npos)
+            EXPECT_LT(room.t30, 1.8);
+        if (name.find("Hall") != std::string::npos)
+            EXPECT_GE(room.t30, 1.5);
+        if (name.find("Cathedral") != std::string::npos || name.find("Church") != std::string::npos)
+            EXPECT_GT(room.t30, 3.0);
+
+        const std::size_t line = info.find(" " + name + " ");
+        ASSERT_NE(line, std::string::npos) << info;
+        const double printed = std::strtod(info.c_str() + line + name.size() + 2, nullptr);
+        EXPECT_NEAR(printed, room.t30, 0.07 * room.t30) << info.substr(line, info.find('\n', line) - line);
+    }
+    EXPECT_LE(shortest, 0.6);
+    EXPECT_GE(longest, 8.0);
+#endif
 }
 
 // The number `skip` words after a label in corvalen analyze's report.
