@@ -5,10 +5,12 @@
 #include "core/FactoryPresets.h"
 #include "core/PluginCore.h"
 #include "core/StateBlob.h"
+#include "tests/core/CoreState.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <cstring>
 #include <set>
 #include <string>
@@ -17,29 +19,13 @@
 namespace corvalen {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using core_test::Bytes;
+using core_test::Render;
+using core_test::Save;
+
 std::unique_ptr<PluginCore> FactoryCore()
 {
     return std::make_unique<PluginCore>(48000, Motion::kExact, PluginCore::Programs::kFactoryPresets);
-}
-
-Bytes Save(const PluginCore& core, StateScope scope)
-{
-    Bytes blob(kMaxStateSize);
-    blob.resize(core.SaveState(scope, blob.data()));
-    return blob;
-}
-
-std::vector<float> Render(PluginCore& core)
-{
-    constexpr int kFrames = 12000;
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    inL[0] = 1.0f;
-    inR[300] = -0.5f;
-    core.Reset();
-    core.Process(inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
-    outL.insert(outL.end(), outR.begin(), outR.end());
-    return outL;
 }
 
 std::vector<float> Values(const PluginCore& core)

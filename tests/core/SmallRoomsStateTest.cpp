@@ -5,6 +5,7 @@
 
 #include "core/PluginCore.h"
 #include "core/StateBlob.h"
+#include "tests/core/CoreState.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,9 @@
 namespace corvalen {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Save(const PluginCore& core, StateScope scope)
-{
-    Bytes blob(kMaxStateSize);
-    blob.resize(core.SaveState(scope, blob.data()));
-    return blob;
-}
-
-std::vector<float> Render(PluginCore& core)
-{
-    constexpr int kFrames = 9000;
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    inL[0] = 1.0f;
-    inR[100] = -0.5f;
-    core.Reset();
-    core.Process(inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
-    outL.insert(outL.end(), outR.begin(), outR.end());
-    return outL;
-}
+using core_test::Bytes;
+using core_test::Render;
+using core_test::Save;
 
 // Offsets in a version 2 bank: the header, the current program, then each
 // program's nine values and name; the live settings last.
