@@ -19,9 +19,9 @@ namespace {
 constexpr int kEarly = 6;
 constexpr int kTail = 7;
 
-// How far each figure may miss before it counts as one unit of cost: what
-// a listener could just tell apart, about 5 % of a decay time and 1 dB of
-// clarity.
+// How far each figure may miss before it counts as one unit of cost. T30
+// weighs most, as a room is known by it first; then EDT, then C80, which
+// Corvalen's diffusion ties to the other two.
 constexpr double kT30Tolerance = 0.01;
 constexpr double kEdtTolerance = 0.03;
 constexpr double kC80Tolerance = 1.0;
