@@ -13,7 +13,9 @@
 // The editor (formats/editor): DGL with NanoVG over OpenGL, the same drawing
 // on Linux and Windows. The LV2 editor is a module of its own, so the DSP
 // module links no display library.
-#ifdef _WIN32
+// A Windows build configured without the editor (CORVALEN_WINDOWS_EDITOR
+// off) has none.
+#if defined(_WIN32) && !defined(CORVALEN_WINDOWS_EDITOR)
 #define DISTRHO_PLUGIN_HAS_UI 0
 #else
 #define DISTRHO_PLUGIN_HAS_UI 1

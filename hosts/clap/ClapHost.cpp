@@ -267,7 +267,8 @@ bool Plugin::openEditor(std::uintptr_t parent)
 #endif
     gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
     timerSupport_ = static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
-    if (!gui_ || !gui_->is_api_supported(plugin_, api, false) || !gui_->create(plugin_, api, false))
+    const bool floating = parent == 0;
+    if (!gui_ || !gui_->is_api_supported(plugin_, api, floating) || !gui_->create(plugin_, api, floating))
         return false;
     clap_window_t window{};
     window.api = api;
@@ -276,7 +277,7 @@ bool Plugin::openEditor(std::uintptr_t parent)
 #else
     window.x11 = static_cast<clap_xwnd>(parent);
 #endif
-    editorOpen_ = gui_->set_parent(plugin_, &window) && gui_->show(plugin_);
+    editorOpen_ = (floating || gui_->set_parent(plugin_, &window)) && gui_->show(plugin_);
     if (!editorOpen_)
         gui_->destroy(plugin_);
     return editorOpen_;

@@ -82,7 +82,8 @@ public:
     bool loadState(const std::vector<std::uint8_t>& data);
 
     // The plug-in's editor, embedded in a window of the host's (an X11
-    // window id or an HWND). False when it has none or it will not open.
+    // window id or an HWND), or in a window of its own when the parent is 0
+    // (CLAP's floating editor). False when it has none or it will not open.
     bool openEditor(std::uintptr_t parent);
     // The editor's timers, as a host's main loop runs them.
     void idleEditor();

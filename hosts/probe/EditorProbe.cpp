@@ -1,10 +1,11 @@
-// editor-probe MODULE.clap AUDIO [--editor] [--hold SECONDS]
+// editor-probe MODULE.clap AUDIO [--editor | --floating] [--hold SECONDS]
 //
 // Runs one fixed session on a CLAP module, with its editor open in a window
 // of ours or without it, and writes the audio to AUDIO: the audio must be
 // the same bytes either way. With --hold the window stays up that long
 // after the session, the editor's timers and the window's events served as
-// a host's main loop serves them, for a screenshot. Never shipped.
+// a host's main loop serves them, for a screenshot. --floating opens the
+// editor in a window of its own instead, as CLAP hosts may. Never shipped.
 
 #include "hosts/clap/ClapHost.h"
 #include "hosts/probe/ProbeSignals.h"
@@ -113,10 +114,13 @@ int main(int argc, char** argv)
         return 2;
     }
     bool editor = false;
+    bool floating = false;
     double hold = 0.0;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--editor") == 0)
             editor = true;
+        else if (std::strcmp(argv[i], "--floating") == 0)
+            editor = floating = true;
         else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
             hold = std::atof(argv[++i]);
     }
@@ -130,7 +134,7 @@ int main(int argc, char** argv)
         std::unique_ptr<HostWindow> window;
         if (editor) {
             window = std::make_unique<HostWindow>();
-            if (!fx.openEditor(window->Handle())) {
+            if (!fx.openEditor(floating ? 0 : window->Handle())) {
                 std::fprintf(stderr, "the editor did not open\n");
                 return 1;
             }
