@@ -11,6 +11,12 @@ START_NAMESPACE_DISTRHO
 namespace {
 
 constexpr const char* kStateKey = "state";
+// The editor's choice of a factory preset, by name: the plug-in applies it
+// whole (the early reflections with the preset's own Time, as a program
+// change does), then the editor sends each value as a parameter change so
+// the host knows them. A command, not a state: it reads back empty, so a
+// saved session never chooses again over the settings saved with it.
+constexpr const char* kPresetKey = "preset";
 
 // Ranges, defaults and readings in the units the core's table shows.
 float Shown(uint32_t index, float normalized)
@@ -24,7 +30,7 @@ float Shown(uint32_t index, float normalized)
 // fades each change in; while nothing moves it gives the VST 2 module's
 // bits, and what a host sets before playing is in force from the start.
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumSettings, corvalen::kNumFactoryPresets, 1),
+    : Plugin(corvalen::kNumSettings, corvalen::kNumFactoryPresets, 2),
       core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth, corvalen::PluginCore::Programs::kFactoryPresets)
 {
 }
@@ -61,8 +67,13 @@ void CorvalenPlugin::initProgramName(uint32_t index, String& programName)
         programName = title;
 }
 
-void CorvalenPlugin::initState(uint32_t, State& state)
+void CorvalenPlugin::initState(uint32_t index, State& state)
 {
+    if (index == 1) {
+        state.key = kPresetKey;
+        state.label = "Factory preset chosen in the editor";
+        return;
+    }
     state.key = kStateKey;
     state.label = "Bank, program and settings";
     state.hints = kStateIsOnlyForDSP | kStateIsBase64Blob;
@@ -90,8 +101,10 @@ void CorvalenPlugin::loadProgram(uint32_t index)
     core_.SetProgram(static_cast<int>(index));
 }
 
-String CorvalenPlugin::getState(const char*) const
+String CorvalenPlugin::getState(const char* key) const
 {
+    if (String(key) == kPresetKey)
+        return String();
     // The programs are the factory presets, so the state is the factory
     // one whatever DPF asks it for (a session, or a preset of its own).
     std::uint8_t blob[corvalen::kMaxStateSize];
@@ -101,6 +114,12 @@ String CorvalenPlugin::getState(const char*) const
 
 void CorvalenPlugin::setState(const char* key, const char* value)
 {
+    if (String(key) == kPresetKey) {
+        const int preset = corvalen::FindFactoryPreset(value);
+        if (preset >= 0)
+            core_.ApplyPreset(preset);
+        return;
+    }
     if (String(key) != kStateKey)
         return;
     try {

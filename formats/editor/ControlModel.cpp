@@ -16,12 +16,12 @@ float PositionOf(int index, float shown)
 
 float ShownAt(int index, float position)
 {
-    return static_cast<float>(ShownValue(index, std::clamp(position, 0.0f, 1.0f)));
+    return static_cast<float>(HostValue(index, std::clamp(position, 0.0f, 1.0f)));
 }
 
 float DefaultShown(int index)
 {
-    return static_cast<float>(ShownValue(index, Parameter(index).defaultValue));
+    return static_cast<float>(corvalen::DefaultShown(index));
 }
 
 bool IsSwitch(int index)

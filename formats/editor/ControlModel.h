@@ -13,7 +13,8 @@ namespace corvalen::editor {
 
 // Where a shown value sits on the control, 0 to 1.
 float PositionOf(int index, float shown);
-// The shown value at a place on the control (clamped to 0..1 first).
+// The shown value at a place on the control (clamped to 0..1 first), as
+// the plug-in tells the host it reads.
 float ShownAt(int index, float position);
 // Program 0's value, in the unit: what a double-click goes back to.
 float DefaultShown(int index);

@@ -164,7 +164,10 @@ void CorvalenUI::ChoosePreset(int preset)
     preset = (preset % count + count) % count;
     chosenPreset_ = preset;
     ed::Report("chose %s", presets_[preset].name.c_str());
-    // In index order, as the plug-in applies a program: Size before Time.
+    // The plug-in applies the preset whole, as a program change does; the
+    // values then reach the host as its own parameter changes (the plug-in
+    // finds them in force already), so the host shows and saves them.
+    setState("preset", presets_[preset].name.c_str());
     for (int i = 0; i < kNumSettings; ++i)
         EditWhole(i, ed::ShownAt(i, presets_[preset].values[i]));
     repaint();

@@ -22,7 +22,7 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown)
     for (std::size_t p = 0; p < presets.size(); ++p) {
         bool same = true;
         for (int i = 0; i < kNumSettings && same; ++i)
-            same = static_cast<float>(ShownValue(i, presets[p].values[i])) == shown[i];
+            same = static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
         if (same)
             return static_cast<int>(p);
     }

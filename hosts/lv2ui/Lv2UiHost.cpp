@@ -12,7 +12,8 @@
 //   ready WIDTH HEIGHT         the editor is up, at this size
 //   write SYMBOL VALUE         the editor set a control (a port write)
 //   touch SYMBOL 1|0           the editor began or ended a gesture
-//   message PORT SIZE          the editor wrote anything else to a port
+//   message PORT SIZE TEXT     the editor wrote anything else to a port (its
+//                              printable bytes, the others as |)
 //   set SYMBOL                 a set command was passed in
 
 #include "formats/editor/EditorLayout.h"
@@ -111,8 +112,14 @@ void Write(LV2UI_Controller, std::uint32_t index, std::uint32_t size, std::uint3
     const char* symbol = SymbolOf(index);
     if (format == 0 && size == sizeof(float) && symbol)
         std::printf("write %s %.9g\n", symbol, static_cast<double>(*static_cast<const float*>(buffer)));
-    else
-        std::printf("message %u %u\n", index, size);
+    else {
+        // An atom message: its printable text, for a test to look for a key.
+        std::string text;
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        for (std::uint32_t i = 0; i < size; ++i)
+            text += bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '|';
+        std::printf("message %u %u %s\n", index, size, text.c_str());
+    }
     std::fflush(stdout);
 }
 

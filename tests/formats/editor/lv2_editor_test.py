@@ -160,6 +160,9 @@ class Editor(unittest.TestCase):
         chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
         self.assertIsNotNone(chosen, f"no preset chosen: {lines}")
         self.assertIn(chosen, presets)
+        # The plug-in is asked to apply the preset whole, then told each value.
+        messages = [l for l in lines if l.startswith("message ")]
+        self.assertTrue(any("preset" in m and chosen in m for m in messages), f"no preset message to the plug-in: {messages}")
         written = dict(writes(lines))
         for symbol, value in presets[chosen].items():
             self.assertIn(symbol, written, f"{chosen}: {symbol} not sent")
