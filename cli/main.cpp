@@ -18,6 +18,7 @@
 #include "cli/Text.h"
 
 #include <CLI/CLI.hpp>
+#include "core/Identity.h"
 #include "core/Parameters.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ namespace analysis = corvalen::analysis;
 
 namespace {
 
-constexpr const char* kVersion = "corvalen 0.1";
+constexpr const char* kVersion = "corvalen " CORVALEN_VERSION;
 constexpr const char* kExitStatuses =
     "Exit status: 0 done, 2 usage (options, parameter names or values), 3 input file,\n"
     "4 output file, 5 module that does not load or is not a VST 2 effect,\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DistrhoPlugin.hpp"
+#include "core/Identity.h"
 #include "core/PluginCore.h"
 
 START_NAMESPACE_DISTRHO
@@ -14,12 +15,12 @@ public:
     CorvalenPlugin();
 
 protected:
-    const char* getLabel() const override { return "Corvalen"; }
-    const char* getDescription() const override { return "Stereo reverberation"; }
-    const char* getMaker() const override { return "Varnhold"; }
+    const char* getLabel() const override { return CORVALEN_NAME; }
+    const char* getDescription() const override { return CORVALEN_DESCRIPTION; }
+    const char* getMaker() const override { return CORVALEN_VENDOR; }
     const char* getLicense() const override { return "Proprietary"; }
-    uint32_t getVersion() const override { return d_version(0, 1, 0); }
-    int64_t getUniqueId() const override { return d_cconst('a', 's', 'd', 'a'); }
+    uint32_t getVersion() const override { return d_version(CORVALEN_VERSION_MAJOR, CORVALEN_VERSION_MINOR, CORVALEN_VERSION_PATCH); }
+    int64_t getUniqueId() const override { return CORVALEN_UNIQUE_ID; }
 
     void initAudioPort(bool input, uint32_t index, AudioPort& port) override;
     void initParameter(uint32_t index, Parameter& parameter) override;

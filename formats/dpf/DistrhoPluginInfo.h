@@ -4,9 +4,11 @@
 // parameters and programs themselves come from the core, through the plug-in
 // class in CorvalenPlugin.cpp.
 
-#define DISTRHO_PLUGIN_NAME "Corvalen"
-#define DISTRHO_PLUGIN_URI "urn:varnhold:corvalen"
-#define DISTRHO_PLUGIN_CLAP_ID "com.varnhold.corvalen"
+#include "core/Identity.h"
+
+#define DISTRHO_PLUGIN_NAME CORVALEN_NAME
+#define DISTRHO_PLUGIN_URI CORVALEN_LV2_URI
+#define DISTRHO_PLUGIN_CLAP_ID CORVALEN_CLAP_ID
 
 #define DISTRHO_PLUGIN_NUM_INPUTS 2
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 2

@@ -112,19 +112,19 @@ vst2::VstInt32 ACorvalen::setChunk(void* data, vst2::VstInt32 byteSize, bool isP
 
 bool ACorvalen::getEffectName(char* name)
 {
-    CopyBounded(name, "Corvalen VST", vst2::kVstMaxEffectNameLen);
+    CopyBounded(name, CORVALEN_VST2_NAME, vst2::kVstMaxEffectNameLen);
     return true;
 }
 
 bool ACorvalen::getProductString(char* text)
 {
-    CopyBounded(text, "Corvalen VST v0.1", vst2::kVstMaxProductStrLen);
+    CopyBounded(text, CORVALEN_VST2_PRODUCT, vst2::kVstMaxProductStrLen);
     return true;
 }
 
 bool ACorvalen::getVendorString(char* text)
 {
-    CopyBounded(text, "Varnhold", vst2::kVstMaxVendorStrLen);
+    CopyBounded(text, CORVALEN_VENDOR, vst2::kVstMaxVendorStrLen);
     return true;
 }
 

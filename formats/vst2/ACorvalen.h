@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vst2/AudioEffectX.h"
+#include "core/Identity.h"
 #include "core/PluginCore.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace corvalen {
 // host, and every other call handed to the core as it comes.
 class ACorvalen : public vst2::AudioEffectX {
 public:
-    static constexpr int kUniqueID = 0x61736461; // 'asda'
+    static constexpr int kUniqueID = CORVALEN_UNIQUE_ID;
 
     explicit ACorvalen(vst2::HostCallback audioMaster);
 
@@ -36,7 +37,7 @@ public:
     bool getEffectName(char* name) override;
     bool getProductString(char* text) override;
     bool getVendorString(char* text) override;
-    vst2::VstInt32 getVendorVersion() override { return 8008; }
+    vst2::VstInt32 getVendorVersion() override { return CORVALEN_VST2_VENDOR_VERSION; }
     vst2::VstInt32 getPlugCategory() override { return vst2::kPlugCategEffect; }
 
     PluginCore core;
