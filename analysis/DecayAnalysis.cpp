@@ -303,8 +303,10 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
     if (detail == DecayDetail::kBroadband)
         return report;
     for (const double centre : kOctaveCentres)
-        if (BandFilter::Fits(centre, audio.sampleRate))
+        if (BandFilter::Fits(centre, audio.sampleRate) && (detail == DecayDetail::kFull || centre <= 1000.0))
             report.bands.push_back(MeasureBand(audio, onset.frame, centre, step, smallestStep));
+    if (detail == DecayDetail::kLowBands)
+        return report;
     report.envelopeDb = Envelope(audio, onset.frame, step);
     AddNotes(report);
     return report;

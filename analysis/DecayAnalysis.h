@@ -46,8 +46,9 @@ struct DecayReport {
 inline constexpr double kOctaveCentres[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 
 // What to measure: everything, or the broadband figures alone (EDT, T20,
-// T30, C50, C80), for a search that measures hundreds of responses.
-enum class DecayDetail { kFull, kBroadband };
+// T30, C50, C80), for a search that measures hundreds of responses, or
+// those and the octave bands up to 1 kHz, for the bass ratio.
+enum class DecayDetail { kFull, kBroadband, kLowBands };
 
 DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail = DecayDetail::kFull);
 

@@ -26,6 +26,10 @@ constexpr double kT30Tolerance = 0.01;
 constexpr double kEdtTolerance = 0.03;
 constexpr double kC80Tolerance = 1.0;
 constexpr double kBassTolerance = 0.03;
+// The search renders each candidate until it has fallen this far, enough
+// for a T30 (which ends 35 dB down) and quicker than the 100 dB the figures
+// it prints are measured on.
+constexpr double kSearchRangeDb = 75.0;
 // Misses beyond these are reported as out of reach.
 constexpr double kT30Reach = 0.05;
 constexpr double kEdtReach = 0.10;
@@ -112,7 +116,7 @@ void Measure(std::vector<Trial>& trials, const FitTargets& targets)
         std::vector<std::thread> running;
         for (unsigned t = 0; t < threads && next < trials.size(); ++t, ++next)
             running.emplace_back([&trial = trials[next], &targets, bands] {
-                trial.figures = MeasureRoom(trial.setting.ToSettings(), bands);
+                trial.figures = MeasureRoom(trial.setting.ToSettings(), bands, kSearchRangeDb);
                 trial.cost = Cost(targets, trial.figures);
             });
         for (std::thread& thread : running)
@@ -274,7 +278,7 @@ FitResult FitRoom(const FitTargets& targets)
     }
     FitResult result;
     result.setting = best.setting;
-    result.figures = best.figures;
+    result.figures = MeasureRoom(best.setting.ToSettings(), targets.bassRatio.has_value());
     result.outOfReach = Misses(targets, best.figures);
     return result;
 }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int32_t kBlock = 4096;
 constexpr double kLongestSeconds = 60.0;
-constexpr float kFloorBelowPeak = 1e-5f; // 100 dB
 
 std::optional<double> MeanT30(const DecayReport& report, double lowHz, double highHz)
 {
@@ -39,8 +38,9 @@ std::optional<double> MeanT30(const DecayReport& report, double lowHz, double hi
 
 } // namespace
 
-Audio RenderWetResponse(const Settings& settings, double rate)
+Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
 {
+    const auto floor = static_cast<float>(std::pow(10.0, -rangeDb / 20.0));
     Settings wet = settings;
     wet.values[4] = 0.0f; // Dry off
     wet.values[5] = 1.0f; // Wet at 0 dB
@@ -63,7 +63,7 @@ Audio RenderWetResponse(const Settings& settings, double rate)
         response.channels[0].insert(response.channels[0].end(), outL.begin(), outL.end());
         response.channels[1].insert(response.channels[1].end(), outR.begin(), outR.end());
         peak = std::max(peak, blockPeak);
-        if (peak > 0.0f && blockPeak < peak * kFloorBelowPeak)
+        if (peak > 0.0f && blockPeak < peak * floor)
             break;
     }
     return response;
@@ -71,7 +71,7 @@ Audio RenderWetResponse(const Settings& settings, double rate)
 
 RoomFigures MeasureRoom(const Audio& response, bool withBands)
 {
-    const DecayReport report = AnalyzeDecay(response, withBands ? DecayDetail::kFull : DecayDetail::kBroadband);
+    const DecayReport report = AnalyzeDecay(response, withBands ? DecayDetail::kLowBands : DecayDetail::kBroadband);
     RoomFigures figures;
     figures.t30 = report.broadband.t30;
     figures.edt = report.broadband.edt;
@@ -85,9 +85,9 @@ RoomFigures MeasureRoom(const Audio& response, bool withBands)
     return figures;
 }
 
-RoomFigures MeasureRoom(const Settings& settings, bool withBands)
+RoomFigures MeasureRoom(const Settings& settings, bool withBands, double rangeDb)
 {
-    return MeasureRoom(RenderWetResponse(settings), withBands);
+    return MeasureRoom(RenderWetResponse(settings, kMeasureRate, rangeDb), withBands);
 }
 
 } // namespace corvalen::cli

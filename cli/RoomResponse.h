@@ -26,13 +26,14 @@ struct RoomFigures {
 inline constexpr double kMeasureRate = 48000.0;
 
 // The settings' wet response at the rate, whatever their Dry and Wet: Dry
-// off, Wet at 0 dB. It runs until it has fallen 100 dB below its peak, at
-// most 60 s. The engine is the plug-in's own, built for the rate and tuned
-// to the settings as a fresh instance would be.
-analysis::Audio RenderWetResponse(const Settings& settings, double rate = kMeasureRate);
+// off, Wet at 0 dB. It runs until it has fallen `rangeDb` below its peak
+// (100 dB, as corvalen ir renders it), at most 60 s. The engine is the
+// plug-in's own, built for the rate and tuned to the settings as a fresh
+// instance would be.
+analysis::Audio RenderWetResponse(const Settings& settings, double rate = kMeasureRate, double rangeDb = 100.0);
 
 // withBands: also the bass ratio, which takes the octave bands (slower).
 RoomFigures MeasureRoom(const analysis::Audio& response, bool withBands = false);
-RoomFigures MeasureRoom(const Settings& settings, bool withBands = false);
+RoomFigures MeasureRoom(const Settings& settings, bool withBands = false, double rangeDb = 100.0);
 
 } // namespace corvalen::cli
