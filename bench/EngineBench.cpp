@@ -3,6 +3,10 @@
 // path (one Do per frame, mixed by hand) side by side, on loud noise and on
 // decaying tails, for three host block sizes.
 //
+// Then the two motions side by side, blocks of 512 of loud noise: the exact
+// and the smooth engine with nothing moving, and both while a host moves
+// Size every block (the smooth one then fades all the time).
+//
 // Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
 
 #include "engine/Corvalen.h"
@@ -116,6 +120,27 @@ void FrameByFrame(benchmark::State& state, Signal s, int block)
     SetCounters(state, block, Clock::now() - start);
 }
 
+// Size moved every block between two rooms, or never.
+void Motion(benchmark::State& state, corvalen::Motion motion, bool moving)
+{
+    constexpr int kBlock = 512;
+    auto e = std::make_unique<Corvalen>(kRate, motion);
+    corvalen::bench::ApplySettings(*e);
+    Frames f = Prepare(*e, Signal::Noise, kBlock);
+    bool large = false;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        if (moving) {
+            large = !large;
+            e->SetRoomSize(large ? 0.6 : 0.4);
+        }
+        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), kBlock);
+        benchmark::DoNotOptimize(f.outL.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, kBlock, Clock::now() - start);
+}
+
 void Register()
 {
     for (Signal s : {Signal::Noise, Signal::Tail, Signal::TailDamp1, Signal::TailInputBw0}) {
@@ -129,6 +154,11 @@ void Register()
                 benchmark::RegisterBenchmark(("block_sse2" + suffix).c_str(), BlockPath, s, block, &corvalen::kSse2Stages);
             benchmark::RegisterBenchmark(("frame_by_frame" + suffix).c_str(), FrameByFrame, s, block);
         }
+    }
+    for (const bool moving : {false, true}) {
+        const std::string what = moving ? "/size_moving/512" : "/steady/512";
+        benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moving);
+        benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moving);
     }
 }
 
