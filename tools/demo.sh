@@ -7,6 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build cli
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_FORMATS=OFF
-cmake --build build/demo -j "$(nproc)"
+cmake --preset demo
+cmake --build --preset demo -j "$(nproc)"
 build/demo/cli/corvalen demo "${1:-corvalen-demo}"

@@ -48,68 +48,49 @@ print_summary() {
   [ "$failed" -eq 0 ]
 }
 
-# The Windows modules first: the Linux test run loads them under Wine.
-windows_build() {
-  local target=$1 dir=build/${1%%:*}
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-${target##*:}.cmake" \
-    -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_CLI=OFF
-  cmake --build "$dir" -j "$jobs"
+# Each stage's build tree is a preset of CMakePresets.json, named as the stage.
+build() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
 }
 
-linux_build() {
-  cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCORVALEN_WIN32_DLL="$PWD/build/win32/formats/vst2/CorvalenVST.dll" \
-    -DCORVALEN_WIN64_DLL="$PWD/build/win64/formats/vst2/CorvalenVST.dll"
-  cmake --build build/linux -j "$jobs"
-}
-
-# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, Linux
-# only (no Windows modules, so no Wine tests). The peer modules leak inside
-# code that is unloaded before the leak report could name it, so their tests
-# run without leak checking.
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# Linux only (no Windows modules, so no Wine tests); the peer modules' tests
+# run without leak checking (their presets say why).
 asan_suite() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCH=OFF
-  cmake --build build/asan -j "$jobs"
+  build asan
   local status=0
-  LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp" \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^PeerModules\.' || status=$?
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan --output-on-failure -j "$jobs" -R '^PeerModules\.' || status=$?
+  ctest --preset asan -j "$jobs" || status=$?
+  ctest --preset asan-peers -j "$jobs" || status=$?
   return "$status"
 }
 
 # The tests where settings change on other threads while audio runs, under
-# ThreadSanitizer: every report is a failure, and nothing of ours is
-# suppressed.
+# ThreadSanitizer.
 tsan_suite() {
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_TSAN=ON \
-    -DCORVALEN_BENCH=OFF -DCORVALEN_CLI=OFF
-  cmake --build build/tsan -j "$jobs" --target core_tests robust_tests
-  TSAN_OPTIONS="halt_on_error=1 abort_on_error=1" \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(Handoff|Threads)\.'
+  build tsan
+  ctest --preset tsan -j "$jobs"
 }
 
 # A minute of the fuzz target (libFuzzer, clang) from the committed seeds,
 # grown in a copy so the seeds stay as they are.
 fuzz_minute() {
-  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCORVALEN_FUZZ=ON -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_CLI=OFF
-  cmake --build build/fuzz -j "$jobs" --target corvalen_fuzz
+  build fuzz
   rm -rf build/fuzz/corpus && cp -r fuzz/corpus build/fuzz/corpus
   build/fuzz/fuzz/corvalen_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/ build/fuzz/corpus
 }
 
 stage deps tools/install-deps.sh # every list: the demo's and the rest
-stage win32 windows_build win32:i686
-stage win64 windows_build win64:x86_64
-stage linux linux_build
+# The Windows modules first: the Linux test run loads them under Wine.
+stage win32 build win32
+stage win64 build win64
+stage linux build linux
 stage asan asan_suite
 stage tsan tsan_suite
 stage fuzz fuzz_minute
 # New stages go above this line. The main suite stays last, Wine tests
 # included, so that its summary closes the test output.
-stage main ctest --test-dir build/linux --output-on-failure -j "$jobs"
+stage main ctest --preset linux -j "$jobs"
 
 print_summary
