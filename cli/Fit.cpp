@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <thread>
 
@@ -249,17 +248,19 @@ FitResult FitRoom(const FitTargets& targets)
     // Coarse: sizes and times across the whole range.
     std::vector<Trial> grid;
     const int sizes = targets.size ? 1 : 8;
-    for (int small = 0; small < 2; ++small)
-    for (int s = 0; s < sizes; ++s)
-        for (int t = 0; t < 12; ++t) {
-            Trial trial;
-            trial.x = {targets.size ? std::log(*targets.size) : std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
-                       std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
-                       defaults.tail, static_cast<double>(small)};
-            trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
-            trial.setting = ToSetting(trial.x, defaults.inputBw);
-            grid.push_back(trial);
+    for (int small = 0; small < 2; ++small) {
+        for (int s = 0; s < sizes; ++s) {
+            for (int t = 0; t < 12; ++t) {
+                Trial trial;
+                trial.x = {targets.size ? std::log(*targets.size) : std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
+                           std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
+                           defaults.tail, static_cast<double>(small)};
+                trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
+                trial.setting = ToSetting(trial.x, defaults.inputBw);
+                grid.push_back(trial);
+            }
         }
+    }
     Measure(grid, targets);
     std::sort(grid.begin(), grid.end(), [](const Trial& a, const Trial& b) { return a.cost < b.cost; });
 
@@ -279,7 +280,7 @@ FitResult FitRoom(const FitTargets& targets)
     FitResult result;
     result.setting = best.setting;
     result.figures = MeasureRoom(best.setting.ToSettings(), targets.bassRatio.has_value());
-    result.outOfReach = Misses(targets, best.figures);
+    result.outOfReach = Misses(targets, result.figures);
     return result;
 }
 
