@@ -10,6 +10,7 @@
 // it, so that hosts restoring state get every setting at once and the
 // early reflections with the preset's own Time.
 
+#include "formats/dpf/Base64Text.h"
 #include "formats/dpf/DistrhoPluginInfo.h"
 #include "core/FactoryPresets.h"
 #include "core/PluginCore.h"
@@ -19,20 +20,6 @@
 #include <string>
 
 namespace {
-
-std::string Base64(const std::uint8_t* data, std::size_t size)
-{
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::uint32_t chunk = (data[i] << 16) | (i + 1 < size ? data[i + 1] << 8 : 0) | (i + 2 < size ? data[i + 2] : 0);
-        text += digits[(chunk >> 18) & 63];
-        text += digits[(chunk >> 12) & 63];
-        text += i + 1 < size ? digits[(chunk >> 6) & 63] : '=';
-        text += i + 2 < size ? digits[chunk & 63] : '=';
-    }
-    return text;
-}
 
 // The value as the plug-in reports it (a float), always with a decimal
 // point or an exponent, so that turtle reads a decimal.
@@ -81,7 +68,7 @@ int main(int argc, char** argv)
         std::fprintf(out, "\n<%s#preset%03d>\n", DISTRHO_PLUGIN_URI, p + 1);
         std::fprintf(out, "    rdfs:comment \"%s: %s. T30 %.2f s, EDT %.2f s, C80 %.1f dB (broadband, wet only, 48 kHz).\" ;\n",
                      preset.name, preset.character, preset.t30, preset.edt, preset.c80);
-        std::fprintf(out, "    state:state [\n        <urn:distrho:state>\n\"\"\"%s\"\"\" ;\n    ] ;\n\n", Base64(blob, size).c_str());
+        std::fprintf(out, "    state:state [\n        <urn:distrho:state>\n\"\"\"%s\"\"\" ;\n    ] ;\n\n", corvalen::Base64Text(blob, size).c_str());
         std::fputs("    lv2:port", out);
         for (int i = 0; i < corvalen::kNumSettings; ++i)
             std::fprintf(out, "%s [\n        lv2:symbol \"%s\" ;\n        pset:value %s ;\n    ]", i == 0 ? "" : " ,\n   ",

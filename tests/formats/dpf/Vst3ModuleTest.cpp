@@ -8,6 +8,7 @@
 #include "hosts/vst3/Vst3Host.h"
 
 #include "core/PluginCore.h"
+#include "formats/dpf/Base64Text.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,49 @@ TEST_F(Vst3ModuleTest, StateRestoresTheSoundInANewInstance)
     ASSERT_TRUE(restored.loadState(state));
     ASSERT_TRUE(restored.activate(44100.0, 8192));
     const Stereo out = Render(restored, input);
+    const Stereo reference = Vst2Render(input, 44100.0f, history);
+    EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
+}
+
+// A session saved before the presets: DPF's state stream as the module
+// wrote it then, with the sixteen-program bank's state (version 1) and its
+// program 12 current. It reopens with the sound it was saved with.
+TEST_F(Vst3ModuleTest, ASessionSavedBeforeThePresetsSoundsAsSaved)
+{
+    const std::vector<Setting> history = {{1, 0.7f}, {0, 0.45f}, {1, 0.15f}, {2, 0.9f}, {4, 0.2f}, {7, 0.6f}};
+    vst3host::Plugin fx(kModule);
+    ASSERT_TRUE(fx.activate(44100.0, 8192));
+    Apply(fx, history);
+    Render(fx, input); // the values reach DPF's saved parameters in a block
+    const std::vector<std::uint8_t> now = fx.saveState();
+
+    corvalen::PluginCore before(44100);
+    before.SetProgram(12);
+    for (const Setting& s : history)
+        before.SetParameter(s.index, s.normalized);
+    std::uint8_t blob[corvalen::kMaxStateSize];
+    const std::size_t size = before.SaveState(corvalen::StateScope::kBank, blob);
+    ASSERT_EQ(blob[4], 1) << "the state of the build before the presets";
+
+    // This build's stream, with what the old one wrote in its place: the
+    // program, no state key but "state", and the old blob in it.
+    std::string stream(now.begin(), now.end());
+    const auto replace = [&stream](const std::string& from, const std::string& to) {
+        const std::size_t at = stream.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        stream.replace(at, from.size(), to);
+    };
+    const std::string nul(1, '\0');
+    replace("__dpf_program__" + nul + "0" + nul, "__dpf_program__" + nul + "12" + nul);
+    const std::size_t begin = stream.find("__dpf_state_begin__" + nul) + 20;
+    const std::size_t end = stream.find(nul + "__dpf_state_end__");
+    ASSERT_LT(begin, end);
+    stream.replace(begin, end - begin, "state" + nul + corvalen::Base64Text(blob, size));
+
+    vst3host::Plugin reopened(kModule);
+    ASSERT_TRUE(reopened.loadState(std::vector<std::uint8_t>(stream.begin(), stream.end())));
+    ASSERT_TRUE(reopened.activate(44100.0, 8192));
+    const Stereo out = Render(reopened, input);
     const Stereo reference = Vst2Render(input, 44100.0f, history);
     EXPECT_EQ(out, reference) << "first difference at frame " << FirstDifference(out, reference);
 }
