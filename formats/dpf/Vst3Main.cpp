@@ -3,5 +3,8 @@
 // makes: the one difference is how a program change reaches the host.
 #include "src/DistrhoPlugin.cpp"
 #include "DpfVst3.cpp" // the copy of src/DistrhoPluginVST3.cpp, in the build tree
+// The program's values go out with the processor's parameter changes, which
+// reach the host only where controller and processor are one instance.
+static_assert(!DPF_VST3_USES_SEPARATE_CONTROLLER, "a separate VST3 controller would keep a program's values from the host");
 #define DISTRHO_IS_STANDALONE 0
 #include "src/DistrhoUtils.cpp"
