@@ -1,0 +1,65 @@
+// The editor's decay measurement: rendering the response of a set of
+// settings with an engine of the editor's own and analysing it, as the
+// editor's worker thread does after every change. Rooms from short to long,
+// since the response is rendered until it has fallen 100 dB.
+
+#include "core/FactoryPresets.h"
+#include "core/Parameters.h"
+#include "formats/editor/DecayMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using corvalen::editor::DecaySettings;
+
+DecaySettings Program0(double rate)
+{
+    DecaySettings settings{};
+    for (int i = 0; i < corvalen::kNumSettings; ++i)
+        settings.values[i] = corvalen::Parameter(i).defaultValue;
+    settings.sampleRate = rate;
+    return settings;
+}
+
+DecaySettings Preset(const char* name, double rate)
+{
+    DecaySettings settings{};
+    const corvalen::Settings& values = corvalen::FactoryPresetSettings(corvalen::FindFactoryPreset(name));
+    for (int i = 0; i < corvalen::kNumSettings; ++i)
+        settings.values[i] = values.values[i];
+    settings.sampleRate = rate;
+    return settings;
+}
+
+void Measure(benchmark::State& state, const DecaySettings& settings)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto report = corvalen::editor::MeasureDecay(settings, [] { return false; });
+        benchmark::DoNotOptimize(report);
+        seconds = report ? report->seconds : 0.0;
+    }
+    state.counters["response_s"] = seconds;
+}
+
+void BM_Decay_Program0_44k(benchmark::State& state) { Measure(state, Program0(44100.0)); }
+void BM_Decay_Program0_96k(benchmark::State& state) { Measure(state, Program0(96000.0)); }
+BENCHMARK(BM_Decay_Program0_44k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decay_Program0_96k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Every factory preset at 48 kHz, by name.
+    for (int p = 0; p < corvalen::kNumFactoryPresets; ++p) {
+        const char* name = corvalen::FactoryPresetAt(p).name;
+        benchmark::RegisterBenchmark((std::string("BM_Decay_Preset/") + name).c_str(),
+                                     [name](benchmark::State& state) { Measure(state, Preset(name, 48000.0)); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
