@@ -39,12 +39,7 @@ CorvalenUI::CorvalenUI()
     // scaling, whose viewport does not follow the window in DPF 1.6: the
     // window grows by it, and the drawing and the pointer are scaled to the
     // layout's units.
-    const double zoom = getScaleFactor();
-    const uint width = static_cast<uint>(layout::kWidth * zoom + 0.5);
-    const uint height = static_cast<uint>(layout::kHeight * zoom + 0.5);
-    setGeometryConstraints(width, height, true, false);
-    if (zoom != 1.0)
-        setSize(width, height);
+    SizeFor(getScaleFactor());
     for (int i = 0; i < kNumSettings; ++i)
         shown_[i] = ed::DefaultShown(i);
     loadSharedResources();
@@ -108,6 +103,22 @@ void CorvalenUI::uiIdle()
         reshaped_ = false;
         repaint();
     }
+}
+
+void CorvalenUI::SizeFor(double scaleFactor)
+{
+    const double zoom = scaleFactor > 0.0 ? scaleFactor : 1.0;
+    const uint width = static_cast<uint>(layout::kWidth * zoom + 0.5);
+    const uint height = static_cast<uint>(layout::kHeight * zoom + 0.5);
+    setGeometryConstraints(width, height, true, false);
+    if (getWidth() != width || getHeight() != height)
+        setSize(width, height);
+}
+
+void CorvalenUI::uiScaleFactorChanged(double scaleFactor)
+{
+    // A host that moves the window to a screen of another scale.
+    SizeFor(scaleFactor);
 }
 
 void CorvalenUI::uiReshape(uint width, uint height)

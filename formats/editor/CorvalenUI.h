@@ -27,12 +27,15 @@ protected:
 
     void uiIdle() override;
     void uiReshape(uint width, uint height) override;
+    void uiScaleFactorChanged(double scaleFactor) override;
     void onNanoDisplay() override;
     bool onMouse(const MouseEvent& event) override;
     bool onMotion(const MotionEvent& event) override;
     bool onScroll(const ScrollEvent& event) override;
 
 private:
+    // The window's size for a scale factor, at least the layout's.
+    void SizeFor(double scaleFactor);
     // The pointer in layout units, whatever the scale.
     double Unscaled(double pixels) const;
     int RowAt(double x, double y) const;
