@@ -41,10 +41,12 @@ using namespace corvalen::test;
 
 namespace {
 
-TEST(Allocation, NothingAfterConstruction)
+class Allocation : public testing::TestWithParam<Motion> {};
+
+TEST_P(Allocation, NothingAfterConstruction)
 {
     const long beforeBuild = allocations;
-    Corvalen e(44100);
+    Corvalen e(44100, GetParam());
     EXPECT_GT(allocations - beforeBuild, 0) << "the counter must see construction";
 
     Stereo in = Noise(4096);
@@ -62,6 +64,9 @@ TEST(Allocation, NothingAfterConstruction)
             e.GetParameterLabel(i);
         }
         e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 4096);
+        // Changes while playing: the smooth engine fades them in.
+        e.SetRoomSize(0.2 + 0.3 * round);
+        e.SetSmallRooms(round % 2 == 0);
         e.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), 777);
         float yl, yr;
         e.Do(0.5f, &yl, &yr);
@@ -71,20 +76,23 @@ TEST(Allocation, NothingAfterConstruction)
     EXPECT_EQ(allocations - before, 0);
 }
 
-TEST(Allocation, RunningOutOfMemoryAnywhereInConstructionLeaksNothing)
+TEST_P(Allocation, RunningOutOfMemoryAnywhereInConstructionLeaksNothing)
 {
     const long start = allocations;
-    { Corvalen probe(44100); }
+    { Corvalen probe(44100, GetParam()); }
     const long needed = allocations - start;
     ASSERT_GT(needed, 10);
 
     for (long k = 1; k <= needed; ++k) {
         const long liveBefore = live;
         failCountdown = k;
-        EXPECT_THROW(Corvalen(44100), std::bad_alloc) << k;
+        EXPECT_THROW(Corvalen(44100, GetParam()), std::bad_alloc) << k;
         failCountdown = 0;
         EXPECT_EQ(live, liveBefore) << "allocation " << k << " failed and something leaked";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Motions, Allocation, testing::Values(Motion::kExact, Motion::kSmooth),
+                         [](const auto& info) { return info.param == Motion::kExact ? "exact" : "smooth"; });
 
 } // namespace
