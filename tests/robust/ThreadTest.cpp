@@ -1,10 +1,14 @@
 // One thread automates all eight parameters, switches programs and saves
 // and loads chunks while another processes audio, both through the
-// instance's AEffect record. The settings reach the audio thread through the
-// core's handoff, whole, at the start of a block; the ThreadSanitizer build
-// of this test holds that to no data race at all.
+// instance's AEffect record, with the engine in each motion (the smooth one
+// fading every change in, as the LV2, VST3 and CLAP modules run it) and
+// small rooms switched through the core as those formats switch it. The
+// settings reach the audio thread through the core's handoff, whole, at the
+// start of a block; the ThreadSanitizer build of this test holds that to no
+// data race at all.
 
 #include "hosts/vst2/Host.h"
+#include "core/PluginCore.h"
 #include "formats/vst2/PluginEntry.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +29,14 @@ float Uniform(std::uint32_t& seed)
     return static_cast<float>(seed >> 8) * (1.0f / 16777216.0f);
 }
 
-TEST(Threads, AutomationAndProgramChangesWhileProcessing)
+class Threads : public testing::TestWithParam<corvalen::Motion> {};
+
+TEST_P(Threads, AutomationAndProgramChangesWhileProcessing)
 {
     vst2::Effect fx(CorvalenPluginMain);
     ASSERT_TRUE(fx.valid());
+    corvalen::PluginCore& core = BuiltInCore(*fx.record());
+    ASSERT_TRUE(core.SetMotion(GetParam()));
     fx.resume();
 
     std::atomic<bool> stop{false};
@@ -46,6 +54,8 @@ TEST(Threads, AutomationAndProgramChangesWhileProcessing)
             }
             if (n % 5 == 0)
                 fx.setProgram(static_cast<int>(Uniform(seed) * 16.0f));
+            if (n % 3 == 0)
+                core.SetParameter(corvalen::kSmallRooms, Uniform(seed));
             // A session saved and a preset loaded while the audio runs.
             if (n % 13 == 0) {
                 const bool preset = n % 2 != 0;
@@ -97,5 +107,8 @@ TEST(Threads, AutomationAndProgramChangesWhileProcessing)
     // long before it overflows. Input at ±0.5 stays far below this.
     EXPECT_LT(peak, 1000.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Motions, Threads, testing::Values(corvalen::Motion::kExact, corvalen::Motion::kSmooth),
+                         [](const auto& info) { return info.param == corvalen::Motion::kExact ? "exact" : "smooth"; });
 
 } // namespace
