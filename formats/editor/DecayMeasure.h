@@ -9,6 +9,7 @@
 // same settings.
 
 #include "engine/Parameters.h"
+#include "analysis/Audio.h"
 #include "analysis/DecayAnalysis.h"
 
 #include <functional>

@@ -14,28 +14,54 @@
 
 namespace corvalen::editor {
 
-#ifdef _WIN32
 namespace {
-DWORD WINAPI ThreadEntry(void* worker);
+
+// One lock and one wake-up, on either system.
+#ifdef _WIN32
 struct Lock {
     SRWLOCK lock = SRWLOCK_INIT;
-};
-struct Hold {
-    explicit Hold(Lock& l) : lock(l) { AcquireSRWLockExclusive(&lock.lock); }
-    ~Hold() { ReleaseSRWLockExclusive(&lock.lock); }
-    Lock& lock;
-};
-} // namespace
-#endif
-
-struct DecayWorker::Shared {
-#ifdef _WIN32
-    Lock lock;
     CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
-    HANDLE thread = nullptr;
+};
+class Hold {
+public:
+    explicit Hold(Lock& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_.lock); }
+    ~Hold() { ReleaseSRWLockExclusive(&lock_.lock); }
+    template <class Ready>
+    void WaitFor(Ready ready)
+    {
+        while (!ready())
+            SleepConditionVariableSRW(&lock_.wake, &lock_.lock, INFINITE, 0);
+    }
+
+private:
+    Lock& lock_;
+};
+void Wake(Lock& lock) { WakeConditionVariable(&lock.wake); }
 #else
+struct Lock {
     std::mutex lock;
     std::condition_variable wake;
+};
+class Hold {
+public:
+    explicit Hold(Lock& lock) : lock_(lock), hold_(lock.lock) {}
+    template <class Ready>
+    void WaitFor(Ready ready) { lock_.wake.wait(hold_, ready); }
+
+private:
+    Lock& lock_;
+    std::unique_lock<std::mutex> hold_;
+};
+void Wake(Lock& lock) { lock.wake.notify_one(); }
+#endif
+
+} // namespace
+
+struct DecayWorker::Shared {
+    Lock lock;
+#ifdef _WIN32
+    HANDLE thread = nullptr;
+#else
     std::thread thread;
 #endif
     bool quit = false;
@@ -45,6 +71,16 @@ struct DecayWorker::Shared {
     // Counts requests, so a measurement can tell it has been overtaken.
     std::atomic<unsigned> generation{0};
 };
+
+#ifdef _WIN32
+namespace {
+DWORD WINAPI ThreadEntry(void* worker)
+{
+    static_cast<DecayWorker*>(worker)->Run();
+    return 0;
+}
+} // namespace
+#endif
 
 DecayWorker::DecayWorker() : shared_(std::make_unique<Shared>())
 {
@@ -58,22 +94,17 @@ DecayWorker::DecayWorker() : shared_(std::make_unique<Shared>())
 DecayWorker::~DecayWorker()
 {
     {
-#ifdef _WIN32
         Hold hold(shared_->lock);
-#else
-        std::lock_guard<std::mutex> hold(shared_->lock);
-#endif
         shared_->quit = true;
         shared_->generation.fetch_add(1);
     }
+    Wake(shared_->lock);
 #ifdef _WIN32
-    WakeConditionVariable(&shared_->wake);
     if (shared_->thread) {
         WaitForSingleObject(shared_->thread, INFINITE);
         CloseHandle(shared_->thread);
     }
 #else
-    shared_->wake.notify_one();
     shared_->thread.join();
 #endif
 }
@@ -81,29 +112,17 @@ DecayWorker::~DecayWorker()
 void DecayWorker::Request(const DecaySettings& settings)
 {
     {
-#ifdef _WIN32
         Hold hold(shared_->lock);
-#else
-        std::lock_guard<std::mutex> hold(shared_->lock);
-#endif
         shared_->next = settings;
         shared_->requested = true;
         shared_->generation.fetch_add(1);
     }
-#ifdef _WIN32
-    WakeConditionVariable(&shared_->wake);
-#else
-    shared_->wake.notify_one();
-#endif
+    Wake(shared_->lock);
 }
 
 std::unique_ptr<DecayResult> DecayWorker::Take()
 {
-#ifdef _WIN32
     Hold hold(shared_->lock);
-#else
-    std::lock_guard<std::mutex> hold(shared_->lock);
-#endif
     return std::move(shared_->done);
 }
 
@@ -113,14 +132,8 @@ void DecayWorker::Run()
         DecaySettings settings;
         unsigned generation;
         {
-#ifdef _WIN32
             Hold hold(shared_->lock);
-            while (!shared_->quit && !shared_->requested)
-                SleepConditionVariableSRW(&shared_->wake, &shared_->lock.lock, INFINITE, 0);
-#else
-            std::unique_lock<std::mutex> hold(shared_->lock);
-            shared_->wake.wait(hold, [this] { return shared_->quit || shared_->requested; });
-#endif
+            hold.WaitFor([this] { return shared_->quit || shared_->requested; });
             if (shared_->quit)
                 return;
             settings = shared_->next;
@@ -136,24 +149,10 @@ void DecayWorker::Run()
         result->report = std::move(*report);
         result->settings = settings;
         result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-#ifdef _WIN32
         Hold hold(shared_->lock);
-#else
-        std::lock_guard<std::mutex> hold(shared_->lock);
-#endif
         if (shared_->generation.load() == generation)
             shared_->done = std::move(result);
     }
 }
-
-#ifdef _WIN32
-namespace {
-DWORD WINAPI ThreadEntry(void* worker)
-{
-    static_cast<DecayWorker*>(worker)->Run();
-    return 0;
-}
-} // namespace
-#endif
 
 } // namespace corvalen::editor

@@ -1,0 +1,86 @@
+// The editor's measuring thread: the newest settings win, a measurement
+// overtaken by a change is dropped, and the figures are the analysis's own
+// on the response the editor renders.
+
+#include "analysis/DecayAnalysis.h"
+#include "core/Parameters.h"
+#include "formats/editor/DecayMeasure.h"
+#include "formats/editor/DecayWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace corvalen::editor {
+namespace {
+
+DecaySettings Settings(float size, float time)
+{
+    DecaySettings settings{};
+    for (int i = 0; i < kNumSettings; ++i)
+        settings.values[i] = Parameter(i).defaultValue;
+    settings.values[kRoomSize] = NormalizedValue(kRoomSize, size);
+    settings.values[kReverbTime] = NormalizedValue(kReverbTime, time);
+    settings.sampleRate = 44100.0;
+    return settings;
+}
+
+// Waits (without timing anything) until the worker has an answer.
+std::unique_ptr<DecayResult> Next(DecayWorker& worker)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (auto result = worker.Take())
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return nullptr;
+}
+
+TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
+{
+    DecayWorker worker;
+    // A long room first, overtaken at once by a short one: the answer that
+    // comes is the short room's, and no other follows it.
+    worker.Request(Settings(250.0f, 40.0f));
+    const DecaySettings shortRoom = Settings(10.0f, 0.8f);
+    worker.Request(shortRoom);
+    std::unique_ptr<DecayResult> result = Next(worker);
+    ASSERT_TRUE(result);
+    for (int i = 0; i < kNumSettings; ++i)
+        EXPECT_EQ(result->settings.values[i], shortRoom.values[i]) << "setting " << i;
+    ASSERT_TRUE(result->report.broadband.t30);
+    EXPECT_LT(*result->report.broadband.t30, 2.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(worker.Take()) << "a second answer for one request";
+}
+
+TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
+{
+    const DecaySettings settings = Settings(40.0f, 1.5f);
+    const auto response = RenderImpulseResponse(settings, [] { return false; });
+    ASSERT_TRUE(response);
+    const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
+    DecayWorker worker;
+    worker.Request(settings);
+    const std::unique_ptr<DecayResult> result = Next(worker);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->report.broadband.t30, direct.broadband.t30);
+    EXPECT_EQ(result->report.broadband.edt, direct.broadband.edt);
+    EXPECT_EQ(result->report.c80, direct.c80);
+    ASSERT_EQ(result->report.bands.size(), direct.bands.size());
+    for (std::size_t b = 0; b < direct.bands.size(); ++b)
+        EXPECT_EQ(result->report.bands[b].t30, direct.bands[b].t30) << direct.bands[b].centreHz << " Hz";
+}
+
+TEST(DecayMeasure, AStaleMeasurementStopsBetweenBlocks)
+{
+    int asked = 0;
+    const auto response = RenderImpulseResponse(Settings(250.0f, 40.0f), [&] { return ++asked > 3; });
+    EXPECT_FALSE(response);
+    EXPECT_EQ(asked, 4);
+}
+
+} // namespace
+} // namespace corvalen::editor
