@@ -89,6 +89,7 @@ stage linux build linux
 stage asan asan_suite
 stage tsan tsan_suite
 stage fuzz fuzz_minute
+stage package bash tools/package.sh # the Debian package and the Windows zips, into dist/
 # New stages go above this line. The main suite stays last, Wine tests
 # included, so that its summary closes the test output.
 stage main ctest --preset linux -j "$jobs"
