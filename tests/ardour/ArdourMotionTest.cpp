@@ -58,7 +58,12 @@ const Audio& Tones()
 struct Format {
     const char* label;
     PluginRef plugin;
+    bool normalized; // VST 2 controls take 0..1; the others the value shown, in its unit
 };
+
+// The VST 2 module, whose engine keeps the exact motion: the same moves
+// click there, which is what the smooth one is for.
+const Format kVst2 = {"Vst2", {"LXVST", "Corvalen VST", CORVALEN_VST2_MODULE}, true};
 
 void PrintTo(const Format& f, std::ostream* out) { *out << f.label; }
 
@@ -66,10 +71,10 @@ std::vector<Format> Formats()
 {
     std::vector<Format> formats;
 #ifdef CORVALEN_LV2_BUNDLE
-    formats.push_back({"Lv2", {"LV2", DISTRHO_PLUGIN_URI, CORVALEN_LV2_BUNDLE}});
+    formats.push_back({"Lv2", {"LV2", DISTRHO_PLUGIN_URI, CORVALEN_LV2_BUNDLE}, false});
 #endif
 #ifdef CORVALEN_VST3_BUNDLE
-    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE}});
+    formats.push_back({"Vst3", {"VST3", DISTRHO_PLUGIN_NAME, CORVALEN_VST3_BUNDLE}, false});
 #endif
     return formats;
 }
@@ -103,10 +108,20 @@ Heard Measure(const Audio& render)
     return heard;
 }
 
-// Dry off and Wet at -6 dB, then Size: held, or along a lane.
-std::vector<Step> Steps(const Step& size)
+// What the format's control takes for a shown value.
+double Control(const Format& format, int index, double shown)
 {
-    return {{Step::Kind::Parameter, "", 4, kMinLevelDb, {}}, {Step::Kind::Parameter, "", 5, kWetDb, {}}, size};
+    return format.normalized ? NormalizedValue(index, shown) : shown;
+}
+
+// Dry off and Wet at -6 dB, then Size: held, or along a lane.
+std::vector<Step> Steps(const Format& format, Step size)
+{
+    size.value = Control(format, kRoomSize, size.value);
+    for (AutomationPoint& point : size.points)
+        point.value = Control(format, kRoomSize, point.value);
+    return {{Step::Kind::Parameter, "", 4, Control(format, 4, kMinLevelDb), {}},
+            {Step::Kind::Parameter, "", 5, Control(format, 5, kWetDb), {}}, size};
 }
 
 Step Held(double metres) { return {Step::Kind::Parameter, "", kRoomSize, metres, {}}; }
@@ -157,7 +172,7 @@ double LoudestSteadyRoom()
 Audio Play(const Format& format, const Step& size)
 {
     ArdourHost host(format.plugin, kRate, Tones(), 0.5);
-    const Report played = host.Play(Steps(size));
+    const Report played = host.Play(Steps(format, size));
     if (!played.started) {
         ADD_FAILURE() << "Ardour did not start: " << played.error << "\n" << played.output;
         return {};
@@ -188,6 +203,25 @@ TEST_P(ArdourSizeMotion, RampAndJumpsNeitherClickNorSurge)
                     moving.peakAt, moving.peak / steadyPeak, steadyPeak, moving.peak / loudest, loudest);
         EXPECT_LE(jolt, 3.0) << name;
         EXPECT_LE(moving.peak, 1.25 * loudest) << name;
+    }
+}
+
+// The same moves on the VST 2 module: its exact engine steps each read
+// position at once, and the steps click.
+TEST(ArdourSizeMotionVst2, TheExactEngineClicksOnTheSameMoves)
+{
+    if (const auto missing = ArdourHost::Missing())
+        GTEST_SKIP() << "Ardour cannot start here: " << *missing;
+    const Heard small = Measure(Play(kVst2, Held(20.0)));
+    const Heard large = Measure(Play(kVst2, Held(300.0)));
+    const double steadyJolt = std::max(small.secondDifference, large.secondDifference);
+    ASSERT_GT(steadyJolt, 0.0);
+    for (const auto& [name, lane] : {std::pair{"ramp", Ramp()}, {"jumps", Jumps()}}) {
+        const Heard moving = Measure(Play(kVst2, lane));
+        std::printf("Vst2 %s: largest second difference %.3g, %.0f x the steady 20 m and 300 m; peak %.3f, %.2f x theirs\n",
+                    name, moving.secondDifference, moving.secondDifference / steadyJolt, moving.peak,
+                    moving.peak / std::max(small.peak, large.peak));
+        EXPECT_GT(moving.secondDifference, 10.0 * steadyJolt) << name;
     }
 }
 
