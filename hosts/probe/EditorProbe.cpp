@@ -1,14 +1,15 @@
-// editor-probe MODULE.clap AUDIO [--editor | --floating] [--hold SECONDS]
+// editor-probe MODULE AUDIO [--editor | --floating] [--hold SECONDS]
 //
-// Runs one fixed session on a CLAP module, with its editor open in a window
-// of ours or without it, and writes the audio to AUDIO: the audio must be
-// the same bytes either way. With --hold the window stays up that long
+// Runs one fixed session on a CLAP module (MODULE ending in .clap) or a VST3
+// module, with its editor open in a window of ours or without it, and
+// writes the audio to AUDIO: the audio must be the same bytes either way. With --hold the window stays up that long
 // after the session, the editor's timers and the window's events served as
 // a host's main loop serves them, for a screenshot. --floating opens the
 // editor in a window of its own instead, as CLAP hosts may. Never shipped.
 
 #include "hosts/clap/ClapHost.h"
 #include "hosts/probe/ProbeSignals.h"
+#include "hosts/vst3/Vst3Host.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,7 +99,30 @@ private:
 #endif
 };
 
-void Serve(HostWindow* window, claphost::Plugin& fx)
+// What the session needs of a module, whichever host drives it.
+struct Driver {
+    std::function<bool(std::uintptr_t)> openEditor;
+    std::function<void()> idleEditor;
+    std::function<void()> closeEditor;
+    std::function<void(double)> activate;
+    std::function<void(const char*, double)> set; // by the parameter's name, a plain value
+    std::function<void(const float*, const float*, float*, float*, std::uint32_t)> process;
+    std::function<std::size_t()> saveState;
+};
+
+template <class Plugin>
+Driver Drive(Plugin& fx, std::function<void(const char*, double)> set)
+{
+    Driver d;
+    d.openEditor = [&fx](std::uintptr_t parent) { return fx.openEditor(parent); };
+    d.idleEditor = [&fx] { fx.idleEditor(); };
+    d.closeEditor = [&fx] { fx.closeEditor(); };
+    d.set = std::move(set);
+    d.saveState = [&fx] { return fx.saveState().size(); };
+    return d;
+}
+
+void Serve(HostWindow* window, Driver& fx)
 {
     if (!window)
         return;
@@ -105,12 +130,59 @@ void Serve(HostWindow* window, claphost::Plugin& fx)
     fx.idleEditor();
 }
 
+int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
+{
+    std::unique_ptr<HostWindow> window;
+    if (editor) {
+        window = std::make_unique<HostWindow>();
+        if (!fx.openEditor(floating ? 0 : window->Handle())) {
+            std::fprintf(stderr, "the editor did not open\n");
+            return 1;
+        }
+        std::printf("editor open\n");
+        std::fflush(stdout);
+    }
+    // The session: values moving between uneven blocks while the editor
+    // follows them and measures, then the state saved.
+    probe::Signal signal;
+    fx.activate(48000.0);
+    const auto render = [&](const std::vector<std::uint32_t>& blocks) {
+        signal.Render(audio, blocks, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+            fx.process(a, b, c, d, n);
+            Serve(window.get(), fx);
+        });
+    };
+    signal.Impulse(8192);
+    render({512});
+    const char* names[] = {"Size", "Time", "Damp", "Input BW"};
+    const double rounds[][4] = {{120.0, 2.5, 10.0, 90.0}, {20.0, 0.8, 60.0, 40.0}, {75.0, 3.699, 30.0, 70.0}};
+    for (const auto& values : rounds) {
+        for (int k = 0; k < 4; ++k)
+            fx.set(names[k], values[k]);
+        signal.Noise(24000);
+        render({1, 37, 256, 700, 64});
+    }
+    std::printf("state: %zu bytes\n", fx.saveState());
+    std::fflush(stdout);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
+    while (std::chrono::steady_clock::now() < until) {
+        Serve(window.get(), fx);
+#ifdef _WIN32
+        Sleep(15);
+#else
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+#endif
+    }
+    fx.closeEditor();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s MODULE.clap AUDIO [--editor] [--hold SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MODULE AUDIO [--editor | --floating] [--hold SECONDS]\n", argv[0]);
         return 2;
     }
     bool editor = false;
@@ -129,53 +201,32 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 2;
     }
+    int status = 0;
     try {
-        claphost::Plugin fx(argv[1]);
-        std::unique_ptr<HostWindow> window;
-        if (editor) {
-            window = std::make_unique<HostWindow>();
-            if (!fx.openEditor(floating ? 0 : window->Handle())) {
-                std::fprintf(stderr, "the editor did not open\n");
-                return 1;
-            }
-            std::printf("editor open\n");
-            std::fflush(stdout);
-        }
-        // The session: values moving between uneven blocks while the editor
-        // follows them and measures, then the state saved and loaded.
-        probe::Signal signal;
-        fx.activate(48000.0, 1, 8192);
-        const auto render = [&](const std::vector<std::uint32_t>& blocks) {
-            signal.Render(audio, blocks, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
-                fx.process(a, b, c, d, n);
-                Serve(window.get(), fx);
+        const std::string path = argv[1];
+        if (path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0) {
+            claphost::Plugin fx(path);
+            Driver d = Drive(fx, [&fx](const char* name, double value) {
+                for (std::uint32_t i = 0; i < fx.parameterCount(); ++i)
+                    if (std::strcmp(fx.parameterInfo(i).name, name) == 0)
+                        fx.setParameter(fx.parameterInfo(i).id, value);
             });
-        };
-        signal.Impulse(8192);
-        render({512});
-        const double rounds[][4] = {{120.0, 2.5, 10.0, 90.0}, {20.0, 0.8, 60.0, 40.0}, {75.0, 3.699, 30.0, 70.0}};
-        for (const auto& values : rounds) {
-            for (clap_id id = 0; id < 4; ++id)
-                fx.setParameter(id, values[id]);
-            signal.Noise(24000);
-            render({1, 37, 256, 700, 64});
+            d.activate = [&fx](double rate) { fx.activate(rate, 1, 8192); };
+            d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) { fx.process(a, b, c, e, n); };
+            status = Run(d, editor, floating, hold, audio);
+        } else {
+            vst3host::Plugin fx(path, true);
+            Driver d = Drive(fx, [&fx](const char* name, double value) { fx.setParameter(fx.parameterId(name), value); });
+            d.activate = [&fx](double rate) { fx.activate(rate, 8192); };
+            d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) {
+                fx.process(a, b, c, e, static_cast<std::int32_t>(n));
+            };
+            status = Run(d, editor, floating, hold, audio);
         }
-        const std::vector<std::uint8_t> state = fx.saveState();
-        std::printf("state: %zu bytes\n", state.size());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
-        while (std::chrono::steady_clock::now() < until) {
-            Serve(window.get(), fx);
-#ifdef _WIN32
-            Sleep(15);
-#else
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-#endif
-        }
-        fx.closeEditor();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     std::fclose(audio);
-    return 0;
+    return status;
 }

@@ -5,6 +5,8 @@
 #include "travesty/component.h"
 #include "travesty/edit_controller.h"
 #include "travesty/factory.h"
+#include "travesty/host.h"
+#include "travesty/view.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -106,6 +108,125 @@ const StreamVtable kStreamVtable = {{Stream::query, Stream::ref, Stream::unref},
 
 } // namespace
 
+// The host application a factory may be given: a name, and no classes.
+struct HostApplication {
+    const v3_host_application_cpp* vtable;
+
+    static v3_result V3_API query(void* self, const v3_tuid iid, void** out)
+    {
+        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_host_application_iid)) {
+            *out = self;
+            return V3_OK;
+        }
+        *out = nullptr;
+        return V3_NO_INTERFACE;
+    }
+    static uint32_t V3_API ref(void*) { return 1; }
+    static uint32_t V3_API unref(void*) { return 1; }
+    static v3_result V3_API name(void*, v3_str_128 text)
+    {
+        const char* ours = "corvalen-vst3-host";
+        std::size_t i = 0;
+        for (; ours[i] != '\0' && i + 1 < 128; ++i)
+            text[i] = static_cast<int16_t>(ours[i]);
+        text[i] = 0;
+        return V3_OK;
+    }
+    static v3_result V3_API create(void*, v3_tuid, v3_tuid, void** out)
+    {
+        *out = nullptr;
+        return V3_NOT_IMPLEMENTED;
+    }
+};
+
+const v3_host_application_cpp kHostApplicationVtable = [] {
+    v3_host_application_cpp vtable{};
+    vtable.query_interface = HostApplication::query;
+    vtable.ref = HostApplication::ref;
+    vtable.unref = HostApplication::unref;
+    vtable.app.get_name = HostApplication::name;
+    vtable.app.create_instance = HostApplication::create;
+    return vtable;
+}();
+
+HostApplication hostApplication{&kHostApplicationVtable};
+
+// The host's side of an editor view: its frame, which answers for the run
+// loop too (DPF's Linux views need one for their timers). The view never
+// resizes here, and only timers are kept; file descriptors are not watched.
+struct Plugin::Editor {
+    struct Object {
+        const void* vtable;
+        Editor* editor;
+    };
+
+    v3_plugin_view** view = nullptr;
+    std::vector<v3_timer_handler**> timers;
+    Object frame{&kFrame, this};
+    Object loop{&kLoop, this};
+
+    static Editor* Of(void* self) { return static_cast<Object*>(self)->editor; }
+
+    static v3_result V3_API query(void* self, const v3_tuid iid, void** out)
+    {
+        Editor* editor = Of(self);
+        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_frame_iid)) {
+            *out = &editor->frame;
+            return V3_OK;
+        }
+        if (v3_tuid_match(iid, v3_run_loop_iid)) {
+            *out = &editor->loop;
+            return V3_OK;
+        }
+        *out = nullptr;
+        return V3_NO_INTERFACE;
+    }
+    static uint32_t V3_API ref(void*) { return 1; }
+    static uint32_t V3_API unref(void*) { return 1; }
+    static v3_result V3_API resize(void*, v3_plugin_view**, v3_view_rect*) { return V3_NOT_IMPLEMENTED; }
+    static v3_result V3_API addHandler(void*, v3_event_handler**, int) { return V3_OK; }
+    static v3_result V3_API removeHandler(void*, v3_event_handler**) { return V3_OK; }
+    static v3_result V3_API addTimer(void* self, v3_timer_handler** handler, uint64_t)
+    {
+        Of(self)->timers.push_back(handler);
+        return V3_OK;
+    }
+    static v3_result V3_API removeTimer(void* self, v3_timer_handler** handler)
+    {
+        auto& timers = Of(self)->timers;
+        for (std::size_t i = 0; i < timers.size(); ++i)
+            if (timers[i] == handler) {
+                timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        return V3_OK;
+    }
+
+    static const v3_plugin_frame_cpp kFrame;
+    static const v3_run_loop_cpp kLoop;
+};
+
+const v3_plugin_frame_cpp Plugin::Editor::kFrame = [] {
+    v3_plugin_frame_cpp vtable{};
+    vtable.query_interface = query;
+    vtable.ref = ref;
+    vtable.unref = unref;
+    vtable.frame.resize_view = resize;
+    return vtable;
+}();
+
+const v3_run_loop_cpp Plugin::Editor::kLoop = [] {
+    v3_run_loop_cpp vtable{};
+    vtable.query_interface = query;
+    vtable.ref = ref;
+    vtable.unref = unref;
+    vtable.loop.register_event_handler = addHandler;
+    vtable.loop.unregister_event_handler = removeHandler;
+    vtable.loop.register_timer = addTimer;
+    vtable.loop.unregister_timer = removeTimer;
+    return vtable;
+}();
+
 struct Plugin::Interfaces {
     v3_plugin_factory** factory = nullptr;
     v3_component** component = nullptr;
@@ -160,7 +281,7 @@ struct Plugin::Changes {
     void Add(v3_param_id id, double value) { queues.push_back(Queue{&kQueueVtable, id, value}); }
 };
 
-Plugin::Plugin(const std::string& path)
+Plugin::Plugin(const std::string& path, bool hostContext)
     : library_(std::make_unique<loader::Library>(path)), i_(std::make_unique<Interfaces>()), changes_(std::make_unique<Changes>())
 {
     // The entry tells the module where it lives and sets up its class ids.
@@ -177,6 +298,11 @@ Plugin::Plugin(const std::string& path)
     i_->factory = factoryProc();
     if (!i_->factory)
         throw std::runtime_error(path + ": no factory");
+    v3_plugin_factory_3** factory3 = nullptr;
+    if (hostContext && v3_cpp_obj_query_interface(i_->factory, v3_plugin_factory_3_iid, &factory3) == V3_OK && factory3) {
+        reinterpret_cast<v3_plugin_factory_cpp*>(*factory3)->v3.set_host_context(factory3, reinterpret_cast<v3_funknown**>(&hostApplication));
+        Release(factory3);
+    }
 
     const int32_t classes = v3_cpp_obj(i_->factory)->num_classes(i_->factory);
     for (int32_t c = 0; c < classes && !i_->component; ++c) {
@@ -202,6 +328,7 @@ Plugin::Plugin(const std::string& path)
 
 Plugin::~Plugin()
 {
+    closeEditor();
     deactivate();
     Release(i_->controller);
     Release(i_->processor);
@@ -335,6 +462,48 @@ bool Plugin::loadState(const std::vector<std::uint8_t>& data)
         v3_cpp_obj(i_->controller)->set_component_state(i_->controller, s);
     }
     return true;
+}
+
+bool Plugin::openEditor(std::uintptr_t parent)
+{
+#ifdef _WIN32
+    const char* platform = "HWND";
+#else
+    const char* platform = "X11EmbedWindowID";
+#endif
+    if (!i_->controller || editor_)
+        return false;
+    auto** view = reinterpret_cast<v3_plugin_view**>(v3_cpp_obj(i_->controller)->create_view(i_->controller, "editor"));
+    if (!view)
+        return false;
+    auto editor = std::make_unique<Editor>();
+    editor->view = view;
+    auto* v = v3_cpp_obj(view);
+    if (v->is_platform_type_supported(view, platform) != V3_OK ||
+        v->set_frame(view, reinterpret_cast<v3_plugin_frame**>(&editor->frame)) != V3_OK ||
+        v->attached(view, reinterpret_cast<void*>(parent), platform) != V3_OK) {
+        v3_cpp_obj_unref(view);
+        return false;
+    }
+    editor_ = std::move(editor);
+    return true;
+}
+
+void Plugin::idleEditor()
+{
+    if (!editor_)
+        return;
+    for (v3_timer_handler** timer : std::vector<v3_timer_handler**>(editor_->timers))
+        v3_cpp_obj(timer)->on_timer(timer);
+}
+
+void Plugin::closeEditor()
+{
+    if (!editor_)
+        return;
+    v3_cpp_obj(editor_->view)->removed(editor_->view);
+    v3_cpp_obj_unref(editor_->view);
+    editor_.reset();
 }
 
 } // namespace vst3host

@@ -30,7 +30,10 @@ struct ParameterInfo {
 class Plugin {
 public:
     // Throws std::runtime_error when the module or its component cannot be made.
-    explicit Plugin(const std::string& path);
+    // With a host context the factory is given a host application (its name,
+    // and no classes to make) before anything is made, as hosts give one;
+    // DPF's editor view will not be made without it.
+    explicit Plugin(const std::string& path, bool hostContext = false);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
@@ -53,9 +56,20 @@ public:
     std::vector<std::uint8_t> saveState() const;
     bool loadState(const std::vector<std::uint8_t>& data);
 
+    // The controller's editor view, attached to a window of the host's (an
+    // X11 window id or an HWND), in a frame that is also the host's run
+    // loop. False when there is none or it will not attach.
+    bool openEditor(std::uintptr_t parent);
+    // The timers the view registered with the run loop, as a host's main
+    // loop runs them.
+    void idleEditor();
+    void closeEditor();
+
 private:
     struct Interfaces;
     struct Changes;
+    struct Editor;
+    std::unique_ptr<Editor> editor_;
 
     std::unique_ptr<loader::Library> library_;
     std::unique_ptr<Interfaces> i_;

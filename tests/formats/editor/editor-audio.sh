@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# clap-editor-audio.sh EDITOR_PROBE MODULE.clap
-# The same session on the CLAP module with its editor open (in a window of
-# our probe, on an X server of its own) and with no display at all: the
-# audio must be the same bytes. Exit 77 (skipped) without Xvfb.
+# editor-audio.sh EDITOR_PROBE MODULE
+# The same session on the CLAP or VST3 module with its editor open (in a
+# window of our probe, on an X server of its own, measuring the decay) and
+# with no display at all: the audio must be the same bytes. Exit 77
+# (skipped) without Xvfb.
 set -uo pipefail
 probe=$1 module=$2
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
