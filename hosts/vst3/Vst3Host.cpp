@@ -47,21 +47,26 @@ struct StreamVtable : v3_funknown {
     v3_bstream stream;
 };
 
+// The query of a host object of one interface: asked for it or for the
+// base, it gives itself. Such objects live as long as the host needs them,
+// so they count no references.
+v3_result QueryOne(void* self, const v3_tuid iid, const v3_tuid ours, void** out)
+{
+    if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, ours)) {
+        *out = self;
+        return V3_OK;
+    }
+    *out = nullptr;
+    return V3_NO_INTERFACE;
+}
+
 // A byte stream over a vector, for get_state and set_state.
 struct Stream {
     const StreamVtable* vtable;
     std::vector<std::uint8_t> bytes;
     std::size_t position = 0;
 
-    static v3_result V3_API query(void* self, const v3_tuid iid, void** out)
-    {
-        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_bstream_iid)) {
-            *out = self;
-            return V3_OK;
-        }
-        *out = nullptr;
-        return V3_NO_INTERFACE;
-    }
+    static v3_result V3_API query(void* self, const v3_tuid iid, void** out) { return QueryOne(self, iid, v3_bstream_iid, out); }
     static uint32_t V3_API ref(void*) { return 1; }
     static uint32_t V3_API unref(void*) { return 1; }
     static v3_result V3_API read(void* self, void* buffer, int32_t size, int32_t* done)
@@ -112,15 +117,7 @@ const StreamVtable kStreamVtable = {{Stream::query, Stream::ref, Stream::unref},
 struct HostApplication {
     const v3_host_application_cpp* vtable;
 
-    static v3_result V3_API query(void* self, const v3_tuid iid, void** out)
-    {
-        if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_host_application_iid)) {
-            *out = self;
-            return V3_OK;
-        }
-        *out = nullptr;
-        return V3_NO_INTERFACE;
-    }
+    static v3_result V3_API query(void* self, const v3_tuid iid, void** out) { return QueryOne(self, iid, v3_host_application_iid, out); }
     static uint32_t V3_API ref(void*) { return 1; }
     static uint32_t V3_API unref(void*) { return 1; }
     static v3_result V3_API name(void*, v3_str_128 text)
