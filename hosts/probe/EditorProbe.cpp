@@ -4,7 +4,8 @@
 // module, with its editor open in a window of ours or without it, and
 // writes the audio to AUDIO: the audio must be the same bytes either way. With --hold the window stays up that long
 // after the session, the editor's timers and the window's events served as
-// a host's main loop serves them, for a screenshot. --floating opens the
+// a host's main loop serves them, for a screenshot or a test's clicks,
+// and then the parameters' values are printed. --floating opens the
 // editor in a window of its own instead, as CLAP hosts may. Never shipped.
 
 #include "hosts/clap/ClapHost.h"
@@ -108,6 +109,7 @@ struct Driver {
     std::function<void(const char*, double)> set; // by the parameter's name, a plain value
     std::function<void(const float*, const float*, float*, float*, std::uint32_t)> process;
     std::function<std::size_t()> saveState;
+    std::function<void()> printValues; // "value NAME VALUE", a line each
 };
 
 template <class Plugin>
@@ -164,8 +166,12 @@ int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
     }
     std::printf("state: %zu bytes\n", fx.saveState());
     std::fflush(stdout);
+    // The hold: the host keeps running silence through the plug-in, as a
+    // host does while a user works in the editor; none of it is written.
+    std::vector<float> silence(256, 0.0f), left(256), right(256);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
     while (std::chrono::steady_clock::now() < until) {
+        fx.process(silence.data(), silence.data(), left.data(), right.data(), 256);
         Serve(window.get(), fx);
 #ifdef _WIN32
         Sleep(15);
@@ -173,6 +179,7 @@ int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
 #endif
     }
+    fx.printValues();
     fx.closeEditor();
     return 0;
 }
@@ -212,12 +219,22 @@ int main(int argc, char** argv)
                         fx.setParameter(fx.parameterInfo(i).id, value);
             });
             d.activate = [&fx](double rate) { fx.activate(rate, 1, 8192); };
+            d.printValues = [&fx] {
+                for (std::uint32_t i = 0; i < fx.parameterCount(); ++i) {
+                    const clap_param_info_t info = fx.parameterInfo(i);
+                    std::printf("value %s %.9g\n", info.name, fx.parameter(info.id));
+                }
+            };
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) { fx.process(a, b, c, e, n); };
             status = Run(d, editor, floating, hold, audio);
         } else {
             vst3host::Plugin fx(path, true);
             Driver d = Drive(fx, [&fx](const char* name, double value) { fx.setParameter(fx.parameterId(name), value); });
             d.activate = [&fx](double rate) { fx.activate(rate, 8192); };
+            d.printValues = [&fx] {
+                for (const vst3host::ParameterInfo& info : fx.parameters())
+                    std::printf("value %s %.9g\n", info.title.c_str(), fx.parameter(info.id));
+            };
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) {
                 fx.process(a, b, c, e, static_cast<std::int32_t>(n));
             };

@@ -1,0 +1,71 @@
+"""A preset chosen in the CLAP editor is applied by the plug-in.
+
+    clap_preset_test.py EDITOR_PROBE MODULE.clap LV2_BUNDLE
+
+The editor opens in editor-probe on an X server of its own; a click on the
+preset's name opens the list and a click on an entry chooses it. When the
+probe ends, the plug-in's parameters must hold that preset's values, as the
+bundle's LV2 preset of the same name lists them (CLAP has no programs in
+DPF: the editor is how a user reaches the presets there).
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from editor_session import Xvfb  # noqa: E402
+import lv2_editor_test  # noqa: E402  (its reading of the bundle's presets)
+
+PROBE, MODULE, BUNDLE = sys.argv[1:4]
+lv2_editor_test.BUNDLE = BUNDLE
+
+
+def symbol(name):
+    return re.sub(r"[^a-z0-9]", "_", name.lower())
+
+
+def main():
+    x = Xvfb()
+    env = dict(os.environ, DISPLAY=x.display, CORVALEN_EDITOR_REPORT="1")
+    probe = subprocess.Popen([PROBE, MODULE, os.devnull, "--editor", "--hold", "6"], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, env=env)
+    lines = []
+    try:
+        for line in probe.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("state:"):
+                break
+        time.sleep(1.0)
+        xdo = lambda *a: subprocess.run(["xdotool", *map(str, a)], check=True, env=env)
+        # The preset's name box, then the sixth entry of the list (layout units at scale 1).
+        xdo("mousemove", 464 + 134, 12 + 14, "click", 1)
+        time.sleep(0.5)
+        xdo("mousemove", 376 + 20, 60 + 4 + 20 * 5 + 10, "click", 1)
+        lines += [l.rstrip("\n") for l in probe.stdout]
+        probe.wait(timeout=30)
+    finally:
+        if probe.poll() is None:
+            probe.kill()
+        x.close()
+    chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
+    if chosen is None:
+        print("FAIL: no preset chosen in the editor:", lines[-20:])
+        return 1
+    presets = lv2_editor_test.lv2_presets()
+    if chosen not in presets:
+        print(f"FAIL: the editor chose {chosen!r}, not one of the bundle's presets")
+        return 1
+    values = {symbol(m.group(1)): float(m.group(2)) for m in (re.match(r"value (.+) (\S+)$", l) for l in lines) if m}
+    failures = [f"{s}: {values.get(s)} where {chosen} holds {v}" for s, v in presets[chosen].items()
+                if s not in values or abs(values[s] - v) > 1e-5 * max(1.0, abs(v))]
+    if failures:
+        print("FAIL: the plug-in does not hold the preset's values:", *failures, sep="\n  ")
+        return 1
+    print(f"chose {chosen} in the CLAP editor; the plug-in holds its {len(presets[chosen])} values")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
