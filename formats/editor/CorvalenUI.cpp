@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 START_NAMESPACE_DISTRHO
 
@@ -16,7 +15,6 @@ namespace {
 using corvalen::kNumSettings;
 namespace ed = corvalen::editor;
 namespace layout = corvalen::editor::layout;
-namespace analysis = corvalen::analysis;
 
 // Two presses on one control within this long are a double-click.
 constexpr uint kDoubleClickMs = 400;
@@ -90,13 +88,7 @@ void CorvalenUI::uiIdle()
 {
     if (std::unique_ptr<ed::DecayResult> result = decayWorker_.Take()) {
         decay_ = std::move(result);
-        const analysis::DecayReport& report = decay_->report;
-        std::string bands;
-        for (const analysis::BandDecay& band : report.bands)
-            bands += " " + std::to_string(static_cast<int>(band.centreHz)) + ":" + ed::SecondsText(band.t30).substr(0, ed::SecondsText(band.t30).find(' '));
-        ed::Report("decay T30 %s EDT %s C80 %s rate %.0f in %.3f s; T30 by band%s", ed::SecondsText(report.broadband.t30).c_str(),
-                   ed::SecondsText(report.broadband.edt).c_str(), ed::DecibelText(report.c80).c_str(), report.sampleRate,
-                   decay_->seconds, bands.c_str());
+        ed::ReportDecay(*decay_);
         repaint();
     }
     if (reshaped_) {

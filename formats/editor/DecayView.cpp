@@ -1,6 +1,7 @@
 #include "formats/editor/DecayView.h"
 
 #include "formats/editor/EditorLayout.h"
+#include "formats/editor/FigureText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,37 +134,12 @@ void DrawTable(NanoVG& vg, const analysis::DecayReport& report)
         vg.text(x, rows[0], broadband ? "all" : BandLabel(band.centreHz).c_str(), nullptr);
         vg.fillColor(kText);
         // Seconds, as the row names say.
-        for (int r = 1; r <= 2; ++r) {
-            const std::optional<double>& figure = r == 1 ? band.t30 : band.edt;
-            char text[16];
-            if (figure)
-                std::snprintf(text, sizeof text, "%.2f", *figure);
-            else
-                std::snprintf(text, sizeof text, "--");
-            vg.text(x, rows[r], text, nullptr);
-        }
+        vg.text(x, rows[1], SecondsNumber(band.t30).c_str(), nullptr);
+        vg.text(x, rows[2], SecondsNumber(band.edt).c_str(), nullptr);
     }
 }
 
 } // namespace
-
-std::string SecondsText(const std::optional<double>& seconds)
-{
-    if (!seconds)
-        return "--";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", *seconds);
-    return text;
-}
-
-std::string DecibelText(const std::optional<double>& decibels)
-{
-    if (!decibels)
-        return "--";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f dB", *decibels);
-    return text;
-}
 
 void DrawDecay(NanoVG& vg, const DecayResult* result)
 {

@@ -7,14 +7,9 @@
 #include "formats/editor/DecayWorker.h"
 #include "NanoVG.hpp"
 
-#include <string>
 
 namespace corvalen::editor {
 
 void DrawDecay(DGL_NAMESPACE::NanoVG& vg, const DecayResult* result);
-
-// The figures as the panel writes them: "1.44 s", "-6.0 dB", "--" for none.
-std::string SecondsText(const std::optional<double>& seconds);
-std::string DecibelText(const std::optional<double>& decibels);
 
 } // namespace corvalen::editor

@@ -8,6 +8,11 @@
 
 namespace corvalen::editor {
 
+struct DecayResult;
+
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "decay T30 3.53 s EDT 8.18 s C80 4.6 dB rate 44100 in 0.058 s; T30 by
+// band 125:3.74 ...", the figures as the panel shows them.
+void ReportDecay(const DecayResult& result);
 
 } // namespace corvalen::editor

@@ -62,6 +62,7 @@ def main():
                 if s not in values or abs(values[s] - v) > 1e-5 * max(1.0, abs(v))]
     if failures:
         print("FAIL: the plug-in does not hold the preset's values:", *failures, sep="\n  ")
+        print("the probe printed:", *lines[-40:], sep="\n  ")
         return 1
     print(f"chose {chosen} in the CLAP editor; the plug-in holds its {len(presets[chosen])} values")
     return 0
