@@ -10,6 +10,7 @@ namespace corvalen {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'C', 'R', 'V', 'L'};
+constexpr std::size_t kLengthOffset = 8;
 constexpr std::size_t kCrcOffset = 16;
 constexpr std::uint32_t kDecayAsBuilt = 0;
 constexpr std::uint32_t kDecayFromTime = 1;
@@ -139,7 +140,7 @@ void WriteHeader(Writer& writer, std::uint32_t version, std::size_t size, StateS
     writer.Word(version);
     writer.Word(static_cast<std::uint32_t>(size));
     writer.Word(static_cast<std::uint32_t>(scope));
-    writer.Word(0); // the CRC, once the rest is written
+    writer.Word(0); // the CRC, once the rest is written (SealState)
 }
 
 std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
@@ -149,7 +150,7 @@ std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
     writer.Word(static_cast<std::uint32_t>(kNumFactoryPresets));
     writer.Word(static_cast<std::uint32_t>(image.currentProgram));
     WriteLive(writer, image.live, kNumSettings);
-    Writer(out + kCrcOffset).Word(StateChecksum(out, kFactoryStateSize));
+    SealState(out, kFactoryStateSize);
     return writer.Size();
 }
 
@@ -173,6 +174,12 @@ std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size)
     return Crc32(head, blob + kCrcOffset + 4, size - kCrcOffset - 4);
 }
 
+void SealState(std::uint8_t* blob, std::size_t size)
+{
+    Writer(blob + kLengthOffset).Word(static_cast<std::uint32_t>(size));
+    Writer(blob + kCrcOffset).Word(StateChecksum(blob, size));
+}
+
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
 {
     if (image.scope == StateScope::kFactory)
@@ -193,8 +200,7 @@ std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
     }
     WriteLive(writer, image.live, count);
 
-    const std::uint32_t crc = StateChecksum(out, size);
-    Writer(out + kCrcOffset).Word(crc);
+    SealState(out, size);
     return writer.Size();
 }
 

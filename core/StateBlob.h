@@ -56,6 +56,10 @@ static_assert(kFactoryStateSize <= kMaxStateSize);
 
 // The CRC-32 a blob carries: of every byte but the CRC's own four.
 std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size);
+// Makes the header's length and CRC say what the blob of `size` bytes (at
+// least kStateHeaderSize) holds now: the last step of writing one, and what
+// lets the fuzzer hand over a blob whose other fields alone are wrong.
+void SealState(std::uint8_t* blob, std::size_t size);
 
 // Writes the blob (at most kMaxStateSize bytes) and returns its size.
 std::size_t EncodeState(const StateImage& image, std::uint8_t* out);

@@ -13,7 +13,11 @@
 #include <immintrin.h>
 #include <limits>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 namespace corvalen {
 namespace {
@@ -79,6 +83,10 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #include "engine/StageKernels.h"
 
 } // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2");
 

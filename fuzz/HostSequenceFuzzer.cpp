@@ -9,7 +9,9 @@
 //   - while every parameter holds a finite value, each output sample whose
 //     own input sample is finite is finite;
 //   - a chunk the effect refuses changes nothing (both chunks read back as
-//     before), and one it takes reads back byte for byte;
+//     before), and one it takes reads back byte for byte; a resealed one it
+//     takes may read back in another layout (a state with small rooms off
+//     is written as version 1), which is then taken and read back as it is;
 //   - no sequence leaves lasting damage: rate 44100, a fresh instance's bank
 //     chunk, off and on, and the impulse response is that of a fresh
 //     instance treated alike. (The chunk, because the parameters alone do
@@ -20,8 +22,10 @@
 // its arguments. Missing bytes read as zero, so every input is valid. An input
 // processes at most eight blocks; a block action past those takes no bytes.
 // The chunk opcodes take no bytes of their own: effSetChunk hands back the
-// chunk the effect gives now, as is for value 0, with one byte changed for
-// a positive value, cut or grown to -value bytes for a negative one.
+// chunk the effect gives now, changed by value and opt's bits as
+// ChunkMutation.h says: as is for value 0, a byte or (bit 9 of opt's bits)
+// a word changed for a positive value, cut or grown to -value bytes for a
+// negative one, and with bit 8 sealed again behind a new length and CRC.
 //
 // The seeds in corpus/ each open one region of host calls that random bytes
 // would be slow to reach; the fuzz run grows a copy of them.
@@ -58,8 +62,15 @@
 //   chunks                    bank and program chunks read, handed back as
 //                             they are, damaged, cut short, grown and empty,
 //                             around a parameter change and a block
+//   chunks-resealed           bank and program chunks with a field changed
+//                             behind a resealed length and CRC: the current
+//                             program (taken, then out of range), the
+//                             version, the scope, a value NaN and one just
+//                             above 1, a name, the tap decay's kind; and
+//                             cut short, resealed
 
 #include "formats/vst2/PluginEntry.h"
+#include "fuzz/ChunkMutation.h"
 
 #include <cfloat>
 #include <cmath>
@@ -245,8 +256,13 @@ public:
     {
         if (opcode == vst2::effGetChunk)
             return static_cast<VstIntPtr>(GetChunk(index != 0).size());
-        if (opcode == vst2::effSetChunk)
-            return SetChunk(Mutated(GetChunk(index != 0), value, opt), index != 0);
+        if (opcode == vst2::effSetChunk) {
+            std::vector<std::uint8_t> chunk = GetChunk(index != 0);
+            std::uint32_t bits;
+            std::memcpy(&bits, &opt, sizeof bits);
+            const bool sealed = corvalen::fuzz::Mutate(chunk, value, bits);
+            return SetChunk(chunk, index != 0, sealed);
+        }
         // Programs come from the bank, and a chunk can fill the bank with
         // any value a parameter can hold.
         struct Refresh {
@@ -304,20 +320,9 @@ public:
         return std::vector<std::uint8_t>(bytes, bytes + size);
     }
 
-    static std::vector<std::uint8_t> Mutated(std::vector<std::uint8_t> chunk, VstIntPtr value, float opt)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &opt, sizeof bits);
-        if (value > 0 && !chunk.empty())
-            chunk[static_cast<std::size_t>(value) % chunk.size()] ^= static_cast<std::uint8_t>(bits ? bits : 1);
-        else if (value < 0)
-            chunk.resize(static_cast<std::size_t>(-(value + 1)) % 2048, static_cast<std::uint8_t>(bits));
-        return chunk;
-    }
-
     // effSetChunk on a buffer of exactly the chunk's size, as a host hands
     // over what it read from a file, so the sanitizer sees any read past it.
-    VstIntPtr SetChunk(const std::vector<std::uint8_t>& chunk, bool preset)
+    VstIntPtr SetChunk(const std::vector<std::uint8_t>& chunk, bool preset, bool sealed = false)
     {
         const std::vector<std::uint8_t> bank = GetChunk(false);
         const std::vector<std::uint8_t> program = GetChunk(true);
@@ -328,8 +333,13 @@ public:
                                                  static_cast<VstIntPtr>(chunk.size()), copy.get(), 0.0f);
         if (answer == 0 && (GetChunk(false) != bank || GetChunk(true) != program))
             Fail("a refused chunk changed the state", static_cast<long long>(chunk.size()));
-        if (answer != 0 && GetChunk(preset) != chunk)
+        if (answer != 0 && !sealed && GetChunk(preset) != chunk)
             Fail("a chunk taken does not read back as it was given", static_cast<long long>(chunk.size()));
+        if (answer != 0 && sealed) {
+            const std::vector<std::uint8_t> written = GetChunk(preset);
+            if (written != chunk && SetChunk(written, preset) != 1)
+                Fail("the chunk written for a resealed chunk taken is refused", static_cast<long long>(chunk.size()));
+        }
         ReadFiniteness();
         return answer;
     }

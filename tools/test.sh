@@ -72,13 +72,26 @@ tsan_suite() {
   ctest --preset tsan -j "$jobs"
 }
 
-# A minute of the fuzz target (libFuzzer, clang) from the committed seeds,
-# grown in a copy so the seeds stay as they are.
+# A minute of each fuzz target (libFuzzer, clang) side by side, from the
+# committed seeds, grown in copies so the seeds stay as they are: the host
+# call sequences on the VST 2 module, and the DPF adapter's state (whose
+# log, noisy with DPF's own assertion messages, is shown when it fails).
 fuzz_minute() {
   build fuzz
-  rm -rf build/fuzz/corpus && cp -r fuzz/corpus build/fuzz/corpus
+  rm -rf build/fuzz/corpus build/fuzz/corpus-dpf
+  cp -r fuzz/corpus build/fuzz/corpus && cp -r fuzz/corpus-dpf build/fuzz/corpus-dpf
+  build/fuzz/fuzz/corvalen_dpf_state_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/dpf- build/fuzz/corpus-dpf >build/fuzz/dpf-state.log 2>&1 &
+  local dpf=$! status=0
   build/fuzz/fuzz/corvalen_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/ build/fuzz/corpus
+    -artifact_prefix=build/fuzz/ build/fuzz/corpus || status=$?
+  if ! wait "$dpf"; then
+    status=1
+    grep -v 'assertion failure' build/fuzz/dpf-state.log | tail -n 60
+  fi
+  echo "DPF state target:"
+  grep 'stat::' build/fuzz/dpf-state.log
+  return "$status"
 }
 
 stage deps tools/install-deps.sh # every list: the demo's and the rest

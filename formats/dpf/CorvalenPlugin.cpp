@@ -101,6 +101,10 @@ void CorvalenPlugin::loadProgram(uint32_t index)
     core_.SetProgram(static_cast<int>(index));
 }
 
+// DPF 1.6's String::asBase64 overruns its stack buffer for fewer than 15
+// bytes; the state is never that short.
+static_assert(corvalen::kFactoryStateSize >= 15);
+
 String CorvalenPlugin::getState(const char* key) const
 {
     if (String(key) == kPresetKey)

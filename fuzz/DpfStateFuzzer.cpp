@@ -1,0 +1,221 @@
+// The DPF adapter's state for libFuzzer, as the LV2, VST3 and CLAP wrappers
+// reach it: DPF's PluginExporter (the object each wrapper drives) over our
+// plug-in class, a text handed to setState, decoded from base64 by DPF and
+// loaded by the core. Each input is one such text, made one of three ways
+// by its first byte (modulo 3):
+//   0  the text itself: each further byte below 0xF0 a base64 character,
+//      the others '=', a blank, a line break or any character at all;
+//   1  a saved state (next byte modulo 3: a fresh instance's, the bank
+//      chunk of the VST 2 module's layout, or its program chunk) changed
+//      by up to eight mutations of ChunkMutation.h (each a signed 16-bit
+//      value and 32 bits), then put in base64;
+//   2  the rest as the name of a factory preset, under the preset key.
+// The invariants:
+//   - no crash and no sanitizer report;
+//   - the state read back after any text, handed back, is taken and reads
+//     back the same (what a refused text leaves is the state before it);
+//   - a text under a key the plug-in does not have changes nothing;
+//   - after it, while every parameter holds a finite value, a block of
+//     finite noise comes out finite.
+//
+// The seeds in corpus-dpf/ open each way:
+//   fresh-state               a fresh instance's state, unchanged
+//   fresh-state-resealed      its current preset, a value and the tap
+//                             decay's kind changed behind a resealed CRC
+//   bank-chunk                the VST 2 bank chunk, as a session saved
+//                             before the presets holds it
+//   program-chunk-cut         the program chunk, cut short and resealed
+//   text-with-padding         base64 characters with '=', blanks and line
+//                             breaks among them
+//   preset-names              the preset key with a name that is one
+
+#include "DistrhoPluginInternal.hpp"
+#include "extra/Base64.hpp"
+
+#include "core/PluginCore.h"
+#include "fuzz/ChunkMutation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using DISTRHO_NAMESPACE::PluginExporter;
+using DISTRHO_NAMESPACE::String;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "INVARIANT BROKEN: %s\n", what);
+    std::abort();
+}
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | u8() << 8); }
+    std::uint32_t u32() { return u16() | static_cast<std::uint32_t>(u16()) << 16; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+constexpr const char* kStateKey = "state";
+constexpr const char* kPresetKey = "preset";
+constexpr std::uint32_t kFrames = 64;
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string TextOf(Bytes& in)
+{
+    std::string text;
+    while (!in.empty()) {
+        const std::uint8_t b = in.u8();
+        if (b < 0xF0) {
+            text += kAlphabet[b % 64];
+            continue;
+        }
+        switch (b) {
+        case 0xF0: text += '='; break;
+        case 0xF1: text += ' '; break;
+        case 0xF2: text += '\n'; break;
+        default: {
+            const char c = static_cast<char>(in.u8());
+            if (c != '\0')
+                text += c;
+        }
+        }
+    }
+    return text;
+}
+
+// The saved states to start from, as hosts and old sessions hand them
+// over: a fresh instance's, and the VST 2 module's bank and program chunks.
+struct BaseStates {
+    String fresh;
+    std::vector<std::uint8_t> blobs[3];
+};
+
+const BaseStates& Bases(PluginExporter& plugin)
+{
+    static const BaseStates bases = [&plugin] {
+        BaseStates b;
+        b.fresh = plugin.getStateValue(kStateKey);
+        b.blobs[0] = d_getChunkFromBase64String(b.fresh.buffer());
+        const corvalen::PluginCore vst2Layout;
+        for (int i = 1; i < 3; ++i) {
+            b.blobs[i].resize(corvalen::kMaxStateSize);
+            const auto scope = i == 1 ? corvalen::StateScope::kBank : corvalen::StateScope::kProgram;
+            b.blobs[i].resize(vst2Layout.SaveState(scope, b.blobs[i].data()));
+        }
+        return b;
+    }();
+    return bases;
+}
+
+// Base64 as hosts write it, '=' padded. Not DPF's String::asBase64, which
+// overruns its buffer for fewer than 15 bytes: the plug-in only ever
+// encodes its whole state, and a mutated blob may be any length.
+std::string Base64(const std::vector<std::uint8_t>& blob)
+{
+    std::string text;
+    for (std::size_t i = 0; i < blob.size(); i += 3) {
+        const std::size_t n = blob.size() - i < 3 ? blob.size() - i : 3;
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            word = word << 8 | (k < n ? blob[i + k] : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= n ? kAlphabet[(word >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+std::string MutatedState(PluginExporter& plugin, Bytes& in)
+{
+    std::vector<std::uint8_t> blob = Bases(plugin).blobs[in.u8() % 3];
+    const int mutations = in.u8() % 9;
+    for (int i = 0; i < mutations; ++i) {
+        const auto value = static_cast<std::int16_t>(in.u16());
+        corvalen::fuzz::Mutate(blob, value, in.u32());
+    }
+    return Base64(blob);
+}
+
+void RunBlock(PluginExporter& plugin)
+{
+    static float inputs[2][kFrames];
+    static float outputs[2][kFrames];
+    std::uint32_t noise = 1;
+    for (auto& channel : inputs)
+        for (float& x : channel) {
+            noise = noise * 1664525u + 1013904223u;
+            x = static_cast<float>(static_cast<std::int32_t>(noise)) / 2147483648.0f;
+        }
+    const float* in[2] = {inputs[0], inputs[1]};
+    float* out[2] = {outputs[0], outputs[1]};
+    plugin.run(in, out, kFrames);
+    bool finite = true;
+    for (std::uint32_t i = 0; i < plugin.getParameterCount(); ++i)
+        finite = finite && std::isfinite(plugin.getParameterValue(i));
+    if (!finite)
+        return;
+    for (const auto& channel : outputs)
+        for (const float y : channel)
+            if (!std::isfinite(y))
+                Fail("a block of finite noise came out not finite");
+}
+
+// One instance for the whole run, as building one per input would cost
+// most of the time; each input starts from a fresh instance's state.
+PluginExporter& Instance()
+{
+    static PluginExporter* plugin = [] {
+        DISTRHO_NAMESPACE::d_nextBufferSize = kFrames;
+        DISTRHO_NAMESPACE::d_nextSampleRate = 44100.0;
+        auto* instance = new PluginExporter(nullptr, nullptr, nullptr, nullptr);
+        // Switched on once: switching on clears every delay line, which
+        // would cost more than all the rest of an input.
+        instance->activate();
+        return instance;
+    }();
+    return *plugin;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    PluginExporter& plugin = Instance();
+    const BaseStates& bases = Bases(plugin);
+    plugin.setState(kStateKey, bases.fresh.buffer());
+    if (std::strcmp(plugin.getStateValue(kStateKey).buffer(), bases.fresh.buffer()) != 0)
+        Fail("a fresh instance's state does not bring it back");
+
+    Bytes in(data, size);
+    const std::uint8_t mode = in.u8() % 3;
+    if (mode == 2) {
+        plugin.setState(kPresetKey, TextOf(in).c_str());
+    } else {
+        const std::string text = mode == 0 ? TextOf(in) : MutatedState(plugin, in);
+        plugin.setState(kStateKey, text.c_str());
+        const String taken = plugin.getStateValue(kStateKey);
+        plugin.setState("no such key", text.c_str());
+        if (std::strcmp(plugin.getStateValue(kStateKey).buffer(), taken.buffer()) != 0)
+            Fail("a text under a key the plug-in does not have changed the state");
+    }
+
+    const String after = plugin.getStateValue(kStateKey);
+    plugin.setState(kStateKey, after.buffer());
+    if (std::strcmp(plugin.getStateValue(kStateKey).buffer(), after.buffer()) != 0)
+        Fail("the state read back, handed back, does not read back the same");
+    RunBlock(plugin);
+    return 0;
+}
