@@ -34,6 +34,7 @@
 
 #include "core/PluginCore.h"
 #include "fuzz/ChunkMutation.h"
+#include "fuzz/Reader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -54,19 +55,7 @@ using DISTRHO_NAMESPACE::String;
     std::abort();
 }
 
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | u8() << 8); }
-    std::uint32_t u32() { return u16() | static_cast<std::uint32_t>(u16()) << 16; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
+using corvalen::fuzz::Reader;
 
 constexpr const char* kStateKey = "state";
 constexpr const char* kPresetKey = "preset";
@@ -74,7 +63,7 @@ constexpr std::uint32_t kFrames = 64;
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string TextOf(Bytes& in)
+std::string TextOf(Reader& in)
 {
     std::string text;
     while (!in.empty()) {
@@ -138,7 +127,7 @@ std::string Base64(const std::vector<std::uint8_t>& blob)
     return text;
 }
 
-std::string MutatedState(PluginExporter& plugin, Bytes& in)
+std::string MutatedState(PluginExporter& plugin, Reader& in)
 {
     std::vector<std::uint8_t> blob = Bases(plugin).blobs[in.u8() % 3];
     const int mutations = in.u8() % 9;
@@ -199,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::strcmp(plugin.getStateValue(kStateKey).buffer(), bases.fresh.buffer()) != 0)
         Fail("a fresh instance's state does not bring it back");
 
-    Bytes in(data, size);
+    Reader in(data, size);
     const std::uint8_t mode = in.u8() % 3;
     if (mode == 2) {
         plugin.setState(kPresetKey, TextOf(in).c_str());

@@ -71,6 +71,7 @@
 
 #include "formats/vst2/PluginEntry.h"
 #include "fuzz/ChunkMutation.h"
+#include "fuzz/Reader.h"
 
 #include <cfloat>
 #include <cmath>
@@ -94,45 +95,7 @@ using vst2::VstIntPtr;
     std::abort();
 }
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    bool empty() const { return pos_ >= size_; }
-    std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t u16()
-    {
-        const std::uint16_t low = u8();
-        return static_cast<std::uint16_t>(low | u8() << 8);
-    }
-    std::uint32_t u32()
-    {
-        const std::uint32_t low = u16();
-        return low | static_cast<std::uint32_t>(u16()) << 16;
-    }
-    std::int8_t i8() { return static_cast<std::int8_t>(u8()); }
-    float bits()
-    {
-        const std::uint32_t b = u32();
-        float f;
-        std::memcpy(&f, &b, sizeof f);
-        return f;
-    }
-    // Small indices most of the time (the interesting ones), any int32 else.
-    VstInt32 index()
-    {
-        const std::uint8_t mode = u8();
-        return mode < 0xF0 ? static_cast<VstInt32>(static_cast<std::int8_t>(u8())) : static_cast<VstInt32>(u32());
-    }
-    std::size_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
-    const std::uint8_t* here() const { return data_ + pos_; }
-    void skip(std::size_t n) { pos_ += n < remaining() ? n : remaining(); }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
+using corvalen::fuzz::Reader;
 
 // Values a careless or hostile host hands over, and the edges the tuning and
 // the input guard turn on: 100000 and the float above it bound the input
