@@ -42,8 +42,8 @@ Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
 {
     const auto floor = static_cast<float>(std::pow(10.0, -rangeDb / 20.0));
     Settings wet = settings;
-    wet.values[4] = 0.0f; // Dry off
-    wet.values[5] = 1.0f; // Wet at 0 dB
+    wet.values[kDryLevel] = 0.0f; // off
+    wet.values[kWetLevel] = 1.0f; // 0 dB
     const auto engine = std::make_unique<Corvalen>(static_cast<std::int32_t>(rate));
     Tune(*engine, wet);
 
