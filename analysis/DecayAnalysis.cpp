@@ -118,7 +118,7 @@ Limit FindLimit(const std::vector<double>& energy, double sampleRate, double sma
 {
     Limit limit;
     limit.end = energy.size();
-    const auto window = static_cast<std::size_t>(std::max(1.0, 0.02 * sampleRate));
+    const auto window = static_cast<std::size_t>(std::max(1.0, kLevelWindowSeconds * sampleRate));
     std::vector<double> means = WindowMeans(energy, window);
     // An integer file's decay ends in windows of zeros with a lone step
     // here and there: below one step per window there is only the
@@ -127,7 +127,7 @@ Limit FindLimit(const std::vector<double>& energy, double sampleRate, double sma
     const double floor = smallestStep * smallestStep / static_cast<double>(window);
     for (double& mean : means)
         mean = std::max(mean, floor);
-    if (means.size() < 20)
+    if (means.size() < static_cast<std::size_t>(kLeastLevelWindows))
         return limit;
     std::vector<double> levels(means.size());
     std::transform(means.begin(), means.end(), levels.begin(), ToDb);

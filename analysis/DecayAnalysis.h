@@ -45,6 +45,15 @@ struct DecayReport {
 
 inline constexpr double kOctaveCentres[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 
+// The level is read in windows of this length, and a decay of fewer than
+// kLeastLevelWindows of them from its onset gives no figures at all: too
+// few to tell a decay from a noise floor. So a response rendered to be
+// measured runs at least kShortestDecaySeconds past its loudest moment,
+// however soon it falls silent.
+inline constexpr double kLevelWindowSeconds = 0.02;
+inline constexpr int kLeastLevelWindows = 20;
+inline constexpr double kShortestDecaySeconds = kLevelWindowSeconds * kLeastLevelWindows;
+
 // What to measure: everything, or the broadband figures alone (EDT, T20,
 // T30, C50, C80), for a search that measures hundreds of responses, or
 // those and the octave bands up to 1 kHz, for the bass ratio.

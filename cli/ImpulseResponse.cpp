@@ -46,6 +46,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
 
     TailPolicy tail;
     tail.floorBelowPeakDb = kImpulseFloorDb;
+    tail.leastAfterPeakSeconds = analysis::kShortestDecaySeconds;
     if (request.seconds)
         tail.seconds = std::max(0.0, *request.seconds - 1.0 / request.sampleRate);
     if (request.tailSeconds)

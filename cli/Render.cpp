@@ -151,8 +151,10 @@ void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers,
 {
     const auto cap = static_cast<sf_count_t>(std::llround(tail.capSeconds * rate));
     const auto hold = static_cast<sf_count_t>(std::llround(kTailHoldSeconds * rate));
+    const auto least = static_cast<sf_count_t>(std::ceil(tail.leastAfterPeakSeconds * rate));
     QuietHold quiet(hold + kBlockFrames, buffers.OutChannels());
     sf_count_t rendered = 0;
+    sf_count_t loudestEnd = 0; // the end of the block the peak came in, 0 for the input's
     buffers.Silence();
     while (quiet.Frames() < hold) {
         if (rendered >= cap) {
@@ -164,7 +166,12 @@ void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers,
         const float peak = buffers.Gather(frames);
         rendered += frames;
         const double floorDb = tail.floorBelowPeakDb ? ToDbfs(std::max(stats.peak, peak)) + *tail.floorBelowPeakDb : kTailFloorDb;
-        if (peak > 0.0f && ToDbfs(peak) >= floorDb) {
+        // Taking in a quiet block that a loud one would release anyway
+        // changes nothing: only a tail that ends too soon grows.
+        const bool tooSoon = rendered - frames < loudestEnd + least;
+        if ((peak > 0.0f && ToDbfs(peak) >= floorDb) || tooSoon) {
+            if (peak > stats.peak)
+                loudestEnd = rendered;
             stats.peak = std::max(stats.peak, peak);
             quiet.Release(sink);
             sink.Write(buffers.OutFrames(), frames);

@@ -44,6 +44,10 @@ struct TailPolicy {
     // loudest output so far, for impulse responses, whose level says
     // nothing about how far down their decay is worth following.
     std::optional<double> floorBelowPeakDb;
+    // A tail that falls below the floor sooner still runs this long past
+    // the block its loudest output came in, so that a short room's
+    // response is long enough to be measured.
+    double leastAfterPeakSeconds = 0.0;
 };
 
 struct RenderStats {

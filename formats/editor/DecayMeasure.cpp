@@ -71,9 +71,12 @@ std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settin
     // the hold runs out, so a tail that ends is cut after its last loud block.
     const auto cap = static_cast<long long>(std::llround(kCapSeconds * settings.sampleRate));
     const auto hold = static_cast<long long>(std::llround(kHoldSeconds * settings.sampleRate));
+    // However soon it falls silent, long enough past its loudest block to be measured.
+    const auto least = static_cast<long long>(std::ceil(analysis::kShortestDecaySeconds * settings.sampleRate));
     analysis::Audio held;
     held.channels.assign(2, {});
     long long rendered = 0;
+    long long loudestEnd = 0; // the end of the block the peak came in, 0 for the impulse's
     while (static_cast<long long>(held.Frames()) < hold && rendered < cap) {
         if (stale())
             return std::nullopt;
@@ -82,7 +85,10 @@ std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settin
         const float blockPeak = Peak(left.data(), right.data(), frames);
         rendered += frames;
         const double floorDb = ToDbfs(std::max(peak, blockPeak)) + kFloorBelowPeakDb;
-        if (blockPeak > 0.0f && ToDbfs(blockPeak) >= floorDb) {
+        const bool tooSoon = rendered - frames < loudestEnd + least;
+        if ((blockPeak > 0.0f && ToDbfs(blockPeak) >= floorDb) || tooSoon) {
+            if (blockPeak > peak)
+                loudestEnd = rendered;
             peak = std::max(peak, blockPeak);
             Append(response, held.channels[0].data(), held.channels[1].data(), static_cast<int>(held.Frames()));
             held.channels[0].clear();

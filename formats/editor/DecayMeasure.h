@@ -4,7 +4,8 @@
 // response of an engine of the editor's own, rendered as `corvalen ir`
 // renders it (a unit impulse on both inputs, then silence in blocks of 512
 // until the output has stayed 100 dB below its peak for a second, at most
-// a minute), measured by the same analysis as `corvalen analyze`. So the
+// a minute, and at least the analysis's shortest decay past its loudest
+// block), measured by the same analysis as `corvalen analyze`. So the
 // figures the editor shows are the ones the command line prints for the
 // same settings.
 

@@ -4,10 +4,18 @@
 
 #include "tests/cli/ToolRun.h"
 
+#include "analysis/DecayAnalysis.h"
+#include "cli/EffectHost.h"
+#include "cli/Progress.h"
+#include "cli/Render.h"
+#include "cli/SoundStreams.h"
+#include "cli/SoundFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace corvalen::cli::test {
 namespace {
@@ -83,6 +91,96 @@ TEST(SmallRooms, ThreeMetresAndAFifthOfASecondSoundLikeABooth)
     const ToolResult other = scratch.Run({"ir", "x.wav", "--plugin", "/nonexistent.so", "--small-rooms"});
     EXPECT_EQ(other.status, 2) << other.err;
     EXPECT_NE(other.err.find("--small-rooms"), std::string::npos) << other.err;
+}
+
+// A short room's response, rendered without a length, ended 100 dB below
+// its peak in less time than the analysis's windows take, and measured as
+// nothing at all. Now it runs long enough, and measures as the same room
+// rendered two seconds long.
+struct ShortRoom {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const ShortRoom& room, std::ostream* out)
+{
+    *out << room.name;
+}
+
+class ShortRoomResponse : public testing::TestWithParam<ShortRoom> {};
+
+TEST_P(ShortRoomResponse, IsLongEnoughToMeasureAndMeasuresAsALongRender)
+{
+    const ShortRoom& room = GetParam();
+    Scratch scratch;
+    std::vector<std::string> shortArgs{"ir", "short.wav", "-q"};
+    std::vector<std::string> longArgs{"ir", "long.wav", "-q", "--tail", "2s"};
+    shortArgs.insert(shortArgs.end(), room.args.begin(), room.args.end());
+    longArgs.insert(longArgs.end(), room.args.begin(), room.args.end());
+    ASSERT_EQ(scratch.Run(shortArgs).status, 0);
+    ASSERT_EQ(scratch.Run(longArgs).status, 0);
+    EXPECT_GE(ReadAudio(scratch.Path("short.wav")).Seconds(), analysis::kShortestDecaySeconds);
+
+    const ToolResult measured = scratch.Run({"analyze", "short.wav"});
+    const ToolResult reference = scratch.Run({"analyze", "long.wav"});
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    EXPECT_EQ(measured.out.find("falls only"), std::string::npos) << measured.out;
+    for (const int column : {0, 2}) { // EDT and T30
+        const double figure = Column(measured.out, "  broadband", column);
+        const double expected = Column(reference.out, "  broadband", column);
+        ASSERT_FALSE(std::isnan(expected)) << reference.out;
+        EXPECT_NEAR(figure, expected, 0.03 * expected) << measured.out << reference.out;
+    }
+    // Each octave band too, as the editor draws them.
+    EXPECT_EQ(measured.out.find("  --"), std::string::npos) << measured.out;
+
+    // And ir's own summary says the same.
+    std::vector<std::string> loud{"ir", "again.wav"};
+    loud.insert(loud.end(), room.args.begin(), room.args.end());
+    const ToolResult ir = scratch.Run(loud);
+    ASSERT_EQ(ir.status, 0) << ir.err;
+    EXPECT_NEAR(Column(ir.out, "decay, broadband:", 2), Column(measured.out, "  broadband", 2), 0.006) << ir.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Booths, ShortRoomResponse,
+                         testing::Values(ShortRoom{"ThreeMetresFifthOfASecond", {"--size", "3m", "--time", "0.2s", "--small-rooms"}},
+                                         ShortRoom{"VocalBooth", {"--preset", "Vocal Booth"}},
+                                         ShortRoom{"TightAmbience", {"--preset", "Tight Ambience", "--rate", "96000"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The least length only grows a tail that ends too soon: a response that
+// ran longer already is the same, sample for sample, and a short one keeps
+// its beginning.
+analysis::Audio Impulse(const EffectSetup& setup, double leastAfterPeakSeconds)
+{
+    auto effect = StartEffect(setup, 44100.0);
+    TailPolicy tail;
+    tail.floorBelowPeakDb = -100.0;
+    tail.leastAfterPeakSeconds = leastAfterPeakSeconds;
+    analysis::Audio response;
+    response.sampleRate = 44100.0;
+    ImpulseSource source(44100.0);
+    AudioSink sink(response, 2, 44100 * 62);
+    Progress progress(false, 0.0);
+    RenderThrough(*effect, source, sink, tail, progress);
+    return response;
+}
+
+TEST(ImpulseLength, OnlyATailThatEndsTooSoonGrows)
+{
+    EffectSetup hall;
+    hall.parameters = {{"time", "1s"}};
+    ExpectSameSound(Impulse(hall, 0.0), Impulse(hall, analysis::kShortestDecaySeconds));
+
+    EffectSetup booth;
+    booth.parameters = {{"size", "3m"}, {"time", "0.2s"}};
+    booth.smallRooms = true;
+    const analysis::Audio cut = Impulse(booth, 0.0);
+    const analysis::Audio grown = Impulse(booth, analysis::kShortestDecaySeconds);
+    ASSERT_LT(cut.Seconds(), analysis::kShortestDecaySeconds);
+    ASSERT_GE(grown.Seconds(), analysis::kShortestDecaySeconds);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::equal(cut.channels[c].begin(), cut.channels[c].end(), grown.channels[c].begin()));
 }
 
 } // namespace

@@ -74,6 +74,22 @@ TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
         EXPECT_EQ(result->report.bands[b].t30, direct.bands[b].t30) << direct.bands[b].centreHz << " Hz";
 }
 
+// A booth falls 100 dB before the analysis's windows fill; its response
+// still runs long enough for every figure, broadband and in each band.
+TEST(DecayMeasure, AShortRoomHasEveryFigure)
+{
+    DecaySettings booth = Settings(3.0f, 0.2f);
+    booth.values[kSmallRooms] = 1.0f;
+    const auto response = RenderImpulseResponse(booth, [] { return false; });
+    ASSERT_TRUE(response);
+    EXPECT_GE(response->Seconds(), analysis::kShortestDecaySeconds);
+    const analysis::DecayReport report = analysis::AnalyzeDecay(*response);
+    EXPECT_TRUE(report.broadband.edt && report.broadband.t30 && report.c80);
+    EXPECT_LT(*report.broadband.t30, 0.3);
+    for (const analysis::BandDecay& band : report.bands)
+        EXPECT_TRUE(band.edt && band.t30) << band.centreHz << " Hz";
+}
+
 TEST(DecayMeasure, AStaleMeasurementStopsBetweenBlocks)
 {
     int asked = 0;
