@@ -13,6 +13,7 @@
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_ROOT INSTALL_ROOT" >&2; exit 2; }
 cd "$(dirname "$0")/.."
+tools/install-deps.sh roots
 build=$(realpath -m "$1") install=$(realpath -m "$2")
 mirror=http://deb.debian.org/debian
 
