@@ -146,5 +146,22 @@ TEST(Parameters, TableHoldsWhatHostsShow)
     }
 }
 
+// Saved sessions and LV2 ports key each setting by its symbol, so a symbol
+// never follows a name or a label: the eight of every earlier build, and
+// small rooms; the core's names and labels are the engine's own.
+TEST(ParameterTable, SymbolsAreTheSessionsKeysAndNamesTheEngines)
+{
+    const char* const symbols[kNumSettings] = {"size", "time", "damp", "input_bw", "dry", "wet", "early", "tail", "small_rooms"};
+    for (int i = 0; i < kNumSettings; ++i)
+        EXPECT_STREQ(Parameter(i).symbol, symbols[i]) << i;
+    for (int i = 0; i < kNumParameters; ++i) {
+        EXPECT_STREQ(Parameter(i).name, ParameterName(i)) << i;
+        EXPECT_STREQ(Parameter(i).label, ParameterLabel(i)) << i;
+    }
+    const int named[] = {kRoomSize, kReverbTime, kDamping, kInputBandwidth, kDryLevel, kWetLevel, kEarlyLevel, kTailLevel};
+    for (int i = 0; i < kNumParameters; ++i)
+        EXPECT_EQ(named[i], i);
+}
+
 } // namespace
 } // namespace corvalen
