@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Text.h"
 
+#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@
 namespace corvalen::cli {
 
 namespace {
-
-constexpr int kEarly = 6;
-constexpr int kTail = 7;
 
 // How far each figure may miss before it counts as one unit of cost. T30
 // weighs most, as a room is known by it first; then EDT, then C80, which
@@ -220,17 +218,7 @@ std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
 
 Settings RoomSetting::ToSettings() const
 {
-    Settings settings = DefaultSettings();
-    settings.values[kRoomSize] = NormalizedValue(kRoomSize, size);
-    settings.values[kReverbTime] = NormalizedValue(kReverbTime, time);
-    settings.values[kDamping] = NormalizedValue(kDamping, damp);
-    settings.values[kInputBandwidth] = NormalizedValue(kInputBandwidth, inputBw);
-    settings.values[kEarly] = NormalizedValue(kEarly, early);
-    settings.values[kTail] = NormalizedValue(kTail, tail);
-    settings.values[kSmallRooms] = smallRooms ? 1.0f : 0.0f;
-    // The early reflections take the room's own decay, whatever came before.
-    settings.tapDecayTime = settings.values[kReverbTime];
-    return settings;
+    return RoomSettings({size, time, damp, inputBw, early, tail, smallRooms});
 }
 
 FitResult FitRoom(const FitTargets& targets)

@@ -8,9 +8,6 @@
 namespace corvalen {
 namespace {
 
-constexpr int kEarly = 6;
-constexpr int kTail = 7;
-
 // Fitted with `corvalen fit` (the targets in the comments), then measured.
 // The first is program 0 of the design, exactly as a fresh instance starts.
 constexpr FactoryPreset kPresets[kNumFactoryPresets] = {
@@ -71,19 +68,26 @@ std::array<Settings, kNumFactoryPresets> MakeSettings()
         s = DefaultSettings();
         if (i == 0)
             continue; // its early reflections keep the decay the engine was built with
-        s.values[kRoomSize] = NormalizedValue(kRoomSize, p.size);
-        s.values[kReverbTime] = NormalizedValue(kReverbTime, p.time);
-        s.values[kDamping] = NormalizedValue(kDamping, p.damp);
-        s.values[kInputBandwidth] = NormalizedValue(kInputBandwidth, p.inputBw);
-        s.values[kEarly] = NormalizedValue(kEarly, p.early);
-        s.values[kTail] = NormalizedValue(kTail, p.tail);
-        s.values[kSmallRooms] = p.smallRooms ? 1.0f : 0.0f;
-        s.tapDecayTime = s.values[kReverbTime];
+        s = RoomSettings({p.size, p.time, p.damp, p.inputBw, p.early, p.tail, p.smallRooms});
     }
     return all;
 }
 
 } // namespace
+
+Settings RoomSettings(const ShownRoom& room)
+{
+    Settings settings = DefaultSettings();
+    settings.values[kRoomSize] = NormalizedValue(kRoomSize, room.size);
+    settings.values[kReverbTime] = NormalizedValue(kReverbTime, room.time);
+    settings.values[kDamping] = NormalizedValue(kDamping, room.damp);
+    settings.values[kInputBandwidth] = NormalizedValue(kInputBandwidth, room.inputBw);
+    settings.values[kEarlyLevel] = NormalizedValue(kEarlyLevel, room.early);
+    settings.values[kTailLevel] = NormalizedValue(kTailLevel, room.tail);
+    settings.values[kSmallRooms] = room.smallRooms ? 1.0f : 0.0f;
+    settings.tapDecayTime = settings.values[kReverbTime];
+    return settings;
+}
 
 const FactoryPreset& FactoryPresetAt(int index)
 {

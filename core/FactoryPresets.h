@@ -32,6 +32,22 @@ struct FactoryPreset {
 
 inline constexpr int kNumFactoryPresets = 23;
 
+// A room as the parameters show it: metres, seconds, %, dB.
+struct ShownRoom {
+    double size;
+    double time;
+    double damp;
+    double inputBw;
+    double early;
+    double tail;
+    bool smallRooms;
+};
+
+// The settings of a room as choosing a preset applies them: every value at
+// once, Dry and Wet program 0's, the early reflections with the room's own
+// Time whatever was in force before.
+Settings RoomSettings(const ShownRoom& room);
+
 inline constexpr bool IsFactoryPreset(int index)
 {
     return static_cast<unsigned>(index) < static_cast<unsigned>(kNumFactoryPresets);
