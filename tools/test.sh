@@ -94,6 +94,14 @@ fuzz_minute() {
   return "$status"
 }
 
+# The packages users install, into dist/; the Debian package has a test of
+# its own in the main suite (package_deb), the Windows zips are run here
+# under Wine against the Linux modules.
+packages() {
+  bash tools/package.sh
+  tests/package/check-zips.sh dist build/zips
+}
+
 stage deps tools/install-deps.sh # every list: the demo's and the rest
 # The Windows modules first: the Linux test run loads them under Wine.
 stage win32 build win32
@@ -102,7 +110,7 @@ stage linux build linux
 stage asan asan_suite
 stage tsan tsan_suite
 stage fuzz fuzz_minute
-stage package bash tools/package.sh # the Debian package and the Windows zips, into dist/
+stage package packages
 # New stages go above this line. The main suite stays last, Wine tests
 # included, so that its summary closes the test output.
 stage main ctest --preset linux -j "$jobs"
