@@ -13,7 +13,8 @@ work=$(mktemp -d)
 export JACK_DEFAULT_SERVER=corvalen-test-$$ JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
-trap 'kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; rm -rf "$work"' EXIT
+jalv_pid=
+trap '[ -n "$jalv_pid" ] && kill $jalv_pid 2>/dev/null; kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 50); do
   jack_lsp >/dev/null 2>&1 && break
   kill -0 $jackd_pid 2>/dev/null || break
@@ -23,18 +24,43 @@ if ! kill -0 $jackd_pid 2>/dev/null; then
   echo "jackd -d dummy cannot start here: skipped"; cat "$work/jackd.log"; exit 77
 fi
 
-# jalv reads one command a line; the pauses let its audio thread run between them.
-{
-  sleep 1; echo "controls"
-  sleep 0.5; echo "presets"
-  sleep 0.5; echo "set size 120"
-  sleep 0.5; echo "preset $uri#preset003"
-  sleep 0.5; echo "controls"
-  sleep 0.5
-} | LV2_PATH=$lv2path timeout 30 jalv -c time=2.5 -c dry=-30 "$uri" >"$work/jalv.out" 2>&1
+# jalv reads one command a line. The commands wait until jalv runs the
+# plug-in, and each waits for what the one before
+# it printed (line-buffered, as jalv buffers a file whole), so that a loaded
+# machine only makes the session slower.
+mkfifo "$work/commands"
+LV2_PATH=$lv2path timeout 60 stdbuf -oL jalv -c time=2.5 -c dry=-30 "$uri" <"$work/commands" >"$work/jalv.out" 2>&1 &
+jalv_pid=$!
+exec 4>"$work/commands"
+# A jalv that died shows in its status and output, not as this script's SIGPIPE.
+trap '' PIPE
+lines() { grep -c -- "$1" "$work/jalv.out"; }
+await() { # await PATTERN COUNT: until jalv has printed COUNT lines matching PATTERN
+  for _ in $(seq 300); do
+    [ "$(lines "$1")" -ge "$2" ] && return 0
+    kill -0 $jalv_pid 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# send COMMAND PATTERN: the command, then one more line matching PATTERN than before it.
+send() { local before; before=$(lines "$2"); echo "$1" >&4; await "$2" $((before + 1)); }
+# Running, jalv prints every control once and then its prompt; a command
+# sent before that can crash it.
+await "small_rooms = " 1
+send "controls" "small_rooms = "
+send "presets" "#preset003 ("
+send "set size 120" "size = 120"
+send "preset $uri#preset003" "size = 2.73"
+send "controls" "small_rooms = "
+exec 4>&-
+wait $jalv_pid
 status=$?
 cat "$work/jalv.out"
 fail() { echo "FAIL: $*"; exit 1; }
+if grep -q "^Failed to connect to audio system" "$work/jalv.out"; then
+  echo "jalv could not become a client of the dummy JACK server: skipped"; exit 77
+fi
 [ $status -eq 0 ] || fail "jalv exited with $status"
 grep -q "^Sample rate:  48000 Hz" "$work/jalv.out" || fail "jalv did not run the plug-in at 48000 Hz"
 grep -q "time = 2.500000" "$work/jalv.out" || fail "the control given with -c is not in force"
@@ -43,6 +69,6 @@ grep -q "size = 120.000000" "$work/jalv.out" || fail "set size 120 did not take"
 [ "$(grep -c "^.*$uri#preset[0-9][0-9][0-9] (" "$work/jalv.out")" -ge 16 ] || fail "fewer than 16 presets"
 grep -q "$uri#preset003 (Tight Ambience)" "$work/jalv.out" || fail "the presets are not listed by name"
 # After the preset, its values are in force: Tight Ambience is 2.73 m.
-tail -n 10 "$work/jalv.out" | grep -q "size = 2.730000" || fail "the preset did not bring its 2.73 m"
+grep "size = " "$work/jalv.out" | tail -n 1 | grep -q "size = 2.730000" || fail "the preset did not bring its 2.73 m"
 ! grep -qi "assertion failure\|error" "$work/jalv.out" || fail "jalv or the plug-in reported an error"
 echo "jalv ran the plug-in under jackd -d dummy"
