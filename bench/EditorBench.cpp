@@ -15,21 +15,12 @@ using corvalen::editor::DecaySettings;
 
 DecaySettings Program0(double rate)
 {
-    DecaySettings settings{};
-    for (int i = 0; i < corvalen::kNumSettings; ++i)
-        settings.values[i] = corvalen::Parameter(i).defaultValue;
-    settings.sampleRate = rate;
-    return settings;
+    return DecaySettings{corvalen::DefaultSettings(), rate};
 }
 
 DecaySettings Preset(const char* name, double rate)
 {
-    DecaySettings settings{};
-    const corvalen::Settings& values = corvalen::FactoryPresetSettings(corvalen::FindFactoryPreset(name));
-    for (int i = 0; i < corvalen::kNumSettings; ++i)
-        settings.values[i] = values.values[i];
-    settings.sampleRate = rate;
-    return settings;
+    return DecaySettings{corvalen::FactoryPresetSettings(corvalen::FindFactoryPreset(name)), rate};
 }
 
 void Measure(benchmark::State& state, const DecaySettings& settings)

@@ -94,6 +94,13 @@ double HostValue(int index, float value)
     return IsSetting(index) && value == Parameter(index).defaultValue ? DefaultShown(index) : ShownValue(index, value);
 }
 
+std::optional<float> ShownSet(int index, float held, float shown)
+{
+    if (std::isnan(shown) || shown == static_cast<float>(HostValue(index, held)))
+        return std::nullopt;
+    return NormalizedValue(index, shown);
+}
+
 Settings DefaultSettings()
 {
     Settings settings;

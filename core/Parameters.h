@@ -3,6 +3,8 @@
 #include "engine/Parameters.h"
 #include "engine/Settings.h"
 
+#include <optional>
+
 // What a plug-in format shows of the settings beyond the engine's table:
 // each one's unit as a user writes it, its range in that unit, the value
 // every program starts with, whether it is a switch, and the symbol a saved
@@ -40,6 +42,15 @@ double DefaultShown(int index);
 // but DefaultShown for the default itself, so that a fresh instance and a
 // restored one read alike, as the default the host was given.
 double HostValue(int index, float value);
+
+// The normalized value a host's shown value sets, for the formats whose
+// hosts send values in the units; nothing for one that reads as the value
+// held (`held`, normalized) already, or for NaN. Hosts hand back the values
+// they read (DPF's VST3 and CLAP state after the blob, LV2 ports after a
+// restore, every host at start), and a shown value in single precision
+// cannot always tell neighbouring settings apart, so such a value must not
+// move the room and with it the decay its taps keep.
+std::optional<float> ShownSet(int index, float held, float shown);
 
 // Every setting at its default, the room with the decay the engine was
 // built with: a fresh instance's settings.

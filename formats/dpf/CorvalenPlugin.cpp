@@ -86,14 +86,11 @@ float CorvalenPlugin::getParameterValue(uint32_t index) const
 
 void CorvalenPlugin::setParameterValue(uint32_t index, float value)
 {
-    // Hosts hand back the values they read from here (DPF's VST3 and CLAP
-    // state after the blob, LV2 ports after a restore, every host at start).
-    // A shown value in single precision cannot always tell neighbouring
-    // settings apart, so one equal to the reading changes nothing.
-    // A NaN names no value in any range: the setting in force stays.
-    if (value == getParameterValue(index) || std::isnan(value))
-        return;
-    core_.SetParameter(static_cast<int>(index), corvalen::NormalizedValue(static_cast<int>(index), value));
+    // One that reads as the value in force, or NaN, changes nothing; the
+    // editor follows the values by the same rule.
+    const int i = static_cast<int>(index);
+    if (const std::optional<float> normalized = corvalen::ShownSet(i, core_.GetParameter(i), value))
+        core_.SetParameter(i, *normalized);
 }
 
 void CorvalenPlugin::loadProgram(uint32_t index)

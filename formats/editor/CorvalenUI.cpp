@@ -5,8 +5,12 @@
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Report.h"
 
+#include "extra/Base64.hpp"
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 START_NAMESPACE_DISTRHO
 
@@ -38,18 +42,26 @@ CorvalenUI::CorvalenUI()
     // window grows by it, and the drawing and the pointer are scaled to the
     // layout's units.
     SizeFor(getScaleFactor());
-    for (int i = 0; i < kNumSettings; ++i)
-        shown_[i] = ed::DefaultShown(i);
     loadSharedResources();
     font_ = findFont(NANOVG_DEJAVU_SANS_TTF);
+    FollowSettings();
+}
+
+void CorvalenUI::FollowSettings()
+{
+    for (int i = 0; i < kNumSettings; ++i)
+        shown_[i] = held_.Shown(i);
     MeasureDecay();
+    // Values that are a preset's name it, whoever set them.
+    if (const int match = ed::MatchingPreset(presets_, shown_); match >= 0)
+        chosenPreset_ = match;
+    repaint();
 }
 
 void CorvalenUI::MeasureDecay()
 {
     ed::DecaySettings settings;
-    for (int i = 0; i < kNumSettings; ++i)
-        settings.values[i] = ed::PositionOf(i, shown_[i]);
+    settings.settings = held_.Get();
     // The engine is made for the rates a host may run; another measures at 44.1 kHz.
     const double rate = getSampleRate();
     settings.sampleRate = rate >= 8000.0 && rate <= 384000.0 ? std::floor(rate) : 44100.0;
@@ -60,14 +72,18 @@ void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
     if (index >= static_cast<uint32_t>(kNumSettings))
         return;
-    if (shown_[index] == value)
+    if (held_.SetShown(static_cast<int>(index), value))
+        FollowSettings();
+}
+
+void CorvalenUI::stateChanged(const char* key, const char* value)
+{
+    // The plug-in's whole state, the early reflections' decay with it.
+    if (std::strcmp(key, "state") != 0)
         return;
-    shown_[index] = value;
-    MeasureDecay();
-    // Values that are a preset's name it, whoever set them.
-    if (const int match = ed::MatchingPreset(presets_, shown_); match >= 0)
-        chosenPreset_ = match;
-    repaint();
+    const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
+    if (held_.LoadState(blob.data(), blob.size()))
+        FollowSettings();
 }
 
 void CorvalenUI::sampleRateChanged(double)
@@ -78,7 +94,10 @@ void CorvalenUI::sampleRateChanged(double)
 
 void CorvalenUI::programLoaded(uint32_t index)
 {
-    // The values follow as parameter changes; the name is the program's.
+    // The plug-in applied the preset whole; the values follow as parameter
+    // changes too, and find it held already.
+    if (held_.ApplyPreset(static_cast<int>(index)))
+        FollowSettings();
     if (index < presets_.size())
         chosenPreset_ = static_cast<int>(index);
     repaint();
@@ -141,10 +160,9 @@ void CorvalenUI::Edit(int index, float shown)
 {
     if (shown == shown_[index])
         return;
-    shown_[index] = shown;
     setParameterValue(static_cast<uint32_t>(index), shown);
-    MeasureDecay();
-    repaint();
+    if (held_.SetShown(index, shown))
+        FollowSettings();
 }
 
 void CorvalenUI::EndEdit(int index)
@@ -171,6 +189,8 @@ void CorvalenUI::ChoosePreset(int preset)
     // values then reach the host as its own parameter changes (the plug-in
     // finds them in force already), so the host shows and saves them.
     setState("preset", presets_[preset].name.c_str());
+    if (held_.ApplyPreset(preset))
+        FollowSettings();
     for (int i = 0; i < kNumSettings; ++i)
         EditWhole(i, ed::ShownAt(i, presets_[preset].values[i]));
     repaint();

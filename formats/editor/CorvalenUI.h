@@ -3,6 +3,7 @@
 #include "DistrhoUI.hpp"
 #include "core/Parameters.h"
 #include "formats/editor/DecayWorker.h"
+#include "formats/editor/HeldSettings.h"
 #include "formats/editor/PresetList.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ public:
 protected:
     void parameterChanged(uint32_t index, float value) override;
     void programLoaded(uint32_t index) override;
-    void stateChanged(const char*, const char*) override {}
+    void stateChanged(const char* key, const char* value) override;
     void sampleRateChanged(double rate) override;
 
     void uiIdle() override;
@@ -47,13 +48,17 @@ private:
     void EndEdit(int index);
     void EditWhole(int index, float shown);
     void ChoosePreset(int preset);
-    // Asks the worker for the decay of the values held now.
+    // After the settings held changed: the values shown follow them, and
+    // the worker is asked for their decay.
+    void FollowSettings();
     void MeasureDecay();
 
     void DrawHeader();
     void DrawControl(int index);
     void DrawPresetList();
 
+    // What the plug-in holds, and its values as shown.
+    corvalen::editor::HeldSettings held_;
     float shown_[corvalen::kNumSettings];
     std::vector<corvalen::editor::Preset> presets_;
     int chosenPreset_ = 0;
@@ -68,8 +73,8 @@ private:
     int lastPressRow_ = -1;
     uint lastPressTime_ = 0;
 
-    // The decay: measured on a thread of the editor's own, from the values
-    // above, by an engine of its own; the last answer, drawn.
+    // The decay: measured on a thread of the editor's own, from the
+    // settings held, by an engine of its own; the last answer, drawn.
     corvalen::editor::DecayWorker decayWorker_;
     std::unique_ptr<corvalen::editor::DecayResult> decay_;
 

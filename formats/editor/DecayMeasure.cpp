@@ -1,6 +1,6 @@
 #include "formats/editor/DecayMeasure.h"
 
-#include "core/PluginCore.h"
+#include "engine/Corvalen.h"
 #include "analysis/Audio.h"
 
 #include <algorithm>
@@ -43,15 +43,14 @@ void Append(analysis::Audio& audio, const float* left, const float* right, int f
 
 std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settings, const std::function<bool()>& stale)
 {
-    std::unique_ptr<PluginCore> core;
+    std::unique_ptr<Corvalen> engine;
     try {
-        core = std::make_unique<PluginCore>(static_cast<std::int32_t>(settings.sampleRate));
+        engine = std::make_unique<Corvalen>(static_cast<std::int32_t>(settings.sampleRate));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    // Set as a host sets them before it starts: each takes effect at once.
-    for (int i = 0; i < kNumSettings; ++i)
-        core->SetParameter(i, settings.values[i]);
+    // Tuned as the core tunes a new engine to the settings it holds.
+    Tune(*engine, settings.settings);
 
     analysis::Audio response;
     response.sampleRate = settings.sampleRate;
@@ -62,7 +61,7 @@ std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settin
 
     // The impulse, a block of one frame.
     in[0] = 1.0f;
-    core->Process(in.data(), in.data(), left.data(), right.data(), 1);
+    engine->PerformDSPLoop(in.data(), in.data(), left.data(), right.data(), 1);
     in[0] = 0.0f;
     float peak = Peak(left.data(), right.data(), 1);
     Append(response, left.data(), right.data(), 1);
@@ -81,7 +80,7 @@ std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settin
         if (stale())
             return std::nullopt;
         const int frames = static_cast<int>(std::min<long long>(kBlockFrames, cap - rendered));
-        core->Process(in.data(), in.data(), left.data(), right.data(), frames);
+        engine->PerformDSPLoop(in.data(), in.data(), left.data(), right.data(), frames);
         const float blockPeak = Peak(left.data(), right.data(), frames);
         rendered += frames;
         const double floorDb = ToDbfs(std::max(peak, blockPeak)) + kFloorBelowPeakDb;

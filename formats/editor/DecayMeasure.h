@@ -9,7 +9,7 @@
 // figures the editor shows are the ones the command line prints for the
 // same settings.
 
-#include "engine/Parameters.h"
+#include "engine/Settings.h"
 #include "analysis/Audio.h"
 #include "analysis/DecayAnalysis.h"
 
@@ -18,9 +18,10 @@
 
 namespace corvalen::editor {
 
-// The settings, normalized as the bank holds them, in index order.
+// The settings as the plug-in's core holds them, the decay the early
+// reflections keep included, and the rate to measure at.
 struct DecaySettings {
-    float values[kNumSettings];
+    Settings settings;
     double sampleRate;
 };
 

@@ -16,14 +16,12 @@
 namespace corvalen::editor {
 namespace {
 
-DecaySettings Settings(float size, float time)
+// A fresh instance's settings with the room, then the time, set.
+DecaySettings Room(float size, float time)
 {
-    DecaySettings settings{};
-    for (int i = 0; i < kNumSettings; ++i)
-        settings.values[i] = Parameter(i).defaultValue;
-    settings.values[kRoomSize] = NormalizedValue(kRoomSize, size);
-    settings.values[kReverbTime] = NormalizedValue(kReverbTime, time);
-    settings.sampleRate = 44100.0;
+    DecaySettings settings{DefaultSettings(), 44100.0};
+    settings.settings.Set(kRoomSize, NormalizedValue(kRoomSize, size));
+    settings.settings.Set(kReverbTime, NormalizedValue(kReverbTime, time));
     return settings;
 }
 
@@ -43,13 +41,13 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
     DecayWorker worker;
     // A long room first, overtaken at once by a short one: the answer that
     // comes is the short room's, and no other follows it.
-    worker.Request(Settings(250.0f, 40.0f));
-    const DecaySettings shortRoom = Settings(10.0f, 0.8f);
+    worker.Request(Room(250.0f, 40.0f));
+    const DecaySettings shortRoom = Room(10.0f, 0.8f);
     worker.Request(shortRoom);
     std::unique_ptr<DecayResult> result = Next(worker);
     ASSERT_TRUE(result);
     for (int i = 0; i < kNumSettings; ++i)
-        EXPECT_EQ(result->settings.values[i], shortRoom.values[i]) << "setting " << i;
+        EXPECT_EQ(result->settings.settings.values[i], shortRoom.settings.values[i]) << "setting " << i;
     ASSERT_TRUE(result->report.broadband.t30);
     EXPECT_LT(*result->report.broadband.t30, 2.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -58,7 +56,7 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
 
 TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
 {
-    const DecaySettings settings = Settings(40.0f, 1.5f);
+    const DecaySettings settings = Room(40.0f, 1.5f);
     const auto response = RenderImpulseResponse(settings, [] { return false; });
     ASSERT_TRUE(response);
     const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
@@ -78,8 +76,8 @@ TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
 // still runs long enough for every figure, broadband and in each band.
 TEST(DecayMeasure, AShortRoomHasEveryFigure)
 {
-    DecaySettings booth = Settings(3.0f, 0.2f);
-    booth.values[kSmallRooms] = 1.0f;
+    DecaySettings booth = Room(3.0f, 0.2f);
+    booth.settings.Set(kSmallRooms, 1.0f);
     const auto response = RenderImpulseResponse(booth, [] { return false; });
     ASSERT_TRUE(response);
     EXPECT_GE(response->Seconds(), analysis::kShortestDecaySeconds);
@@ -93,7 +91,7 @@ TEST(DecayMeasure, AShortRoomHasEveryFigure)
 TEST(DecayMeasure, AStaleMeasurementStopsBetweenBlocks)
 {
     int asked = 0;
-    const auto response = RenderImpulseResponse(Settings(250.0f, 40.0f), [&] { return ++asked > 3; });
+    const auto response = RenderImpulseResponse(Room(250.0f, 40.0f), [&] { return ++asked > 3; });
     EXPECT_FALSE(response);
     EXPECT_EQ(asked, 4);
 }
