@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 START_NAMESPACE_DISTRHO
@@ -81,9 +82,12 @@ void CorvalenUI::stateChanged(const char* key, const char* value)
     // The plug-in's whole state, the early reflections' decay with it.
     if (std::strcmp(key, "state") != 0)
         return;
-    const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
-    if (held_.LoadState(blob.data(), blob.size()))
-        FollowSettings();
+    try {
+        const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
+        if (held_.LoadState(blob.data(), blob.size()))
+            FollowSettings();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void CorvalenUI::sampleRateChanged(double)
@@ -189,10 +193,13 @@ void CorvalenUI::ChoosePreset(int preset)
     // values then reach the host as its own parameter changes (the plug-in
     // finds them in force already), so the host shows and saves them.
     setState("preset", presets_[preset].name.c_str());
-    if (held_.ApplyPreset(preset))
-        FollowSettings();
     for (int i = 0; i < kNumSettings; ++i)
         EditWhole(i, ed::ShownAt(i, presets_[preset].values[i]));
+    // Held whole, as the plug-in holds it, the early reflections with the
+    // preset's own Time.
+    if (held_.ApplyPreset(preset))
+        FollowSettings();
+    chosenPreset_ = preset;
     repaint();
 }
 

@@ -1,4 +1,4 @@
-// editor-probe MODULE AUDIO [--editor | --floating] [--hold SECONDS]
+// editor-probe MODULE AUDIO [--editor | --floating] [--open-late] [--rate HZ] [--hold SECONDS]
 //
 // Runs one fixed session on a CLAP module (MODULE ending in .clap) or a VST3
 // module, with its editor open in a window of ours or without it, and
@@ -6,7 +6,10 @@
 // after the session, the editor's timers and the window's events served as
 // a host's main loop serves them, for a screenshot or a test's clicks,
 // and then the parameters' values are printed. --floating opens the
-// editor in a window of its own instead, as CLAP hosts may. Never shipped.
+// editor in a window of its own instead, as CLAP hosts may. --open-late
+// opens it only after the session, as a user opens an editor on an
+// instance that has played a while; --rate sets the session's rate (48000
+// Hz without it). Never shipped.
 
 #include "hosts/clap/ClapHost.h"
 #include "hosts/probe/ProbeSignals.h"
@@ -132,22 +135,25 @@ void Serve(HostWindow* window, Driver& fx)
     fx.idleEditor();
 }
 
-int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
+int Run(Driver& fx, bool editor, bool floating, bool late, double rate, double hold, std::FILE* audio)
 {
     std::unique_ptr<HostWindow> window;
-    if (editor) {
+    const auto open = [&] {
         window = std::make_unique<HostWindow>();
         if (!fx.openEditor(floating ? 0 : window->Handle())) {
             std::fprintf(stderr, "the editor did not open\n");
-            return 1;
+            return false;
         }
         std::printf("editor open\n");
         std::fflush(stdout);
-    }
+        return true;
+    };
+    if (editor && !late && !open())
+        return 1;
     // The session: values moving between uneven blocks while the editor
     // follows them and measures, then the state saved.
     probe::Signal signal;
-    fx.activate(48000.0);
+    fx.activate(rate);
     const auto render = [&](const std::vector<std::uint32_t>& blocks) {
         signal.Render(audio, blocks, [&](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
             fx.process(a, b, c, d, n);
@@ -166,6 +172,8 @@ int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
     }
     std::printf("state: %zu bytes\n", fx.saveState());
     std::fflush(stdout);
+    if (editor && late && !open())
+        return 1;
     // The hold: the host keeps running silence through the plug-in, as a
     // host does while a user works in the editor; none of it is written.
     std::vector<float> silence(256, 0.0f), left(256), right(256);
@@ -189,17 +197,23 @@ int Run(Driver& fx, bool editor, bool floating, double hold, std::FILE* audio)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s MODULE AUDIO [--editor | --floating] [--hold SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MODULE AUDIO [--editor | --floating] [--open-late] [--rate HZ] [--hold SECONDS]\n", argv[0]);
         return 2;
     }
     bool editor = false;
     bool floating = false;
+    bool late = false;
+    double rate = 48000.0;
     double hold = 0.0;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--editor") == 0)
             editor = true;
         else if (std::strcmp(argv[i], "--floating") == 0)
             editor = floating = true;
+        else if (std::strcmp(argv[i], "--open-late") == 0)
+            late = true;
+        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
+            rate = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
             hold = std::atof(argv[++i]);
     }
@@ -226,7 +240,7 @@ int main(int argc, char** argv)
                 }
             };
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) { fx.process(a, b, c, e, n); };
-            status = Run(d, editor, floating, hold, audio);
+            status = Run(d, editor, floating, late, rate, hold, audio);
         } else {
             vst3host::Plugin fx(path, true);
             Driver d = Drive(fx, [&fx](const char* name, double value) { fx.setParameter(fx.parameterId(name), value); });
@@ -238,7 +252,7 @@ int main(int argc, char** argv)
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) {
                 fx.process(a, b, c, e, static_cast<std::int32_t>(n));
             };
-            status = Run(d, editor, floating, hold, audio);
+            status = Run(d, editor, floating, late, rate, hold, audio);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -192,6 +192,27 @@ class DecayFigures(unittest.TestCase):
         ({"size": 10.0, "time": 0.6, "small_rooms": 1.0}, ["--size", "10m", "--time", "0.6s", "--small-rooms"]),
     ]
 
+    def assert_figures_are_the_clis(self, session, lines, arguments):
+        """The last figures the editor reported are `corvalen ir ARGUMENTS | corvalen analyze`'s."""
+        # The last measurement after the values stop moving is theirs.
+        lines += session.settle(2.0)
+        reports = [l for l in lines if l.startswith("decay ")]
+        self.assertTrue(reports, f"no decay measured: {lines}")
+        report = reports[-1]
+        got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
+        self.assertIsNotNone(got, report)
+        expected, text = cli_figures(arguments)
+        edt, t30 = expected["broadband"]
+        self.assertEqual(got.group(1), f"{t30} s", text)
+        self.assertEqual(got.group(2), f"{edt} s", text)
+        self.assertEqual(got.group(3), expected["C80"], text)
+        bands = dict(pair.split(":") for pair in got.group(4).split())
+        for centre, value in bands.items():
+            hz = int(centre)
+            name = f"{hz // 1000} kHz" if hz >= 1000 else f"{hz} Hz"
+            self.assertEqual(value, expected[name][1], f"T30 at {name}: {text}")
+        return got.group(1), got.group(2)
+
     def test_the_figures_shown_equal_corvalen_analyze(self):
         session = EditorSession(HOST, BUNDLE, rate=44100)
         self.addCleanup(session.close)
@@ -201,29 +222,30 @@ class DecayFigures(unittest.TestCase):
                 lines = []
                 for name, value in values.items():
                     lines += session.set(name, value)
-                # The last measurement after the values stop moving is theirs.
-                lines += session.settle(2.0)
-                reports = [l for l in lines if l.startswith("decay ")]
-                self.assertTrue(reports, f"no decay measured after {values}: {lines}")
-                report = reports[-1]
-                got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
-                self.assertIsNotNone(got, report)
-                expected, text = cli_figures(arguments)
-                edt, t30 = expected["broadband"]
-                self.assertEqual(got.group(1), f"{t30} s", text)
-                self.assertEqual(got.group(2), f"{edt} s", text)
-                self.assertEqual(got.group(3), expected["C80"], text)
-                bands = dict(pair.split(":") for pair in got.group(4).split())
-                for centre, value in bands.items():
-                    hz = int(centre)
-                    name = f"{hz // 1000} kHz" if hz >= 1000 else f"{hz} Hz"
-                    self.assertEqual(value, expected[name][1], f"T30 at {name}: {text}")
-                shown.append(got.group(1))
+                shown.append(self.assert_figures_are_the_clis(session, lines, arguments)[0])
                 # Undo this case's settings before the next.
                 for name in values:
                     session.set(name, DEFAULTS[name])
         # Two different rooms, two different figures.
         self.assertNotEqual(shown[0], shown[1])
+
+    def test_the_figures_follow_the_early_reflections_history(self):
+        """Size moved after Time: the early reflections take that Time, and
+        keep it when Time alone moves on, in the plug-in and so in the editor.
+        `corvalen ir` sets Size before Time, so it renders the same history
+        from the preset whose Time is the one Size was moved at, with every
+        other value given."""
+        session = EditorSession(HOST, BUNDLE, rate=44100)
+        self.addCleanup(session.close)
+        others = ["--damp", "30%", "--input-bw", "70%", "--early", "-36dB", "--param", "tail=0dB"]
+        lines = session.set("small_rooms", 1.0) + session.set("time", 1.14) + session.set("size", 40.0)
+        moved = self.assert_figures_are_the_clis(session, lines, ["--preset", "Vocal Room", "--size", "40m", *others])
+        # Set in index order instead (Size at program 0's Time), the same
+        # values sound otherwise: the editor no longer shows that.
+        index_order, _ = cli_figures(["--size", "40m", "--time", "1.14s", "--small-rooms"])
+        self.assertNotEqual((f"{index_order['broadband'][1]} s", f"{index_order['broadband'][0]} s"), moved)
+        lines = session.set("time", 3.0)
+        self.assert_figures_are_the_clis(session, lines, ["--preset", "Vocal Room", "--size", "40m", "--time", "3s", *others])
 
 
 class ScaledEditor(unittest.TestCase):
