@@ -13,9 +13,12 @@ public:
     Damper(const Damper&) = delete;
     Damper& operator=(const Damper&) = delete;
 
-    float Process(float input)
+    float Process(float input) { return Process(input, coefficient); }
+
+    // With a coefficient of the moment instead, as a fade ramps it.
+    float Process(float input, float coefficientNow)
     {
-        state = OnePoleStep(coefficient, state, OnePoleShare(coefficient, input));
+        state = OnePoleStep(coefficientNow, state, OnePoleShare(coefficientNow, input));
         return state;
     }
 

@@ -101,13 +101,9 @@ void Corvalen::GlideFrame(float left, float right, float weight, float* outL, fl
         Diffuser& d = DiffuserAt(j);
         return a.diffuserLengths[j] == b.diffuserLengths[j] ? d.Process(input) : d.Glide(input, weight);
     };
-    const auto damp = [](Damper& d, float coefficient, float input) {
-        d.state = OnePoleStep(coefficient, d.state, OnePoleShare(coefficient, input));
-        return d.state;
-    };
 
     const float x = GuardInput(MonoFeed(left, right));
-    float z = damp(*inputDamper, Mix(a.inputCoefficient, b.inputCoefficient, weight), x);
+    float z = inputDamper->Process(x, Mix(a.inputCoefficient, b.inputCoefficient, weight));
     z = diffuse(0, z);
 
     float early[4];
@@ -118,7 +114,7 @@ void Corvalen::GlideFrame(float left, float right, float weight, float* outL, fl
     float late[4];
     for (int i = 0; i < 4; ++i) {
         const float read = Reading(*fdnDelays[i], a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight);
-        late[i] = damp(*fdnDampers[i], Mix(a.damping[i], b.damping[i], weight), read);
+        late[i] = fdnDampers[i]->Process(read, Mix(a.damping[i], b.damping[i], weight));
     }
 
     const float sum = OutputSum(late, early, Mix(a.tailGain, b.tailGain, weight), Mix(a.earlyGain, b.earlyGain, weight), x);
