@@ -3,7 +3,6 @@
 #include "cli/CliError.h"
 #include "cli/Text.h"
 
-#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 
 #include <algorithm>
@@ -215,11 +214,6 @@ std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
 }
 
 } // namespace
-
-Settings RoomSetting::ToSettings() const
-{
-    return RoomSettings({size, time, damp, inputBw, early, tail, smallRooms});
-}
 
 FitResult FitRoom(const FitTargets& targets)
 {

@@ -5,6 +5,7 @@
 // measuring Corvalen's own response, and the figures they really give.
 
 #include "cli/RoomResponse.h"
+#include "core/FactoryPresets.h"
 
 #include <cstdio>
 #include <optional>
@@ -26,17 +27,12 @@ struct FitTargets {
 };
 
 // A room in the units the parameters show (m, s, %, dB), rounded as the
-// fit prints it: what is measured is exactly what is printed.
-struct RoomSetting {
-    double size = 75.0;
-    double time = 3.7;
-    double damp = 30.0;
-    double inputBw = 70.0;
-    double early = -36.0;
-    double tail = 0.0;
-    bool smallRooms = false;
+// fit prints it: what is measured is exactly what is printed. Program 0's
+// room until the search moves it.
+struct RoomSetting : ShownRoom {
+    RoomSetting() : ShownRoom{75.0, 3.7, 30.0, 70.0, -36.0, 0.0, false} {}
 
-    Settings ToSettings() const; // Dry and Wet as program 0's
+    Settings ToSettings() const { return RoomSettings(*this); } // Dry and Wet as program 0's
 };
 
 struct FitResult {
