@@ -33,6 +33,7 @@
 #include "extra/Base64.hpp"
 
 #include "core/PluginCore.h"
+#include "formats/dpf/Base64Text.h"
 #include "fuzz/ChunkMutation.h"
 #include "fuzz/Reader.h"
 
@@ -110,23 +111,6 @@ const BaseStates& Bases(PluginExporter& plugin)
     return bases;
 }
 
-// Base64 as hosts write it, '=' padded. Not DPF's String::asBase64, which
-// overruns its buffer for fewer than 15 bytes: the plug-in only ever
-// encodes its whole state, and a mutated blob may be any length.
-std::string Base64(const std::vector<std::uint8_t>& blob)
-{
-    std::string text;
-    for (std::size_t i = 0; i < blob.size(); i += 3) {
-        const std::size_t n = blob.size() - i < 3 ? blob.size() - i : 3;
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            word = word << 8 | (k < n ? blob[i + k] : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            text += k <= n ? kAlphabet[(word >> (18 - 6 * k)) & 63] : '=';
-    }
-    return text;
-}
-
 std::string MutatedState(PluginExporter& plugin, Reader& in)
 {
     std::vector<std::uint8_t> blob = Bases(plugin).blobs[in.u8() % 3];
@@ -135,7 +119,10 @@ std::string MutatedState(PluginExporter& plugin, Reader& in)
         const auto value = static_cast<std::int16_t>(in.u16());
         corvalen::fuzz::Mutate(blob, value, in.u32());
     }
-    return Base64(blob);
+    // Not DPF's String::asBase64, which overruns its buffer for fewer than
+    // 15 bytes: the plug-in only ever encodes its whole state, and a mutated
+    // blob may be any length.
+    return corvalen::Base64Text(blob.data(), blob.size());
 }
 
 void RunBlock(PluginExporter& plugin)
