@@ -1,5 +1,6 @@
 #include "hosts/clap/ClapHost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,9 +20,7 @@ const clap_host_gui_t kHostGui{ignoreHints, refuseResize, refuse, refuse, ignore
 
 bool CLAP_ABI registerTimer(const clap_host_t* host, std::uint32_t, clap_id* id)
 {
-    auto* plugin = static_cast<Plugin*>(host->host_data);
-    *id = plugin->TakeTimerId();
-    plugin->addTimer(*id);
+    *id = static_cast<Plugin*>(host->host_data)->addTimer();
     return true;
 }
 bool CLAP_ABI unregisterTimer(const clap_host_t* host, clap_id id)
@@ -300,13 +299,17 @@ void Plugin::closeEditor()
     editorOpen_ = false;
 }
 
+clap_id Plugin::addTimer()
+{
+    timers_.push_back(nextTimer_);
+    return nextTimer_++;
+}
+
 void Plugin::removeTimer(clap_id id)
 {
-    for (std::size_t i = 0; i < timers_.size(); ++i)
-        if (timers_[i] == id) {
-            timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
+    const auto at = std::find(timers_.begin(), timers_.end(), id);
+    if (at != timers_.end())
+        timers_.erase(at);
 }
 
 } // namespace claphost

@@ -89,8 +89,9 @@ public:
     void idleEditor();
     void closeEditor();
 
-    // Called back by the plug-in through the host's timer extension.
-    void addTimer(clap_id id) { timers_.push_back(id); }
+    // Called back by the plug-in through the host's timer extension: a new
+    // timer's id, and the end of one.
+    clap_id addTimer();
     void removeTimer(clap_id id);
 
 private:
@@ -107,11 +108,6 @@ private:
     std::vector<clap_id> timers_;
     clap_id nextTimer_ = 1;
     bool editorOpen_ = false;
-
-public:
-    clap_id TakeTimerId() { return nextTimer_++; }
-
-private:
     bool active_ = false;
     bool processing_ = false;
     std::int64_t steadyTime_ = 0;
