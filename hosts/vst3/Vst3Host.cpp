@@ -8,6 +8,7 @@
 #include "travesty/host.h"
 #include "travesty/view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -191,11 +192,9 @@ struct Plugin::Editor {
     static v3_result V3_API removeTimer(void* self, v3_timer_handler** handler)
     {
         auto& timers = Of(self)->timers;
-        for (std::size_t i = 0; i < timers.size(); ++i)
-            if (timers[i] == handler) {
-                timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
+        const auto at = std::find(timers.begin(), timers.end(), handler);
+        if (at != timers.end())
+            timers.erase(at);
         return V3_OK;
     }
 
