@@ -17,10 +17,10 @@
 //   set SYMBOL                 a set command was passed in
 
 #include "formats/editor/EditorLayout.h"
+#include "hosts/loader/Library.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
@@ -32,8 +32,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -193,12 +195,14 @@ int main(int argc, char** argv)
     XMapRaised(host.display, host.window);
     XSync(host.display, False);
 
-    void* module = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "lv2ui-host: %s\n", dlerror());
+    std::unique_ptr<loader::Library> module;
+    try {
+        module = std::make_unique<loader::Library>(binary);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lv2ui-host: %s\n", e.what());
         return 2;
     }
-    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(module, "lv2ui_descriptor"));
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(module->symbol("lv2ui_descriptor"));
     const LV2UI_Descriptor* descriptor = entry ? entry(0) : nullptr;
     if (!descriptor) {
         std::fprintf(stderr, "lv2ui-host: %s has no UI descriptor\n", binary.c_str());
@@ -270,6 +274,5 @@ int main(int argc, char** argv)
     descriptor->cleanup(ui);
     XDestroyWindow(host.display, host.window);
     XCloseDisplay(host.display);
-    dlclose(module);
     return 0;
 }
