@@ -174,6 +174,29 @@ TEST(FactoryState, StatesSavedBeforeThePresetsSoundAsSaved)
     }
 }
 
+// Presets are added after the others, so a state saved by a build that had
+// fewer names the same preset: it reopens on it, with the sound it was
+// saved with.
+TEST(FactoryState, AStateOfABuildWithFewerPresetsSoundsAsSaved)
+{
+    const auto source = FactoryCore();
+    source->SetProgram(9);
+    source->SetParameter(kDamping, 0.55f);
+    const std::vector<float> sound = Render(*source);
+    const Bytes saved = Save(*source, StateScope::kBank);
+    Bytes older = saved;
+    older[20] = 10;
+    SealState(older.data(), older.size());
+
+    const auto core = FactoryCore();
+    core->SetProgram(2);
+    ASSERT_TRUE(core->LoadState(older.data(), older.size(), StateScope::kBank));
+    EXPECT_EQ(core->GetProgram(), 9);
+    EXPECT_EQ(Values(*core), Values(*source));
+    EXPECT_EQ(Render(*core), sound);
+    EXPECT_EQ(Save(*core, StateScope::kBank), saved) << "saved again with this build's number";
+}
+
 TEST(FactoryState, DamagedOrForeignStateChangesNothing)
 {
     const auto source = FactoryCore();
@@ -203,10 +226,13 @@ TEST(FactoryState, DamagedOrForeignStateChangesNothing)
     refused(longer, "too long");
     Bytes otherBank = good;
     otherBank[20] = static_cast<std::uint8_t>(kNumFactoryPresets + 1);
-    refused(reCrc(otherBank), "a bank of another size");
+    refused(reCrc(otherBank), "a bank of more presets than this build's");
     Bytes beyond = good;
     beyond[24] = static_cast<std::uint8_t>(kNumFactoryPresets);
     refused(reCrc(beyond), "a program beyond the bank");
+    Bytes beyondItsOwn = good;
+    beyondItsOwn[20] = 9;
+    refused(reCrc(beyondItsOwn), "a program beyond the smaller bank it names");
     Bytes wrongScope = good;
     wrongScope[12] = 0;
     refused(reCrc(wrongScope), "version 3 with the bank's scope");
