@@ -135,29 +135,7 @@ class FactoryPresetList final : public ProgramSource {
 public:
     int Count() const override { return kNumFactoryPresets; }
 
-    bool Select(int program, SettingsHandoff& settings) override
-    {
-        if (!IsFactoryPreset(program))
-            return false;
-        ApplyPreset(program, settings);
-        return true;
-    }
-
-    void ApplyPreset(int preset, SettingsHandoff& settings) override
-    {
-        MakeCurrent(preset);
-        SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(preset));
-    }
-
-    bool Name(int program, char* name) const override { return Title(program, name); }
-
-    bool Title(int program, char* text) const override
-    {
-        if (!IsFactoryPreset(program))
-            return false;
-        std::snprintf(text, kMaxProgramName + 1, "%s", kPresets[program].name);
-        return true;
-    }
+    void ApplyPreset(int preset, SettingsHandoff& settings) override { Select(preset, settings); }
 
     void Rename(const char*) override {}
 
@@ -176,6 +154,19 @@ public:
         if (image.scope != StateScope::kProgram && IsFactoryPreset(image.currentProgram))
             MakeCurrent(image.currentProgram);
         return true;
+    }
+
+private:
+    void Recall(int program, SettingsHandoff& settings) override
+    {
+        SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(program));
+    }
+
+    void CopyName(int program, char* name) const override { CopyTitle(program, name); }
+
+    void CopyTitle(int program, char* text) const override
+    {
+        std::snprintf(text, kMaxProgramName + 1, "%s", kPresets[program].name);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace corvalen {
 
@@ -45,44 +46,16 @@ void ComposeProgramTitle(const ProgramEntry& entry, int program, char* text)
 namespace {
 
 // The bank as the design has it: a program change sets the program's values
-// one by one, as the host's own sets would, and a host renames the current
-// program and saves either the whole bank or the current program.
+// one by one, and a host renames the current program and saves either the
+// whole bank or the current program.
 class DesignedBank final : public ProgramSource {
 public:
     int Count() const override { return kNumPrograms; }
-
-    bool Select(int program, SettingsHandoff& settings) override
-    {
-        if (!IsProgram(program))
-            return false;
-        MakeCurrent(program);
-        SettingsHandoff::Change change(settings);
-        for (int i = 0; i < kNumSettings; ++i)
-            change.Set(i, programs_[program].values[i]);
-        return true;
-    }
 
     // The bank keeps its programs and the current one.
     void ApplyPreset(int preset, SettingsHandoff& settings) override
     {
         SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(preset));
-    }
-
-    bool Name(int program, char* name) const override
-    {
-        if (!IsProgram(program))
-            return false;
-        std::memcpy(name, programs_[program].name, sizeof programs_[program].name);
-        return true;
-    }
-
-    // "name number": the names can be alike.
-    bool Title(int program, char* text) const override
-    {
-        if (!IsProgram(program))
-            return false;
-        ComposeProgramTitle(programs_[program], program, text);
-        return true;
     }
 
     void Rename(const char* name) override { programs_[Current()].Rename(name); }
@@ -116,6 +89,22 @@ public:
     }
 
 private:
+    // The values set one at a time, as the host's own sets would come.
+    void Recall(int program, SettingsHandoff& settings) override
+    {
+        SettingsHandoff::Change change(settings);
+        for (int i = 0; i < kNumSettings; ++i)
+            change.Set(i, programs_[program].values[i]);
+    }
+
+    void CopyName(int program, char* name) const override
+    {
+        std::memcpy(name, programs_[program].name, sizeof programs_[program].name);
+    }
+
+    // "name number": the names can be alike.
+    void CopyTitle(int program, char* text) const override { ComposeProgramTitle(programs_[program], program, text); }
+
     ProgramBank programs_ = InitialBank();
 };
 

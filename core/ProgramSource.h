@@ -20,22 +20,41 @@ class ProgramSource {
 public:
     virtual ~ProgramSource() = default;
 
-    // Programs 0 to Count() - 1; every call below gives a program out of
-    // range its neutral answer and changes nothing.
+    // Programs 0 to Count() - 1; a program out of range gets false and
+    // changes nothing.
     virtual int Count() const = 0;
     int Current() const { return current_.load(std::memory_order_relaxed); }
 
     // Makes the program current and puts its settings in force, as one
     // change of the handoff.
-    virtual bool Select(int program, SettingsHandoff& settings) = 0;
+    bool Select(int program, SettingsHandoff& settings)
+    {
+        if (!Has(program))
+            return false;
+        MakeCurrent(program);
+        Recall(program, settings);
+        return true;
+    }
     // Factory preset `preset` (checked by the caller) put in force whole;
     // the factory presets also make it their current program.
     virtual void ApplyPreset(int preset, SettingsHandoff& settings) = 0;
 
     // The stored name, kMaxProgramName characters at most and a terminator.
-    virtual bool Name(int program, char* name) const = 0;
-    // The name a host lists.
-    virtual bool Title(int program, char* text) const = 0;
+    bool Name(int program, char* name) const
+    {
+        if (!Has(program))
+            return false;
+        CopyName(program, name);
+        return true;
+    }
+    // The name a host lists, within the same bound.
+    bool Title(int program, char* text) const
+    {
+        if (!Has(program))
+            return false;
+        CopyTitle(program, text);
+        return true;
+    }
     // The current program's name, where names can change.
     virtual void Rename(const char* name) = 0;
 
@@ -51,6 +70,13 @@ protected:
     void MakeCurrent(int program) { current_.store(program, std::memory_order_relaxed); }
 
 private:
+    bool Has(int program) const { return static_cast<unsigned>(program) < static_cast<unsigned>(Count()); }
+
+    // For a program in range.
+    virtual void Recall(int program, SettingsHandoff& settings) = 0;
+    virtual void CopyName(int program, char* name) const = 0;
+    virtual void CopyTitle(int program, char* text) const = 0;
+
     std::atomic<int> current_{0};
 };
 

@@ -132,11 +132,20 @@ TEST(FactoryState, IsVersionedAndSoundsAsSaved)
     EXPECT_EQ(blob[4], kFactoryStateVersion);
     EXPECT_EQ(Save(*core, StateScope::kProgram), blob) << "one state whatever the scope asked";
 
-    const auto reopened = FactoryCore();
-    ASSERT_TRUE(reopened->LoadState(blob.data(), blob.size(), StateScope::kBank));
-    EXPECT_EQ(reopened->GetProgram(), 7);
-    EXPECT_EQ(Values(*reopened), Values(*core));
-    EXPECT_EQ(Render(*reopened), sound);
+    // Presets are added after the others, so a build that had fewer wrote
+    // the same state but for their number, and named the same preset.
+    Bytes older = blob;
+    older[20] = 10;
+    SealState(older.data(), older.size());
+    for (const Bytes& saved : {blob, older}) {
+        SCOPED_TRACE(saved == blob ? "this build's" : "a build's with ten presets");
+        const auto reopened = FactoryCore();
+        ASSERT_TRUE(reopened->LoadState(saved.data(), saved.size(), StateScope::kBank));
+        EXPECT_EQ(reopened->GetProgram(), 7);
+        EXPECT_EQ(Values(*reopened), Values(*core));
+        EXPECT_EQ(Render(*reopened), sound);
+        EXPECT_EQ(Save(*reopened, StateScope::kBank), blob);
+    }
 
     // The VST 2 module's bank does not take it.
     PluginCore designed(48000);
@@ -172,29 +181,6 @@ TEST(FactoryState, StatesSavedBeforeThePresetsSoundAsSaved)
             EXPECT_EQ(core->GetProgram(), scope == StateScope::kBank ? 11 : 3);
         }
     }
-}
-
-// Presets are added after the others, so a state saved by a build that had
-// fewer names the same preset: it reopens on it, with the sound it was
-// saved with.
-TEST(FactoryState, AStateOfABuildWithFewerPresetsSoundsAsSaved)
-{
-    const auto source = FactoryCore();
-    source->SetProgram(9);
-    source->SetParameter(kDamping, 0.55f);
-    const std::vector<float> sound = Render(*source);
-    const Bytes saved = Save(*source, StateScope::kBank);
-    Bytes older = saved;
-    older[20] = 10;
-    SealState(older.data(), older.size());
-
-    const auto core = FactoryCore();
-    core->SetProgram(2);
-    ASSERT_TRUE(core->LoadState(older.data(), older.size(), StateScope::kBank));
-    EXPECT_EQ(core->GetProgram(), 9);
-    EXPECT_EQ(Values(*core), Values(*source));
-    EXPECT_EQ(Render(*core), sound);
-    EXPECT_EQ(Save(*core, StateScope::kBank), saved) << "saved again with this build's number";
 }
 
 TEST(FactoryState, DamagedOrForeignStateChangesNothing)
