@@ -1,16 +1,26 @@
 #include "core/FactoryPresets.h"
 
 #include "core/Parameters.h"
+#include "core/ProgramBank.h"
+#include "core/ProgramSource.h"
+#include "core/SettingsHandoff.h"
+#include "core/StateBlob.h"
 
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace corvalen {
 namespace {
 
 // Fitted with `corvalen fit` (the targets in the comments), then measured.
 // The first is program 0 of the design, exactly as a fresh instance starts.
-constexpr FactoryPreset kPresets[kNumFactoryPresets] = {
+// A new preset is a new row, at the end: a saved state names the current
+// preset by its place, and a state saved before the row was added still
+// names the same one.
+constexpr FactoryPreset kPresets[] = {
     // program 0 of the design, as a fresh instance starts
     {"Great Hall", "a 75 m hall, dense and dark-tailed: the sound a new instance makes", 75.0f, 3.699f, 30.0f, 70.0f, -36.0f, 0.0f, false, 3.3f, 4.03f, -12.8f},
     // fitted to --t30 0.22 --edt 0.18 --c80 16 --damp 45 --input-bw 80
@@ -59,10 +69,12 @@ constexpr FactoryPreset kPresets[kNumFactoryPresets] = {
     {"Endless Drone", "a near-infinite dark wash for drones", 300.0f, 44.8f, 60.0f, 40.0f, -36.0f, 0.0f, false, 39.86f, 32.48f, -17.1f},
 };
 
-std::array<Settings, kNumFactoryPresets> MakeSettings()
+constexpr int kRows = static_cast<int>(std::size(kPresets));
+
+std::array<Settings, kRows> MakeSettings()
 {
-    std::array<Settings, kNumFactoryPresets> all;
-    for (int i = 0; i < kNumFactoryPresets; ++i) {
+    std::array<Settings, kRows> all;
+    for (int i = 0; i < kRows; ++i) {
         const FactoryPreset& p = kPresets[i];
         Settings& s = all[i];
         s = DefaultSettings();
@@ -74,6 +86,8 @@ std::array<Settings, kNumFactoryPresets> MakeSettings()
 }
 
 } // namespace
+
+const int kNumFactoryPresets = kRows;
 
 Settings RoomSettings(const ShownRoom& room)
 {
@@ -109,8 +123,58 @@ int FindFactoryPreset(std::string_view name)
 
 const Settings& FactoryPresetSettings(int index)
 {
-    static const std::array<Settings, kNumFactoryPresets> all = MakeSettings();
+    static const std::array<Settings, kRows> all = MakeSettings();
     return all[index];
+}
+
+namespace {
+
+// The presets as an instance's programs: fixed, so no name changes and no
+// state needs to carry them; the state names the current one.
+class FactoryPresetList final : public ProgramSource {
+public:
+    int Count() const override { return kNumFactoryPresets; }
+
+    void ApplyPreset(int preset, SettingsHandoff& settings) override { Select(preset, settings); }
+
+    void Rename(const char*) override {}
+
+    // The one state of these programs, whatever the scope asked.
+    void Save(StateScope, StateImage& image) const override
+    {
+        image.scope = StateScope::kFactory;
+        image.currentProgram = Current();
+    }
+
+    // This state, or the designed bank's, as these formats saved it before
+    // they had presets, whose current program is a preset's place too. A
+    // program's state names no program.
+    bool Load(const StateImage& image, StateScope) override
+    {
+        if (image.scope != StateScope::kProgram && IsFactoryPreset(image.currentProgram))
+            MakeCurrent(image.currentProgram);
+        return true;
+    }
+
+private:
+    void Recall(int program, SettingsHandoff& settings) override
+    {
+        SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(program));
+    }
+
+    void CopyName(int program, char* name) const override { CopyTitle(program, name); }
+
+    void CopyTitle(int program, char* text) const override
+    {
+        std::snprintf(text, kMaxProgramName + 1, "%s", kPresets[program].name);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ProgramSource> MakeFactoryPresetList()
+{
+    return std::make_unique<FactoryPresetList>();
 }
 
 } // namespace corvalen

@@ -30,7 +30,8 @@ struct FactoryPreset {
     float c80;
 };
 
-inline constexpr int kNumFactoryPresets = 23;
+// As many as the table has rows (FactoryPresets.cpp).
+extern const int kNumFactoryPresets;
 
 // A room as the parameters show it: metres, seconds, %, dB.
 struct ShownRoom {
@@ -48,7 +49,7 @@ struct ShownRoom {
 // Time whatever was in force before.
 Settings RoomSettings(const ShownRoom& room);
 
-inline constexpr bool IsFactoryPreset(int index)
+inline bool IsFactoryPreset(int index)
 {
     return static_cast<unsigned>(index) < static_cast<unsigned>(kNumFactoryPresets);
 }

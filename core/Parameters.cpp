@@ -94,7 +94,7 @@ double HostValue(int index, float value)
     return IsSetting(index) && value == Parameter(index).defaultValue ? DefaultShown(index) : ShownValue(index, value);
 }
 
-std::optional<float> ShownSet(int index, float held, float shown)
+std::optional<float> NormalizedIfChanged(int index, float held, float shown)
 {
     if (std::isnan(shown) || shown == static_cast<float>(HostValue(index, held)))
         return std::nullopt;

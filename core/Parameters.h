@@ -50,7 +50,7 @@ double HostValue(int index, float value);
 // restore, every host at start), and a shown value in single precision
 // cannot always tell neighbouring settings apart, so such a value must not
 // move the room and with it the decay its taps keep.
-std::optional<float> ShownSet(int index, float held, float shown);
+std::optional<float> NormalizedIfChanged(int index, float held, float shown);
 
 // Every setting at its default, the room with the decay the engine was
 // built with: a fresh instance's settings.

@@ -1,9 +1,5 @@
 #include "core/PluginCore.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <new>
 
 namespace corvalen {
@@ -12,8 +8,7 @@ PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs
     : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
       applied_(DefaultSettings()),
       settings_(applied_),
-      kind_(programs),
-      programs_(InitialBank())
+      programs_(programs == Programs::kFactoryPresets ? MakeFactoryPresetList() : MakeDesignedBank())
 {
     // Made here, so that choosing a preset later never builds the table.
     FactoryPresetSettings(0);
@@ -39,22 +34,13 @@ void PluginCore::GetParameterDisplay(int index, char* text) const
 
 int PluginCore::NumPrograms() const
 {
-    return kind_ == Programs::kFactoryPresets ? kNumFactoryPresets : kNumPrograms;
+    return programs_->Count();
 }
 
 void PluginCore::SetProgram(int program)
 {
-    if (kind_ == Programs::kFactoryPresets) {
-        ApplyPreset(program);
-        return;
-    }
-    if (!IsProgram(program))
-        return;
     const ControlLock::Hold hold(bankLock_);
-    currentProgram_.store(program, std::memory_order_relaxed);
-    SettingsHandoff::Change change(settings_);
-    for (int i = 0; i < kNumSettings; ++i)
-        change.Set(i, programs_[program].values[i]);
+    programs_->Select(program, settings_);
 }
 
 bool PluginCore::ApplyPreset(int preset)
@@ -62,57 +48,34 @@ bool PluginCore::ApplyPreset(int preset)
     if (!IsFactoryPreset(preset))
         return false;
     const ControlLock::Hold hold(bankLock_);
-    if (kind_ == Programs::kFactoryPresets)
-        currentProgram_.store(preset, std::memory_order_relaxed);
-    SettingsHandoff::Change(settings_).Restore(FactoryPresetSettings(preset));
+    programs_->ApplyPreset(preset, settings_);
     return true;
 }
 
 void PluginCore::SetProgramName(const char* name)
 {
-    if (kind_ == Programs::kFactoryPresets)
-        return;
     const ControlLock::Hold hold(bankLock_);
-    programs_[GetProgram()].Rename(name);
+    programs_->Rename(name);
 }
 
 bool PluginCore::GetProgramName(int program, char* name) const
 {
-    if (kind_ == Programs::kFactoryPresets)
-        return GetProgramTitle(program, name);
-    if (!IsProgram(program))
-        return false;
     const ControlLock::Hold hold(bankLock_);
-    std::memcpy(name, programs_[program].name, sizeof programs_[program].name);
-    return true;
+    return programs_->Name(program, name);
 }
 
 bool PluginCore::GetProgramTitle(int program, char* text) const
 {
-    if (kind_ == Programs::kFactoryPresets) {
-        if (!IsFactoryPreset(program))
-            return false;
-        std::snprintf(text, kMaxProgramName + 1, "%s", FactoryPresetAt(program).name);
-        return true;
-    }
-    if (!IsProgram(program))
-        return false;
     const ControlLock::Hold hold(bankLock_);
-    ComposeProgramTitle(programs_[program], program, text);
-    return true;
+    return programs_->Title(program, text);
 }
 
 std::size_t PluginCore::SaveState(StateScope scope, std::uint8_t* out) const
 {
     StateImage image;
-    image.scope = kind_ == Programs::kFactoryPresets ? StateScope::kFactory : scope;
     {
         const ControlLock::Hold hold(bankLock_);
-        image.currentProgram = GetProgram();
-        if (image.scope == StateScope::kBank)
-            image.programs = programs_;
-        else if (image.scope == StateScope::kProgram)
-            image.programs[0] = programs_[image.currentProgram];
+        programs_->Save(scope, image);
         image.live = settings_.Read();
     }
     return EncodeState(image, out);
@@ -123,26 +86,9 @@ bool PluginCore::LoadState(const std::uint8_t* data, std::size_t size, StateScop
     StateImage image;
     if (!DecodeState(data, size, image))
         return false;
-    if (kind_ == Programs::kFactoryPresets) {
-        const ControlLock::Hold hold(bankLock_);
-        // A program's state names no program of this bank; a bank's does.
-        if (image.scope != StateScope::kProgram)
-            currentProgram_.store(image.currentProgram, std::memory_order_relaxed);
-        SettingsHandoff::Change(settings_).Restore(image.live);
-        return true;
-    }
-    if (image.scope != expected)
-        return false;
     const ControlLock::Hold hold(bankLock_);
-    if (image.scope == StateScope::kBank) {
-        programs_ = image.programs;
-        currentProgram_.store(image.currentProgram, std::memory_order_relaxed);
-    } else {
-        // A program's state becomes the current program, values and name.
-        ProgramEntry& entry = programs_[GetProgram()];
-        std::copy(std::begin(image.live.values), std::end(image.live.values), entry.values);
-        std::memcpy(entry.name, image.programs[0].name, sizeof entry.name);
-    }
+    if (!programs_->Load(image, expected))
+        return false;
     SettingsHandoff::Change(settings_).Restore(image.live);
     return true;
 }

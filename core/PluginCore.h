@@ -5,10 +5,10 @@
 #include "engine/Corvalen.h"
 #include "core/FactoryPresets.h"
 #include "core/ProgramBank.h"
+#include "core/ProgramSource.h"
 #include "core/SettingsHandoff.h"
 #include "core/StateBlob.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@
 namespace corvalen {
 
 // One instance of the plug-in, whatever the format: the engine built for
-// the host's rate, the bank of programs, the settings in force and the
+// the host's rate, its programs, the settings in force and the
 // tuning history the sound depends on, and the state that holds them all.
 // Format adapters translate their host's calls into these and keep nothing
 // of their own.
@@ -33,7 +33,8 @@ public:
     // programs, which its hosts rename and save, or the factory presets,
     // fixed, which the other formats offer. Either way a fresh instance
     // makes program 0's sound of the design, and the first factory preset
-    // is that sound.
+    // is that sound. Each kind answers for its programs (ProgramSource.h);
+    // the core asks them under its lock.
     enum class Programs { kDesignedBank, kFactoryPresets };
 
     // Throws std::bad_alloc when the engine cannot be built. The motion is
@@ -53,7 +54,7 @@ public:
     // Programs 0 to NumPrograms() - 1; any other index changes nothing.
     int NumPrograms() const;
     void SetProgram(int program);
-    int GetProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+    int GetProgram() const { return programs_->Current(); }
     // The factory presets keep their names.
     void SetProgramName(const char* name);
     // The stored name, kMaxProgramName characters at most and a terminator.
@@ -109,11 +110,9 @@ private:
 
     SettingsHandoff settings_;
 
-    // Control side: the bank, which the audio side never reads.
+    // Control side: the programs, which the audio side never reads.
     mutable ControlLock bankLock_;
-    const Programs kind_;
-    ProgramBank programs_;
-    std::atomic<int> currentProgram_{0};
+    const std::unique_ptr<ProgramSource> programs_;
 };
 
 } // namespace corvalen

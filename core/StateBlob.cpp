@@ -154,13 +154,15 @@ std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
     return writer.Size();
 }
 
-// After the header: a bank of presets this build knows, one of them
-// current, and the settings.
+// After the header: how many presets the build that wrote it had, one of
+// them current, and the settings. New presets come after the old ones, so
+// the state of a build with fewer names the same preset here; one of a build
+// with more is refused, as it may name a preset this one lacks.
 bool DecodeFactoryState(Reader& reader, StateImage& image)
 {
     const std::uint32_t presets = reader.Word();
     const std::uint32_t current = reader.Word();
-    const bool valid = presets == static_cast<std::uint32_t>(kNumFactoryPresets) && current < presets;
+    const bool valid = presets <= static_cast<std::uint32_t>(kNumFactoryPresets) && current < presets;
     image.scope = StateScope::kFactory;
     image.currentProgram = valid ? static_cast<int>(current) : 0;
     return ReadLive(reader, image.live, kNumSettings) && valid;

@@ -22,8 +22,9 @@ namespace corvalen {
 // a version 1 blob loads with small rooms off.
 // Version 3 is the state of an instance whose programs are the factory
 // presets (FactoryPresets.h), which no state needs to carry: scope 2, then
-// the number of presets in that bank, the current one, and the settings in
-// force with small rooms (N = 9).
+// the number of presets of the build that wrote it (a build takes its own
+// number or fewer), the current one, and the settings in force with small
+// rooms (N = 9).
 // Names are zero-padded. A blob is taken only when every field checks out.
 enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1, kFactory = 2 };
 

@@ -89,7 +89,7 @@ void CorvalenPlugin::setParameterValue(uint32_t index, float value)
     // One that reads as the value in force, or NaN, changes nothing; the
     // editor follows the values by the same rule.
     const int i = static_cast<int>(index);
-    if (const std::optional<float> normalized = corvalen::ShownSet(i, core_.GetParameter(i), value))
+    if (const std::optional<float> normalized = corvalen::NormalizedIfChanged(i, core_.GetParameter(i), value))
         core_.SetParameter(i, *normalized);
 }
 

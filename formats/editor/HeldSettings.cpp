@@ -14,7 +14,7 @@ bool HeldSettings::SetShown(int index, float shown)
 {
     if (!IsSetting(index))
         return false;
-    const std::optional<float> normalized = ShownSet(index, settings_.values[index], shown);
+    const std::optional<float> normalized = NormalizedIfChanged(index, settings_.values[index], shown);
     return normalized && settings_.Set(index, *normalized);
 }
 

@@ -132,11 +132,20 @@ TEST(FactoryState, IsVersionedAndSoundsAsSaved)
     EXPECT_EQ(blob[4], kFactoryStateVersion);
     EXPECT_EQ(Save(*core, StateScope::kProgram), blob) << "one state whatever the scope asked";
 
-    const auto reopened = FactoryCore();
-    ASSERT_TRUE(reopened->LoadState(blob.data(), blob.size(), StateScope::kBank));
-    EXPECT_EQ(reopened->GetProgram(), 7);
-    EXPECT_EQ(Values(*reopened), Values(*core));
-    EXPECT_EQ(Render(*reopened), sound);
+    // Presets are added after the others, so a build that had fewer wrote
+    // the same state but for their number, and named the same preset.
+    Bytes older = blob;
+    older[20] = 10;
+    SealState(older.data(), older.size());
+    for (const Bytes& saved : {blob, older}) {
+        SCOPED_TRACE(saved == blob ? "this build's" : "a build's with ten presets");
+        const auto reopened = FactoryCore();
+        ASSERT_TRUE(reopened->LoadState(saved.data(), saved.size(), StateScope::kBank));
+        EXPECT_EQ(reopened->GetProgram(), 7);
+        EXPECT_EQ(Values(*reopened), Values(*core));
+        EXPECT_EQ(Render(*reopened), sound);
+        EXPECT_EQ(Save(*reopened, StateScope::kBank), blob);
+    }
 
     // The VST 2 module's bank does not take it.
     PluginCore designed(48000);
@@ -203,10 +212,13 @@ TEST(FactoryState, DamagedOrForeignStateChangesNothing)
     refused(longer, "too long");
     Bytes otherBank = good;
     otherBank[20] = static_cast<std::uint8_t>(kNumFactoryPresets + 1);
-    refused(reCrc(otherBank), "a bank of another size");
+    refused(reCrc(otherBank), "a bank of more presets than this build's");
     Bytes beyond = good;
     beyond[24] = static_cast<std::uint8_t>(kNumFactoryPresets);
     refused(reCrc(beyond), "a program beyond the bank");
+    Bytes beyondItsOwn = good;
+    beyondItsOwn[20] = 9;
+    refused(reCrc(beyondItsOwn), "a program beyond the smaller bank it names");
     Bytes wrongScope = good;
     wrongScope[12] = 0;
     refused(reCrc(wrongScope), "version 3 with the bank's scope");

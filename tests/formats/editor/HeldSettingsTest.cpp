@@ -59,7 +59,7 @@ struct Plugin {
             core.SetProgram(static_cast<int>(step.value));
             return;
         }
-        if (const auto normalized = ShownSet(step.index, core.GetParameter(step.index), step.value))
+        if (const auto normalized = NormalizedIfChanged(step.index, core.GetParameter(step.index), step.value))
             core.SetParameter(step.index, *normalized);
     }
 
