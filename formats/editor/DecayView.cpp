@@ -1,7 +1,7 @@
 #include "formats/editor/DecayView.h"
 
 #include "formats/editor/EditorLayout.h"
-#include "formats/editor/FigureText.h"
+#include "analysis/FigureText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +28,6 @@ const Color kBandColours[] = {
     Color(70, 190, 180), Color(90, 150, 230), Color(165, 120, 225),
 };
 const Color kBroadband(240, 240, 240);
-
-std::string BandLabel(double centreHz)
-{
-    char text[16];
-    if (centreHz >= 1000.0)
-        std::snprintf(text, sizeof text, "%gk", centreHz / 1000.0);
-    else
-        std::snprintf(text, sizeof text, "%g", centreHz);
-    return text;
-}
 
 // A round span of time that holds the broadband decay down to the floor.
 double TimeSpan(const analysis::DecayReport& report)
@@ -131,11 +121,11 @@ void DrawTable(NanoVG& vg, const analysis::DecayReport& report)
         const analysis::BandDecay& band = broadband ? report.broadband : report.bands[static_cast<std::size_t>(c - 1)];
         const float x = table.x + width * (static_cast<float>(c) + 0.5f);
         vg.fillColor(broadband ? kBroadband : kBandColours[(c - 1) % 7]);
-        vg.text(x, rows[0], broadband ? "all" : BandLabel(band.centreHz).c_str(), nullptr);
+        vg.text(x, rows[0], analysis::BandName(band.centreHz, analysis::BandLabel::kShort).c_str(), nullptr);
         vg.fillColor(kText);
         // Seconds, as the row names say.
-        vg.text(x, rows[1], SecondsNumber(band.t30).c_str(), nullptr);
-        vg.text(x, rows[2], SecondsNumber(band.edt).c_str(), nullptr);
+        vg.text(x, rows[1], analysis::SecondsNumber(band.t30).c_str(), nullptr);
+        vg.text(x, rows[2], analysis::SecondsNumber(band.edt).c_str(), nullptr);
     }
 }
 
@@ -158,8 +148,8 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
         return;
     }
     const analysis::DecayReport& report = result->report;
-    const std::string figures = "T30 " + SecondsText(report.broadband.t30) + "    EDT " + SecondsText(report.broadband.edt) +
-                                "    C80 " + DecibelText(report.c80);
+    const std::string figures = "T30 " + analysis::SecondsText(report.broadband.t30) + "    EDT " +
+                                analysis::SecondsText(report.broadband.edt) + "    C80 " + analysis::DecibelText(report.c80);
     vg.text(headline.x + headline.w / 2.0f, headline.y + headline.h / 2.0f + 4.0f, figures.c_str(), nullptr);
 
     const double span = TimeSpan(report);
