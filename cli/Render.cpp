@@ -113,11 +113,6 @@ private:
     sf_count_t frames_ = 0;
 };
 
-double ToDbfs(float peak)
-{
-    return 20.0 * std::log10(std::max(peak, 1e-10f));
-}
-
 void RenderInput(vst2::Effect& effect, FrameSource& source, FrameSink& sink, Buffers& buffers, RenderStats& stats, Progress& progress)
 {
     const double rate = source.SampleRate();
@@ -159,7 +154,7 @@ void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers,
         } else {
             quiet.Keep(buffers.OutFrames(), frames);
         }
-        progress.Tail(static_cast<double>(gate.Rendered()) / rate, ToDbfs(peak), gate.FloorDb());
+        progress.Tail(static_cast<double>(gate.Rendered()) / rate, gate.BlockDb(), gate.FloorDb());
     }
     stats.peak = gate.Peak();
     stats.tailFrames = gate.Kept();

@@ -30,6 +30,7 @@ TailGate::TailGate(const TailRule& rule, double sampleRate, float peakBefore)
       hold_(std::llround(kTailHoldSeconds * sampleRate)),
       least_(static_cast<long long>(std::ceil(rule.leastAfterPeakSeconds * sampleRate))),
       peak_(peakBefore),
+      blockDb_(ToDbfs(peakBefore)),
       floorDb_(rule.floorBelowPeakDb ? ToDbfs(peakBefore) + *rule.floorBelowPeakDb : kTailFloorDb)
 {
 }
@@ -48,11 +49,12 @@ int TailGate::Next(int block)
 TailGate::Verdict TailGate::Take(float blockPeak, int frames)
 {
     rendered_ += frames;
+    blockDb_ = ToDbfs(blockPeak);
     floorDb_ = floorBelowPeakDb_ ? ToDbfs(std::max(peak_, blockPeak)) + *floorBelowPeakDb_ : kTailFloorDb;
     // Taking in a quiet block that a loud one would release anyway
     // changes nothing: only a tail that ends too soon grows.
     const bool tooSoon = rendered_ - frames < loudestEnd_ + least_;
-    if ((blockPeak > 0.0f && ToDbfs(blockPeak) >= floorDb_) || tooSoon) {
+    if ((blockPeak > 0.0f && blockDb_ >= floorDb_) || tooSoon) {
         if (blockPeak > peak_)
             loudestEnd_ = rendered_;
         peak_ = std::max(peak_, blockPeak);

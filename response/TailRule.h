@@ -65,7 +65,8 @@ public:
     long long Held() const { return rendered_ - kept_; }
     // The loudest block kept, the output before the tail included.
     float Peak() const { return peak_; }
-    // The floor the last block was held to, in dBFS.
+    // The last block's peak, and the floor it was held to, in dBFS.
+    double BlockDb() const { return blockDb_; }
     double FloorDb() const { return floorDb_; }
     // Still above the floor at the cap.
     bool Capped() const { return capped_; }
@@ -79,6 +80,7 @@ private:
     long long kept_ = 0;
     long long loudestEnd_ = 0; // the end of the block the peak came in, 0 for the output before
     float peak_;
+    double blockDb_;
     double floorDb_;
     bool capped_ = false;
 };
