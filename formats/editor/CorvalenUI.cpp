@@ -23,7 +23,6 @@ namespace {
 using corvalen::kNumSettings;
 namespace ed = corvalen::editor;
 namespace layout = corvalen::editor::layout;
-
 namespace palette = corvalen::editor::palette;
 
 } // namespace
