@@ -2,25 +2,22 @@
 
 #include "cli/ParameterArgs.h"
 
+#include "analysis/FigureText.h"
+
 #include <cstdlib>
 
 namespace corvalen::cli {
 
 namespace {
 
-std::string Seconds(const std::optional<double>& value)
-{
-    if (!value)
-        return "     --";
-    char text[32];
-    std::snprintf(text, sizeof text, "%6.2f s", *value);
-    return text;
-}
+using analysis::BandLabel;
+using analysis::BandName;
+using analysis::SecondsColumn;
 
 void PrintRow(std::FILE* out, const analysis::BandDecay& band)
 {
-    std::fprintf(out, "  %-10s %9s %9s %9s %6.0f dB\n", BandName(band.centreHz).c_str(), Seconds(band.edt).c_str(),
-                 Seconds(band.t20).c_str(), Seconds(band.t30).c_str(), band.rangeDb);
+    std::fprintf(out, "  %-10s %9s %9s %9s %6.0f dB\n", BandName(band.centreHz, BandLabel::kNamed).c_str(),
+                 SecondsColumn(band.edt).c_str(), SecondsColumn(band.t20).c_str(), SecondsColumn(band.t30).c_str(), band.rangeDb);
 }
 
 void PrintNotes(std::FILE* out, const analysis::DecayReport& report)
@@ -42,18 +39,6 @@ const ParameterView* ReverbTimeParameter(const std::vector<ParameterView>& param
 
 } // namespace
 
-std::string BandName(double centreHz)
-{
-    if (centreHz <= 0.0)
-        return "broadband";
-    char text[32];
-    if (centreHz >= 1000.0)
-        std::snprintf(text, sizeof text, "%g kHz", centreHz / 1000.0);
-    else
-        std::snprintf(text, sizeof text, "%g Hz", centreHz);
-    return text;
-}
-
 void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::DecayReport& report)
 {
     std::fprintf(out, "%s: %d ch, %.0f Hz, %.2f s\n", name.c_str(), report.channels, report.sampleRate, report.seconds);
@@ -70,7 +55,8 @@ void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::D
 void PrintDecaySummary(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters)
 {
     const analysis::BandDecay& b = report.broadband;
-    std::fprintf(out, "decay, broadband: EDT %s, T20 %s, T30 %s", Seconds(b.edt).c_str(), Seconds(b.t20).c_str(), Seconds(b.t30).c_str());
+    std::fprintf(out, "decay, broadband: EDT %s, T20 %s, T30 %s", SecondsColumn(b.edt).c_str(), SecondsColumn(b.t20).c_str(),
+                 SecondsColumn(b.t30).c_str());
     if (report.c80)
         std::fprintf(out, ", C80 %.1f dB", *report.c80);
     std::fprintf(out, "\n");

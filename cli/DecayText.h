@@ -19,6 +19,4 @@ void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::D
 void PrintDecaySummary(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters);
 void PrintReverbTimeCheck(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters);
 
-std::string BandName(double centreHz);
-
 } // namespace corvalen::cli

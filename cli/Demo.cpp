@@ -50,7 +50,7 @@ analysis::DecayReport ImpulseResponseAt(const std::string& path, double rate)
     request.setup = kProgramZero;
     request.sampleRate = rate;
     request.quiet = true;
-    RenderImpulseResponse(request);
+    WriteImpulseResponse(request);
     return analysis::AnalyzeDecay(ReadAudio(path));
 }
 

@@ -8,6 +8,7 @@
 #include "cli/ParameterArgs.h"
 
 #include "hosts/vst2/Host.h"
+#include "response/TailRule.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace corvalen::cli {
 
-inline constexpr int kBlockFrames = 512;
+inline constexpr int kBlockFrames = response::kBlockFrames;
 
 struct EffectSetup {
     std::optional<std::string> modulePath; // none: the built-in module

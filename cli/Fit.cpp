@@ -3,6 +3,8 @@
 #include "cli/CliError.h"
 #include "cli/Text.h"
 
+#include "analysis/FigureText.h"
+
 #include "core/Parameters.h"
 
 #include <algorithm>
@@ -183,11 +185,6 @@ void CheckTargets(const FitTargets& t)
             throw CliError(ExitStatus::kUsage, std::string(name) + " must lie from 0 to 100 %");
 }
 
-std::string Seconds(const std::optional<double>& value)
-{
-    return value ? Format("%.2f s", *value) : std::string("--");
-}
-
 std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
 {
     std::vector<std::string> misses;
@@ -199,14 +196,14 @@ std::vector<std::string> Misses(const FitTargets& targets, const RoomFigures& f)
         if (alone && f.t30 && *f.t30 > targets.t30)
             misses.push_back(Format("T30 %.2f s is shorter than any room Corvalen makes; the closest is %.2f s", targets.t30, *f.t30));
         else
-            misses.push_back(Format("T30 %.2f s is out of reach with the other figures; the closest is ", targets.t30) + Seconds(f.t30));
+            misses.push_back(Format("T30 %.2f s is out of reach with the other figures; the closest is ", targets.t30) + analysis::SecondsText(f.t30));
     }
     if (targets.edt && off(f.edt, *targets.edt, kEdtReach))
         misses.push_back(Format("EDT %.2f s does not go with ", *targets.edt) + Format("T30 %.2f s here; the closest is ", targets.t30) +
-                         Seconds(f.edt));
+                         analysis::SecondsText(f.edt));
     if (targets.c80 && (!f.c80 || std::fabs(*f.c80 - *targets.c80) > kC80Reach))
         misses.push_back(Format("C80 %.1f dB does not go with the other figures; the closest is ", *targets.c80) +
-                         (f.c80 ? Format("%.1f dB", *f.c80) : std::string("--")));
+                         analysis::DecibelText(f.c80));
     if (targets.bassRatio && off(f.bassRatio, *targets.bassRatio, kBassReach))
         misses.push_back(Format("a bass ratio of %.2f is out of reach; the closest is ", *targets.bassRatio) +
                          (f.bassRatio ? Format("%.2f", *f.bassRatio) : std::string("--")));
@@ -278,7 +275,7 @@ std::string SettingOptions(const RoomSetting& s)
 
 std::string DescribeFigures(const RoomFigures& f)
 {
-    std::string text = "T30 " + Seconds(f.t30) + ", EDT " + Seconds(f.edt) + ", C80 " + (f.c80 ? Format("%.1f dB", *f.c80) : "--");
+    std::string text = "T30 " + analysis::SecondsText(f.t30) + ", EDT " + analysis::SecondsText(f.edt) + ", C80 " + analysis::DecibelText(f.c80);
     if (f.bassRatio)
         text += Format(", bass ratio %.2f", *f.bassRatio);
     return text;

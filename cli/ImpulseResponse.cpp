@@ -16,9 +16,6 @@ namespace corvalen::cli {
 
 namespace {
 
-// Deep enough for a T30 with room to spare, and for the plot's 100 dB.
-constexpr double kImpulseFloorDb = -100.0;
-
 void CheckRequest(const ImpulseRequest& request)
 {
     if (!(request.sampleRate >= kMinRate && request.sampleRate <= kMaxRate) || request.sampleRate != std::floor(request.sampleRate))
@@ -31,7 +28,7 @@ void CheckRequest(const ImpulseRequest& request)
 
 } // namespace
 
-void RenderImpulseResponse(const ImpulseRequest& request)
+void WriteImpulseResponse(const ImpulseRequest& request)
 {
     CheckRequest(request);
     const int format = OutputFormat(request.output, std::nullopt, SF_FORMAT_FLOAT);
@@ -44,9 +41,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
         std::fflush(messages);
     }
 
-    TailPolicy tail;
-    tail.floorBelowPeakDb = kImpulseFloorDb;
-    tail.leastAfterPeakSeconds = analysis::kShortestDecaySeconds;
+    TailPolicy tail{response::ImpulseTail(), std::nullopt};
     if (request.seconds)
         tail.seconds = std::max(0.0, *request.seconds - 1.0 / request.sampleRate);
     if (request.tailSeconds)
@@ -55,7 +50,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
     // output cannot give back.
     analysis::Audio response;
     response.sampleRate = request.sampleRate;
-    const double longest = 1.0 + (tail.seconds ? *tail.seconds : tail.capSeconds + kTailHoldSeconds);
+    const double longest = 1.0 + (tail.seconds ? *tail.seconds : tail.capSeconds + response::kTailHoldSeconds);
     {
         const int channels = OutputChannels(*effect);
         SoundWriter writer(request.output, format, channels, static_cast<int>(request.sampleRate));
@@ -72,7 +67,7 @@ void RenderImpulseResponse(const ImpulseRequest& request)
                          ShowSeconds(static_cast<double>(stats.inputFrames + stats.tailFrames) / request.sampleRate).c_str());
         if (stats.capped)
             std::fprintf(stderr, "corvalen: warning: the response is still less than %.0f dB below its peak at the %.0f s cap; --tail or --seconds sets the length\n",
-                         -kImpulseFloorDb, tail.capSeconds);
+                         response::kImpulseRangeDb, tail.capSeconds);
     }
     if (!request.quiet)
         PrintDecaySummary(messages, analysis::AnalyzeDecay(response), ReadParameters(*effect));

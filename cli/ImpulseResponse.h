@@ -27,6 +27,6 @@ inline constexpr double kMaxRate = Corvalen::kMaxSampleRate;
 // fallen 100 dB below its peak (at most 60 s, at least long enough for the
 // analysis to measure) or for the seconds asked, then
 // prints the decay it measures unless asked to be quiet.
-void RenderImpulseResponse(const ImpulseRequest& request);
+void WriteImpulseResponse(const ImpulseRequest& request);
 
 } // namespace corvalen::cli

@@ -1,5 +1,7 @@
 #include "cli/Info.h"
 
+#include "analysis/FigureText.h"
+
 #include "cli/EffectHost.h"
 #include "cli/RoomResponse.h"
 #include "cli/Text.h"
@@ -113,15 +115,14 @@ void PrintPresets(std::FILE* out)
         threads.emplace_back([p, &figures] { figures[p] = MeasureRoom(FactoryPresetSettings(p)); });
     for (std::thread& thread : threads)
         thread.join();
-    const auto seconds = [](const std::optional<double>& v) { return v ? Format("%6.2f s", *v) : std::string("     --"); };
     std::fprintf(out, "factory presets of the LV2, VST3 and CLAP modules (corvalen render --preset NAME);\n"
                       "measured now on each one's wet response, broadband, at %.0f Hz:\n", kMeasureRate);
     std::fprintf(out, "%3s  %-18s %9s %9s %9s  %s\n", "#", "name", "T30", "EDT", "C80", "what it is");
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         const FactoryPreset& preset = FactoryPresetAt(p);
         const RoomFigures& f = figures[p];
-        std::fprintf(out, "%3d  %-18s %9s %9s %9s  %s\n", p, preset.name, seconds(f.t30).c_str(), seconds(f.edt).c_str(),
-                     f.c80 ? Format("%6.1f dB", *f.c80).c_str() : "      --", preset.character);
+        std::fprintf(out, "%3d  %-18s %9s %9s %9s  %s\n", p, preset.name, analysis::SecondsColumn(f.t30).c_str(),
+                     analysis::SecondsColumn(f.edt).c_str(), analysis::DecibelColumn(f.c80).c_str(), preset.character);
     }
 }
 

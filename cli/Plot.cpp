@@ -5,6 +5,8 @@
 #include "cli/PartialFile.h"
 #include "cli/Text.h"
 
+#include "analysis/FigureText.h"
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -209,7 +211,7 @@ void DrawLegend(cairo_t* cr, double x, double y, const analysis::DecayReport& re
     };
     row(kInk, 3.5, "broadband");
     for (std::size_t i = 0; i < report.bands.size(); ++i)
-        row(kBandColours[i], 2.0, BandName(report.bands[i].centreHz));
+        row(kBandColours[i], 2.0, analysis::BandName(report.bands[i].centreHz, analysis::BandLabel::kNamed));
     SetColour(cr, kEnvelope);
     cairo_rectangle(cr, x, y - 14, 30, 12);
     cairo_fill(cr);
@@ -256,9 +258,7 @@ void DrawBars(cairo_t* cr, Rect area, const analysis::DecayReport& report)
         const analysis::BandDecay& band = report.bands[i];
         const double centre = area.x + slot * (static_cast<double>(i) + 0.5);
         SetColour(cr, kMuted);
-        std::string name = BandName(band.centreHz);
-        name = name.substr(0, name.find(' ')) + (band.centreHz >= 1000 ? "k" : "");
-        Text(cr, centre, area.y + area.h + 20, name, 13, false, 0.5);
+        Text(cr, centre, area.y + area.h + 20, analysis::BandName(band.centreHz, analysis::BandLabel::kShort), 13, false, 0.5);
         if (!band.t30) {
             Text(cr, centre, area.y + area.h - 8, "n/a", 12, false, 0.5);
             continue;

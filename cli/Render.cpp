@@ -88,13 +88,11 @@ private:
 };
 
 // Quiet blocks are held back until the tail is loud again or the hold runs
-// out; a tail that ends is then cut right after its last loud block.
+// out.
 class QuietHold {
 public:
     QuietHold(sf_count_t capacityFrames, int channels)
         : channels_(channels), store_(static_cast<std::size_t>(capacityFrames) * channels) {}
-
-    sf_count_t Frames() const { return frames_; }
 
     void Keep(const float* interleaved, sf_count_t frames)
     {
@@ -114,11 +112,6 @@ private:
     std::vector<float> store_;
     sf_count_t frames_ = 0;
 };
-
-double ToDbfs(float peak)
-{
-    return 20.0 * std::log10(std::max(peak, 1e-10f));
-}
 
 void RenderInput(vst2::Effect& effect, FrameSource& source, FrameSink& sink, Buffers& buffers, RenderStats& stats, Progress& progress)
 {
@@ -149,38 +142,23 @@ void RenderFixedTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers, sf
 
 void RenderDecayingTail(vst2::Effect& effect, FrameSink& sink, Buffers& buffers, const TailPolicy& tail, RenderStats& stats, Progress& progress, double rate)
 {
-    const auto cap = static_cast<sf_count_t>(std::llround(tail.capSeconds * rate));
-    const auto hold = static_cast<sf_count_t>(std::llround(kTailHoldSeconds * rate));
-    const auto least = static_cast<sf_count_t>(std::ceil(tail.leastAfterPeakSeconds * rate));
-    QuietHold quiet(hold + kBlockFrames, buffers.OutChannels());
-    sf_count_t rendered = 0;
-    sf_count_t loudestEnd = 0; // the end of the block the peak came in, 0 for the input's
+    response::TailGate gate(tail, rate, stats.peak);
+    QuietHold quiet(static_cast<sf_count_t>(std::llround(response::kTailHoldSeconds * rate)) + kBlockFrames, buffers.OutChannels());
     buffers.Silence();
-    while (quiet.Frames() < hold) {
-        if (rendered >= cap) {
-            stats.capped = quiet.Frames() == 0;
-            break;
-        }
-        const int frames = static_cast<int>(std::min<sf_count_t>(kBlockFrames, cap - rendered));
+    while (const int frames = gate.Next(kBlockFrames)) {
         effect.processReplacing(buffers.Inputs(), buffers.Outputs(), frames);
         const float peak = buffers.Gather(frames);
-        rendered += frames;
-        const double floorDb = tail.floorBelowPeakDb ? ToDbfs(std::max(stats.peak, peak)) + *tail.floorBelowPeakDb : kTailFloorDb;
-        // Taking in a quiet block that a loud one would release anyway
-        // changes nothing: only a tail that ends too soon grows.
-        const bool tooSoon = rendered - frames < loudestEnd + least;
-        if ((peak > 0.0f && ToDbfs(peak) >= floorDb) || tooSoon) {
-            if (peak > stats.peak)
-                loudestEnd = rendered;
-            stats.peak = std::max(stats.peak, peak);
+        if (gate.Take(peak, frames) == response::TailGate::Verdict::kKeep) {
             quiet.Release(sink);
             sink.Write(buffers.OutFrames(), frames);
-            stats.tailFrames = rendered;
         } else {
             quiet.Keep(buffers.OutFrames(), frames);
         }
-        progress.Tail(static_cast<double>(rendered) / rate, ToDbfs(peak), floorDb);
+        progress.Tail(static_cast<double>(gate.Rendered()) / rate, gate.BlockDb(), gate.FloorDb());
     }
+    stats.peak = gate.Peak();
+    stats.tailFrames = gate.Kept();
+    stats.capped = gate.Capped();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // into a sink, then the reverb tail. Every buffer is allocated before the
 // first block; the loop itself allocates nothing.
 
+#include "response/TailRule.h"
+
 #include <sndfile.h>
 
 #include <optional>
@@ -31,23 +33,9 @@ public:
     virtual void Write(const float* interleaved, sf_count_t frames) = 0;
 };
 
-inline constexpr double kTailFloorDb = -90.0;
-inline constexpr double kTailCapSeconds = 60.0;
-// Quiet this long before the tail counts as over: a reverb's first
-// reflections can come late after a short input.
-inline constexpr double kTailHoldSeconds = 1.0;
-
-struct TailPolicy {
-    std::optional<double> seconds; // fixed length; none: until below the floor
-    double capSeconds = kTailCapSeconds;
-    // None: the floor is kTailFloorDb in dBFS. Given: this many dB below the
-    // loudest output so far, for impulse responses, whose level says
-    // nothing about how far down their decay is worth following.
-    std::optional<double> floorBelowPeakDb;
-    // A tail that falls below the floor sooner still runs this long past
-    // the block its loudest output came in, so that a short room's
-    // response is long enough to be measured.
-    double leastAfterPeakSeconds = 0.0;
+// The tail's rule, and a fixed length that replaces it.
+struct TailPolicy : response::TailRule {
+    std::optional<double> seconds; // fixed length; none: until the rule ends it
 };
 
 struct RenderStats {

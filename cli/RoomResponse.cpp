@@ -2,12 +2,11 @@
 
 #include "analysis/DecayAnalysis.h"
 
-#include "engine/Corvalen.h"
 #include "engine/Parameters.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
+#include "response/RoomResponse.h"
+
+#include <new>
 
 namespace corvalen::cli {
 
@@ -18,9 +17,6 @@ using analysis::DecayDetail;
 using analysis::AnalyzeDecay;
 
 namespace {
-
-constexpr std::int32_t kBlock = 4096;
-constexpr double kLongestSeconds = 60.0;
 
 std::optional<double> MeanT30(const DecayReport& report, double lowHz, double highHz)
 {
@@ -40,33 +36,13 @@ std::optional<double> MeanT30(const DecayReport& report, double lowHz, double hi
 
 Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
 {
-    const auto floor = static_cast<float>(std::pow(10.0, -rangeDb / 20.0));
     Settings wet = settings;
     wet.values[kDryLevel] = 0.0f; // off
     wet.values[kWetLevel] = 1.0f; // 0 dB
-    const auto engine = std::make_unique<Corvalen>(static_cast<std::int32_t>(rate));
-    Tune(*engine, wet);
-
-    Audio response;
-    response.sampleRate = rate;
-    response.channels.resize(2);
-    const auto longest = static_cast<std::size_t>(kLongestSeconds * rate);
-    std::vector<float> inL(kBlock, 0.0f), inR(kBlock, 0.0f), outL(kBlock), outR(kBlock);
-    inL[0] = inR[0] = 1.0f;
-    float peak = 0.0f;
-    while (response.Frames() < longest) {
-        engine->PerformDSPLoop(inL.data(), inR.data(), outL.data(), outR.data(), kBlock);
-        inL[0] = inR[0] = 0.0f;
-        float blockPeak = 0.0f;
-        for (std::int32_t n = 0; n < kBlock; ++n)
-            blockPeak = std::max({blockPeak, std::fabs(outL[n]), std::fabs(outR[n])});
-        response.channels[0].insert(response.channels[0].end(), outL.begin(), outL.end());
-        response.channels[1].insert(response.channels[1].end(), outR.begin(), outR.end());
-        peak = std::max(peak, blockPeak);
-        if (peak > 0.0f && blockPeak < peak * floor)
-            break;
-    }
-    return response;
+    std::optional<Audio> response = response::RenderRoomResponse(wet, rate, response::ImpulseTail(rangeDb), [] { return false; });
+    if (!response)
+        throw std::bad_alloc();
+    return *std::move(response);
 }
 
 RoomFigures MeasureRoom(const Audio& response, bool withBands)

@@ -26,10 +26,8 @@ struct RoomFigures {
 inline constexpr double kMeasureRate = 48000.0;
 
 // The settings' wet response at the rate, whatever their Dry and Wet: Dry
-// off, Wet at 0 dB. It runs until it has fallen `rangeDb` below its peak
-// (100 dB, as corvalen ir renders it), at most 60 s. The engine is the
-// plug-in's own, built for the rate and tuned to the settings as a fresh
-// instance would be.
+// off, Wet at 0 dB, rendered as corvalen ir renders a response
+// (response/RoomResponse.h), followed `rangeDb` below its peak.
 analysis::Audio RenderWetResponse(const Settings& settings, double rate = kMeasureRate, double rangeDb = 100.0);
 
 // withBands: also the bass ratio, which takes the octave bands (slower).

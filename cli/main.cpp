@@ -294,7 +294,7 @@ int main(int argc, char** argv)
                 ir.seconds = ParseSeconds("--seconds", *irSeconds, 3600.0);
             if (irTail)
                 ir.tailSeconds = ParseSeconds("--tail", *irTail, 3600.0);
-            RenderImpulseResponse(ir);
+            WriteImpulseResponse(ir);
         } else if (*analyzeCommand) {
             if (!plotFile.empty() && !IsPngName(plotFile))
                 throw CliError(ExitStatus::kOutput, plotFile + ": --plot writes PNG only; give the file a .png name");

@@ -3,12 +3,12 @@
 #include "DistrhoUI.hpp"
 #include "core/Parameters.h"
 #include "formats/editor/DecayWorker.h"
+#include "formats/editor/EditorCommands.h"
 #include "formats/editor/HeldSettings.h"
+#include "formats/editor/PointerInput.h"
 #include "formats/editor/PresetList.h"
 
 #include <memory>
-
-#include <vector>
 
 START_NAMESPACE_DISTRHO
 
@@ -16,7 +16,12 @@ START_NAMESPACE_DISTRHO
 // hands it (in the units the host shows) and sends a musician's changes back
 // as the host's own parameter changes, each inside an edit gesture so hosts
 // record automation. It never reaches into the plug-in's instance.
-class CorvalenUI : public UI {
+//
+// This class is the editor's side of DPF: the host's calls, the window, and
+// the commands carried out against the host. The gestures are read by
+// PointerInput, the parts drawn by the views (ControlsView, PresetBar,
+// DecayView).
+class CorvalenUI : public UI, private corvalen::editor::EditorCommands {
 public:
     CorvalenUI();
 
@@ -38,40 +43,28 @@ private:
     // The window's size for a scale factor, at least the layout's.
     void SizeFor(double scaleFactor);
     // The pointer in layout units, whatever the scale.
-    double Unscaled(double pixels) const;
-    int RowAt(double x, double y) const;
+    corvalen::editor::Pointer PointerAt(const Point<double>& pixels, uint modifiers, uint time) const;
 
-    // A change of one control from the editor: the value shown here at
-    // once, the host told inside a gesture.
-    void BeginEdit(int index);
-    void Edit(int index, float shown);
-    void EndEdit(int index);
+    // The commands: a change of one control from the editor is shown here
+    // at once and told to the host inside a gesture.
+    float Shown(int index) const override { return shown_[index]; }
+    void BeginEdit(int index) override;
+    void Edit(int index, float shown) override;
+    void EndEdit(int index) override;
+    void ChoosePreset(int preset) override;
+    void Redraw() override { repaint(); }
     void EditWhole(int index, float shown);
-    void ChoosePreset(int preset);
+
     // After the settings held changed: the values shown follow them, and
     // the worker is asked for their decay.
     void FollowSettings();
     void MeasureDecay();
 
-    void DrawHeader();
-    void DrawControl(int index);
-    void DrawPresetList();
-
     // What the plug-in holds, and its values as shown.
     corvalen::editor::HeldSettings held_;
     float shown_[corvalen::kNumSettings];
-    std::vector<corvalen::editor::Preset> presets_;
-    int chosenPreset_ = 0;
-    bool presetListOpen_ = false;
-
-    // The drag in progress, if any.
-    int dragIndex_ = -1;
-    double dragStartX_ = 0.0;
-    float dragStartPosition_ = 0.0f;
-    bool dragFine_ = false;
-    // The last press, to tell a double-click.
-    int lastPressRow_ = -1;
-    uint lastPressTime_ = 0;
+    corvalen::editor::PresetList presets_;
+    corvalen::editor::PointerInput input_;
 
     // The decay: measured on a thread of the editor's own, from the
     // settings held, by an engine of its own; the last answer, drawn.

@@ -1,7 +1,8 @@
 #include "formats/editor/DecayView.h"
 
 #include "formats/editor/EditorLayout.h"
-#include "formats/editor/FigureText.h"
+#include "formats/editor/Palette.h"
+#include "analysis/FigureText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,32 +13,11 @@ namespace corvalen::editor {
 namespace {
 
 using DGL_NAMESPACE::Color;
+using namespace palette;
 using DGL_NAMESPACE::NanoVG;
 namespace layout = corvalen::editor::layout;
 
 constexpr float kFloorDb = -60.0f;
-
-const Color kText(226, 228, 232);
-const Color kDimText(150, 155, 165);
-const Color kGrid(52, 56, 64);
-const Color kPanel(30, 33, 38);
-
-// Low bands warm, high bands cool; broadband in white on top.
-const Color kBandColours[] = {
-    Color(230, 90, 70), Color(235, 150, 60), Color(225, 205, 70), Color(130, 200, 90),
-    Color(70, 190, 180), Color(90, 150, 230), Color(165, 120, 225),
-};
-const Color kBroadband(240, 240, 240);
-
-std::string BandLabel(double centreHz)
-{
-    char text[16];
-    if (centreHz >= 1000.0)
-        std::snprintf(text, sizeof text, "%gk", centreHz / 1000.0);
-    else
-        std::snprintf(text, sizeof text, "%g", centreHz);
-    return text;
-}
 
 // A round span of time that holds the broadband decay down to the floor.
 double TimeSpan(const analysis::DecayReport& report)
@@ -93,7 +73,7 @@ void DrawAxes(NanoVG& vg, double span)
         vg.beginPath();
         vg.moveTo(plot.x, y);
         vg.lineTo(plot.x + plot.w, y);
-        vg.strokeColor(kGrid);
+        vg.strokeColor(kTrack);
         vg.strokeWidth(1.0f);
         vg.stroke();
         char text[16];
@@ -130,12 +110,12 @@ void DrawTable(NanoVG& vg, const analysis::DecayReport& report)
         const bool broadband = c == columns - 1;
         const analysis::BandDecay& band = broadband ? report.broadband : report.bands[static_cast<std::size_t>(c - 1)];
         const float x = table.x + width * (static_cast<float>(c) + 0.5f);
-        vg.fillColor(broadband ? kBroadband : kBandColours[(c - 1) % 7]);
-        vg.text(x, rows[0], broadband ? "all" : BandLabel(band.centreHz).c_str(), nullptr);
+        vg.fillColor(broadband ? kBroadband : kBandColours[(c - 1) % kNumBandColours]);
+        vg.text(x, rows[0], analysis::BandName(band.centreHz, analysis::BandLabel::kShort).c_str(), nullptr);
         vg.fillColor(kText);
         // Seconds, as the row names say.
-        vg.text(x, rows[1], SecondsNumber(band.t30).c_str(), nullptr);
-        vg.text(x, rows[2], SecondsNumber(band.edt).c_str(), nullptr);
+        vg.text(x, rows[1], analysis::SecondsNumber(band.t30).c_str(), nullptr);
+        vg.text(x, rows[2], analysis::SecondsNumber(band.edt).c_str(), nullptr);
     }
 }
 
@@ -146,7 +126,7 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
     const layout::Box panel = layout::kDecayPanel;
     vg.beginPath();
     vg.rect(panel.x, panel.y, panel.w, panel.h);
-    vg.fillColor(kPanel);
+    vg.fillColor(kDecayGround);
     vg.fill();
 
     const layout::Box headline = layout::kDecayHeadline;
@@ -158,8 +138,8 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
         return;
     }
     const analysis::DecayReport& report = result->report;
-    const std::string figures = "T30 " + SecondsText(report.broadband.t30) + "    EDT " + SecondsText(report.broadband.edt) +
-                                "    C80 " + DecibelText(report.c80);
+    const std::string figures = "T30 " + analysis::SecondsText(report.broadband.t30) + "    EDT " +
+                                analysis::SecondsText(report.broadband.edt) + "    C80 " + analysis::DecibelText(report.c80);
     vg.text(headline.x + headline.w / 2.0f, headline.y + headline.h / 2.0f + 4.0f, figures.c_str(), nullptr);
 
     const double span = TimeSpan(report);
@@ -168,7 +148,7 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
     vg.save();
     vg.scissor(plot.x, plot.y - 2.0f, plot.w, plot.h + 4.0f);
     for (std::size_t b = 0; b < report.bands.size(); ++b)
-        DrawCurve(vg, report.bands[b], report.curveStep, span, kBandColours[b % 7], 1.4f);
+        DrawCurve(vg, report.bands[b], report.curveStep, span, kBandColours[b % kNumBandColours], 1.4f);
     DrawCurve(vg, report.broadband, report.curveStep, span, kBroadband, 2.2f);
     vg.restore();
     DrawTable(vg, report);

@@ -6,6 +6,8 @@
 
 #include "core/Parameters.h"
 
+#include <algorithm>
+
 namespace corvalen::editor::layout {
 
 struct Box {
@@ -16,13 +18,18 @@ struct Box {
 inline constexpr float kWidth = 780.0f;
 inline constexpr float kHeight = 480.0f;
 
-// The controls, one row each down the left: name and value text above a bar.
+// The controls, one row each down the left for every entry of the core's
+// table: name and value text above a bar. The rows keep their height while
+// they fit above the foot of the decay panel, and share the column once
+// more come.
 inline constexpr float kRowsLeft = 16.0f;
 inline constexpr float kRowsTop = 60.0f;
+inline constexpr float kRowsFoot = 464.0f;
 inline constexpr float kRowWidth = 340.0f;
-inline constexpr float kRowHeight = 44.0f;
 inline constexpr float kBarTop = 24.0f;
 inline constexpr float kBarHeight = 12.0f;
+inline constexpr float kRowHeight = std::min(44.0f, (kRowsFoot - kRowsTop) / static_cast<float>(kNumSettings));
+static_assert(kRowHeight >= kBarTop + kBarHeight + 4.0f, "the controls no longer fit beside the decay: the window must grow");
 
 inline constexpr Box Row(int index)
 {
@@ -33,6 +40,15 @@ inline constexpr Box Bar(int index)
 {
     const Box row = Row(index);
     return {row.x, row.y + kBarTop, row.w, kBarHeight};
+}
+
+// The control at a point, or -1.
+inline int RowAt(double x, double y)
+{
+    for (int i = 0; i < kNumSettings; ++i)
+        if (Row(i).Contains(x, y))
+            return i;
+    return -1;
 }
 
 // The presets: the one chosen, between a step back and a step on.
@@ -49,5 +65,28 @@ inline constexpr Box kDecayTable{376.0f, 340.0f, 388.0f, 124.0f};
 inline constexpr Box kPresetList = kDecayPanel;
 inline constexpr float kPresetListRow = 20.0f;
 inline constexpr int kPresetListRows = 20;
+inline constexpr int kPresetListColumns = 2;
+inline constexpr float kPresetListInset = 4.0f; // above the first row
+
+// Entry p of the list, which fills one column before the next.
+inline constexpr Box PresetCell(int p)
+{
+    return {kPresetList.x + static_cast<float>(p / kPresetListRows) * kPresetList.w / kPresetListColumns,
+            kPresetList.y + kPresetListInset + static_cast<float>(p % kPresetListRows) * kPresetListRow,
+            kPresetList.w / kPresetListColumns, kPresetListRow};
+}
+
+// The entry whose cell holds a point of the list (the inset counts as the
+// first row), whether or not there is a preset for it; -1 off the list.
+inline int PresetCellAt(double x, double y)
+{
+    if (!kPresetList.Contains(x, y))
+        return -1;
+    const int column = static_cast<int>((x - kPresetList.x) / (kPresetList.w / kPresetListColumns));
+    const int row = static_cast<int>((y - kPresetList.y - kPresetListInset) / kPresetListRow);
+    if (row < 0 || row >= kPresetListRows)
+        return -1;
+    return column * kPresetListRows + row;
+}
 
 } // namespace corvalen::editor::layout

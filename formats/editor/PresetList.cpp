@@ -30,3 +30,22 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown)
 }
 
 } // namespace corvalen::editor
+
+namespace corvalen::editor {
+
+bool PresetList::Choose(int preset)
+{
+    const int count = Count();
+    if (count == 0)
+        return false;
+    chosen_ = (preset % count + count) % count;
+    return true;
+}
+
+void PresetList::Follow(const float* shown)
+{
+    if (const int match = MatchingPreset(presets_, shown); match >= 0)
+        chosen_ = match;
+}
+
+} // namespace corvalen::editor

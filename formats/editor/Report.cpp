@@ -1,7 +1,7 @@
 #include "formats/editor/Report.h"
 
 #include "formats/editor/DecayWorker.h"
-#include "formats/editor/FigureText.h"
+#include "analysis/FigureText.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -25,10 +25,11 @@ void Report(const char* format, ...)
 
 void ReportDecay(const DecayResult& result)
 {
-    const analysis::DecayReport& report = result.report;
+    using namespace analysis;
+    const DecayReport& report = result.report;
     std::string bands;
-    for (const analysis::BandDecay& band : report.bands)
-        bands += " " + std::to_string(static_cast<int>(band.centreHz)) + ":" + SecondsNumber(band.t30);
+    for (const BandDecay& band : report.bands)
+        bands += " " + BandName(band.centreHz, BandLabel::kNumber) + ":" + SecondsNumber(band.t30);
     Report("decay T30 %s EDT %s C80 %s rate %.0f in %.3f s; T30 by band%s", SecondsText(report.broadband.t30).c_str(),
            SecondsText(report.broadband.edt).c_str(), DecibelText(report.c80).c_str(), report.sampleRate, result.seconds,
            bands.c_str());

@@ -6,6 +6,7 @@
 #include "core/Parameters.h"
 #include "formats/editor/DecayMeasure.h"
 #include "formats/editor/DecayWorker.h"
+#include "response/RoomResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
 TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
 {
     const DecaySettings settings = Room(40.0f, 1.5f);
-    const auto response = RenderImpulseResponse(settings, [] { return false; });
+    const auto response = response::RenderRoomResponse(settings.settings, settings.sampleRate, response::ImpulseTail(), [] { return false; });
     ASSERT_TRUE(response);
     const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
     DecayWorker worker;
@@ -70,30 +71,6 @@ TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
     ASSERT_EQ(result->report.bands.size(), direct.bands.size());
     for (std::size_t b = 0; b < direct.bands.size(); ++b)
         EXPECT_EQ(result->report.bands[b].t30, direct.bands[b].t30) << direct.bands[b].centreHz << " Hz";
-}
-
-// A booth falls 100 dB before the analysis's windows fill; its response
-// still runs long enough for every figure, broadband and in each band.
-TEST(DecayMeasure, AShortRoomHasEveryFigure)
-{
-    DecaySettings booth = Room(3.0f, 0.2f);
-    booth.settings.Set(kSmallRooms, 1.0f);
-    const auto response = RenderImpulseResponse(booth, [] { return false; });
-    ASSERT_TRUE(response);
-    EXPECT_GE(response->Seconds(), analysis::kShortestDecaySeconds);
-    const analysis::DecayReport report = analysis::AnalyzeDecay(*response);
-    EXPECT_TRUE(report.broadband.edt && report.broadband.t30 && report.c80);
-    EXPECT_LT(*report.broadband.t30, 0.3);
-    for (const analysis::BandDecay& band : report.bands)
-        EXPECT_TRUE(band.edt && band.t30) << band.centreHz << " Hz";
-}
-
-TEST(DecayMeasure, AStaleMeasurementStopsBetweenBlocks)
-{
-    int asked = 0;
-    const auto response = RenderImpulseResponse(Room(250.0f, 40.0f), [&] { return ++asked > 3; });
-    EXPECT_FALSE(response);
-    EXPECT_EQ(asked, 4);
 }
 
 } // namespace

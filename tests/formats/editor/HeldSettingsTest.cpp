@@ -11,6 +11,7 @@
 #include "core/StateBlob.h"
 #include "formats/editor/DecayMeasure.h"
 #include "formats/editor/HeldSettings.h"
+#include "response/RoomResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_P(EditorHistory, HoldsTheCoresSettingsAndMeasuresItsResponse)
         EXPECT_FALSE(held.SetShown(i, held.Shown(i))) << "setting " << i;
 
     // The editor's response is the plug-in's, and so are its figures.
-    const auto response = RenderImpulseResponse({held.Get(), kRate}, [] { return false; });
+    const auto response = response::RenderRoomResponse(held.Get(), kRate, response::ImpulseTail(), [] { return false; });
     ASSERT_TRUE(response);
     const analysis::Audio played = plugin.Response(response->Frames());
     for (std::size_t c = 0; c < 2; ++c)

@@ -1,0 +1,111 @@
+#include "formats/editor/PointerInput.h"
+
+#include "formats/editor/ControlModel.h"
+#include "formats/editor/EditorLayout.h"
+
+namespace corvalen::editor {
+
+namespace {
+
+// Two presses on one control within this long are a double-click.
+constexpr std::uint32_t kDoubleClickMs = 400;
+
+} // namespace
+
+void PointerInput::EditWhole(int index, float shown)
+{
+    commands_.BeginEdit(index);
+    commands_.Edit(index, shown);
+    commands_.EndEdit(index);
+}
+
+bool PointerInput::Button(const Pointer& at, int button, bool press)
+{
+    if (button != 1)
+        return false;
+    if (press)
+        return Press(at);
+    if (dragIndex_ >= 0) {
+        commands_.EndEdit(dragIndex_);
+        dragIndex_ = -1;
+        commands_.Redraw();
+    }
+    return true;
+}
+
+bool PointerInput::Press(const Pointer& at)
+{
+    if (presetListOpen_) {
+        presetListOpen_ = false;
+        const int preset = layout::PresetCellAt(at.x, at.y);
+        if (preset >= 0 && preset < presets_.Count())
+            commands_.ChoosePreset(preset);
+        commands_.Redraw();
+        return true;
+    }
+    if (layout::kPresetPrevious.Contains(at.x, at.y)) {
+        commands_.ChoosePreset(presets_.Chosen() - 1);
+        return true;
+    }
+    if (layout::kPresetNext.Contains(at.x, at.y)) {
+        commands_.ChoosePreset(presets_.Chosen() + 1);
+        return true;
+    }
+    if (layout::kPresetName.Contains(at.x, at.y)) {
+        presetListOpen_ = true;
+        commands_.Redraw();
+        return true;
+    }
+
+    const int row = layout::RowAt(at.x, at.y);
+    if (row < 0)
+        return false;
+    const bool doubleClick = row == lastPressRow_ && at.timeMs - lastPressTime_ <= kDoubleClickMs;
+    lastPressRow_ = doubleClick ? -1 : row;
+    lastPressTime_ = at.timeMs;
+    if (doubleClick) {
+        EditWhole(row, DefaultShown(row));
+        return true;
+    }
+    if (IsSwitch(row)) {
+        EditWhole(row, commands_.Shown(row) >= 0.5f ? 0.0f : 1.0f);
+        return true;
+    }
+    dragIndex_ = row;
+    dragStartX_ = at.x;
+    dragStartPosition_ = PositionOf(row, commands_.Shown(row));
+    dragFine_ = at.shift;
+    commands_.BeginEdit(row);
+    commands_.Redraw();
+    return true;
+}
+
+bool PointerInput::Motion(const Pointer& at)
+{
+    if (dragIndex_ < 0)
+        return false;
+    if (at.shift != dragFine_) {
+        // Shift pressed or let go mid-drag: carry on from here at the new rate.
+        dragStartX_ = at.x;
+        dragStartPosition_ = PositionOf(dragIndex_, commands_.Shown(dragIndex_));
+        dragFine_ = at.shift;
+    }
+    const float position = DraggedPosition(dragStartPosition_, at.x - dragStartX_, layout::kRowWidth, at.shift);
+    commands_.Edit(dragIndex_, ShownAt(dragIndex_, position));
+    return true;
+}
+
+bool PointerInput::Wheel(const Pointer& at, double steps)
+{
+    const int row = layout::RowAt(at.x, at.y);
+    if (row < 0 || steps == 0.0)
+        return false;
+    if (IsSwitch(row)) {
+        EditWhole(row, steps > 0.0 ? 1.0f : 0.0f);
+        return true;
+    }
+    EditWhole(row, ShownAt(row, WheelPosition(PositionOf(row, commands_.Shown(row)), steps, at.shift)));
+    return true;
+}
+
+} // namespace corvalen::editor

@@ -1,0 +1,68 @@
+#include "formats/editor/PresetBar.h"
+
+#include "formats/editor/EditorLayout.h"
+#include "formats/editor/Palette.h"
+
+#include <string>
+
+namespace corvalen::editor {
+
+namespace {
+
+using DGL_NAMESPACE::NanoVG;
+
+void DrawStep(NanoVG& vg, const layout::Box& arrow, float side)
+{
+    vg.beginPath();
+    vg.roundedRect(arrow.x, arrow.y, arrow.w, arrow.h, 4.0f);
+    vg.fillColor(palette::kPresetGround);
+    vg.fill();
+    const float cx = arrow.x + arrow.w / 2.0f;
+    const float cy = arrow.y + arrow.h / 2.0f;
+    vg.beginPath();
+    vg.moveTo(cx + 5.0f * side, cy);
+    vg.lineTo(cx - 4.0f * side, cy - 6.0f);
+    vg.lineTo(cx - 4.0f * side, cy + 6.0f);
+    vg.closePath();
+    vg.fillColor(palette::kText);
+    vg.fill();
+}
+
+} // namespace
+
+void DrawPresetBar(NanoVG& vg, const PresetList& presets, const float* shown)
+{
+    DrawStep(vg, layout::kPresetPrevious, -1.0f);
+    DrawStep(vg, layout::kPresetNext, 1.0f);
+    const layout::Box box = layout::kPresetName;
+    vg.beginPath();
+    vg.roundedRect(box.x, box.y, box.w, box.h, 4.0f);
+    vg.fillColor(palette::kPresetGround);
+    vg.fill();
+    vg.fontSize(15.0f);
+    const bool matching = presets.ChosenIsShown(shown);
+    vg.fillColor(matching ? palette::kText : palette::kDimText);
+    vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
+    if (presets.Chosen() >= 0 && presets.Chosen() < presets.Count()) {
+        const std::string name = presets.At(presets.Chosen()).name + (matching ? "" : " *");
+        vg.text(box.x + 10.0f, box.y + box.h / 2.0f, name.c_str(), nullptr);
+    }
+}
+
+void DrawPresetList(NanoVG& vg, const PresetList& presets)
+{
+    const layout::Box list = layout::kPresetList;
+    vg.beginPath();
+    vg.rect(list.x, list.y, list.w, list.h);
+    vg.fillColor(palette::kPresetGround);
+    vg.fill();
+    vg.fontSize(13.0f);
+    vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
+    for (int p = 0; p < presets.Count() && p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
+        const layout::Box cell = layout::PresetCell(p);
+        vg.fillColor(p == presets.Chosen() ? palette::kActive : palette::kText);
+        vg.text(cell.x + 10.0f, cell.y + cell.h / 2.0f, presets.At(p).name.c_str(), nullptr);
+    }
+}
+
+} // namespace corvalen::editor

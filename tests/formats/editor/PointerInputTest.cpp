@@ -1,0 +1,188 @@
+// The pointer's gestures, without a window: what each asks of the editor's
+// commands, where the layout puts the controls and the presets.
+
+#include "core/Parameters.h"
+#include "formats/editor/ControlModel.h"
+#include "formats/editor/EditorLayout.h"
+#include "formats/editor/PointerInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace corvalen::editor {
+namespace {
+
+// Writes down each command, and shows what an edit set.
+class Recorder : public EditorCommands {
+public:
+    Recorder()
+    {
+        for (int i = 0; i < kNumSettings; ++i)
+            shown[i] = DefaultShown(i);
+    }
+    float Shown(int index) const override { return shown[index]; }
+    void BeginEdit(int index) override { Note("begin %d", index); }
+    void Edit(int index, float value) override
+    {
+        shown[index] = value;
+        char text[64];
+        std::snprintf(text, sizeof text, "edit %d %.9g", index, value);
+        log.push_back(text);
+    }
+    void EndEdit(int index) override { Note("end %d", index); }
+    void ChoosePreset(int preset) override { Note("preset %d", preset); }
+    void Redraw() override { log.push_back("redraw"); }
+
+    float shown[kNumSettings];
+    std::vector<std::string> log;
+
+private:
+    void Note(const char* format, int value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        log.push_back(text);
+    }
+};
+
+std::string EditText(int index, float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "edit %d %.9g", index, value);
+    return text;
+}
+
+Pointer Centre(const layout::Box& box, std::uint32_t timeMs = 0, bool shift = false)
+{
+    return {box.x + box.w / 2.0, box.y + box.h / 2.0, shift, timeMs};
+}
+
+class Gestures : public ::testing::Test {
+protected:
+    std::vector<std::string> Taken()
+    {
+        std::vector<std::string> taken;
+        taken.swap(commands.log);
+        return taken;
+    }
+
+    Recorder commands;
+    PresetList presets;
+    PointerInput input{commands, presets};
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Gestures, AClickTurnsASwitchOverAndADoubleClickRestoresTheDefault)
+{
+    const layout::Box room = layout::Row(kSmallRooms);
+    EXPECT_TRUE(input.Button(Centre(room, 1000), 1, true));
+    EXPECT_TRUE(input.Button(Centre(room, 1050), 1, false));
+    EXPECT_EQ(Taken(), (Log{"begin 8", EditText(kSmallRooms, 1.0f), "end 8"}));
+
+    // Time: a press, and another within the double-click's 400 ms.
+    const layout::Box time = layout::Row(kReverbTime);
+    commands.shown[kReverbTime] = 20.0f;
+    input.Button(Centre(time, 2000), 1, true);
+    input.Button(Centre(time, 2050), 1, false);
+    input.Button(Centre(time, 2300), 1, true);
+    EXPECT_EQ(Taken(), (Log{"begin 1", "redraw", "end 1", "redraw", "begin 1", EditText(kReverbTime, DefaultShown(kReverbTime)), "end 1"}));
+    EXPECT_EQ(input.Dragged(), -1);
+
+    // Two presses further apart are two drags.
+    input.Button(Centre(time, 3000), 1, true);
+    input.Button(Centre(time, 3010), 1, false);
+    input.Button(Centre(time, 3500), 1, true);
+    EXPECT_EQ(input.Dragged(), kReverbTime);
+    EXPECT_EQ(Taken(), (Log{"begin 1", "redraw", "end 1", "redraw", "begin 1", "redraw"}));
+}
+
+TEST_F(Gestures, ADragMovesItsControlByTheWayAcrossAndShiftMidDragGoesOnFinely)
+{
+    const layout::Box size = layout::Row(kRoomSize);
+    const Pointer press = Centre(size);
+    const float start = PositionOf(kRoomSize, commands.shown[kRoomSize]);
+    ASSERT_TRUE(input.Button(press, 1, true));
+    Pointer at = press;
+    at.x += layout::kRowWidth / 10.0;
+    ASSERT_TRUE(input.Motion(at));
+    const float coarse = ShownAt(kRoomSize, DraggedPosition(start, at.x - press.x, layout::kRowWidth, false));
+    // Shift from here: a tenth as far for the same way.
+    Pointer fine = at;
+    fine.shift = true;
+    input.Motion(fine);
+    fine.x += layout::kRowWidth / 10.0;
+    input.Motion(fine);
+    const float anchor = PositionOf(kRoomSize, coarse);
+    const float finer = ShownAt(kRoomSize, DraggedPosition(anchor, layout::kRowWidth / 10.0, layout::kRowWidth, true));
+    input.Button(fine, 1, false);
+    EXPECT_EQ(Taken(), (Log{"begin 0", "redraw", EditText(kRoomSize, coarse), EditText(kRoomSize, ShownAt(kRoomSize, anchor)),
+                            EditText(kRoomSize, finer), "end 0", "redraw"}));
+    EXPECT_FALSE(input.Motion(fine)) << "a motion with no drag";
+}
+
+TEST_F(Gestures, TheWheelStepsAControl)
+{
+    const layout::Box damp = layout::Row(kDamping);
+    const float position = PositionOf(kDamping, commands.shown[kDamping]);
+    EXPECT_TRUE(input.Wheel(Centre(damp, 0, true), 1.0));
+    EXPECT_TRUE(input.Wheel(Centre(layout::Row(kSmallRooms)), -1.0));
+    EXPECT_FALSE(input.Wheel(Centre(damp), 0.0));
+    EXPECT_FALSE(input.Wheel(Centre(layout::kDecayPlot), 1.0));
+    EXPECT_EQ(Taken(), (Log{"begin 2", EditText(kDamping, ShownAt(kDamping, WheelPosition(position, 1.0, true))), "end 2",
+                            "begin 8", EditText(kSmallRooms, 0.0f), "end 8"}));
+}
+
+TEST_F(Gestures, ThePresetBarStepsAndItsListChoosesWhereItsCellsAre)
+{
+    ASSERT_GT(presets.Count(), layout::kPresetListRows);
+    input.Button(Centre(layout::kPresetPrevious), 1, true);
+    input.Button(Centre(layout::kPresetNext), 1, true);
+    EXPECT_EQ(Taken(), (Log{"preset -1", "preset 1"}));
+
+    struct Case {
+        const char* what;
+        Pointer at;
+        Log want;
+    };
+    const int second = layout::kPresetListRows + 1; // the second column's second entry
+    const Case cases[] = {
+        {"an entry of the first column", Centre(layout::PresetCell(3)), {"preset 3", "redraw"}},
+        {"an entry of the second column", Centre(layout::PresetCell(second)), {"preset " + std::to_string(second), "redraw"}},
+        {"the inset above the first row", {layout::kPresetList.x + 20.0, layout::kPresetList.y + 1.0, false, 0}, {"preset 0", "redraw"}},
+        {"a cell with no preset", Centre(layout::PresetCell(2 * layout::kPresetListRows - 1)), {"redraw"}},
+        {"a control beside the list: closes it and nothing else", Centre(layout::Row(kSmallRooms)), {"redraw"}},
+    };
+    for (const Case& c : cases) {
+        input.Button(Centre(layout::kPresetName), 1, true);
+        EXPECT_TRUE(input.PresetListOpen()) << c.what;
+        EXPECT_EQ(Taken(), Log{"redraw"}) << c.what;
+        EXPECT_TRUE(input.Button(c.at, 1, true)) << c.what;
+        EXPECT_FALSE(input.PresetListOpen()) << c.what;
+        EXPECT_EQ(Taken(), c.want) << c.what;
+    }
+}
+
+TEST_F(Gestures, OnlyTheFirstButtonAndOnlyTheControlsAndBarAreTaken)
+{
+    EXPECT_FALSE(input.Button(Centre(layout::Row(kRoomSize)), 3, true));
+    EXPECT_FALSE(input.Button(Centre(layout::kDecayPlot), 1, true));
+    EXPECT_TRUE(input.Button(Centre(layout::kDecayPlot), 1, false));
+    EXPECT_TRUE(Taken().empty());
+}
+
+TEST(PresetCells, EachEntryIsFoundInItsOwnCell)
+{
+    for (int p = 0; p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
+        const layout::Box cell = layout::PresetCell(p);
+        EXPECT_EQ(layout::PresetCellAt(cell.x + 1.0, cell.y + 1.0), p);
+        EXPECT_EQ(layout::PresetCellAt(cell.x + cell.w - 1.0, cell.y + cell.h - 1.0), p);
+    }
+    EXPECT_EQ(layout::PresetCellAt(layout::kPresetList.x - 1.0, layout::kPresetList.y + 10.0), -1);
+}
+
+} // namespace
+} // namespace corvalen::editor
