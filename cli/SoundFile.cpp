@@ -1,6 +1,7 @@
 #include "cli/SoundFile.h"
 
 #include "cli/CliError.h"
+#include "cli/SampleFormat.h"
 #include "cli/StreamingWav.h"
 #include "cli/Text.h"
 
@@ -273,30 +274,6 @@ int OutputFormat(const std::string& path, const std::optional<std::string>& type
     if ((IntegerBits(input) > 0 || input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE) && Valid(container.major | input, 2))
         return container.major | input;
     return container.major | container.natural;
-}
-
-int IntegerBits(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
-    default: return 0;
-    }
-}
-
-std::string DescribeFormat(int format)
-{
-    SF_FORMAT_INFO major{};
-    major.format = format & SF_FORMAT_TYPEMASK;
-    sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major);
-    SF_FORMAT_INFO sub{};
-    sub.format = format & SF_FORMAT_SUBMASK;
-    sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof sub);
-    const std::string container = major.extension ? Lower(major.extension) : "?";
-    return container + ", " + (sub.name ? sub.name : "?");
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -92,9 +92,6 @@ void WriteAudio(const std::string& path, const analysis::Audio& audio, int forma
 // float and the container holds it, or else the container's natural one.
 int OutputFormat(const std::string& path, const std::optional<std::string>& type, int inputFormat,
                  std::optional<int> sampleFormat = std::nullopt);
-// Bits of an integer PCM sample format; 0 for any other.
-int IntegerBits(int format);
-std::string DescribeFormat(int format);
 
 // True when both names lead to the same file (links and relative names
 // included); false when either does not exist.

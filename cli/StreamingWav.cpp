@@ -1,7 +1,7 @@
 #include "cli/StreamingWav.h"
 
 #include "cli/CliError.h"
-#include "cli/SoundFile.h"
+#include "cli/SampleFormat.h"
 
 #include <sndfile.h>
 #include <unistd.h>
