@@ -51,8 +51,13 @@ void Warn(const RenderRequest& request, const RenderStats& stats, int format)
 
 void RefuseOverwritingInput(const std::string& input, const std::string& output)
 {
-    if (input == kStandardStream || output == kStandardStream)
+    if (output == kStandardStream)
         return;
+    if (input == kStandardStream) {
+        if (SameFile(input, output))
+            throw CliError(ExitStatus::kUsage, "OUT is the file on standard input; choose another name for the output");
+        return;
+    }
     namespace fs = std::filesystem;
     std::error_code error;
     const bool samePath = fs::weakly_canonical(input, error) == fs::weakly_canonical(output, error) && !error;
