@@ -23,7 +23,7 @@ public:
     // Given the words after the command's name before they are parsed, for
     // words that no option parser can know (the module's parameters by
     // their own names): the command takes them out.
-    virtual void TakeWords(std::vector<std::string>& words) { static_cast<void>(words); }
+    virtual void TakeWords(std::vector<std::string>&) {}
 
     // Throws CliError for what the user can act on.
     virtual void Run() = 0;
