@@ -5,6 +5,7 @@
 #include "cli/DecayText.h"
 #include "cli/Progress.h"
 #include "cli/Render.h"
+#include "cli/SampleFormat.h"
 #include "cli/Seconds.h"
 #include "cli/SoundFile.h"
 #include "cli/SoundStreams.h"

@@ -2,15 +2,13 @@
 
 #include "cli/CliError.h"
 #include "cli/Text.h"
+#include "cli/Units.h"
 
 #include "hosts/vst2/Host.h"
 #include "core/Parameters.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <string_view>
+#include <optional>
 
 namespace corvalen::cli {
 
@@ -29,30 +27,27 @@ float ParseValue(const ParameterArg& arg, int index, bool unitsKnown)
     const std::string& text = arg.value;
     if (text.empty())
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " needs a value from 0 to 1, or one in its unit");
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || !std::isfinite(value))
+    const std::optional<WrittenQuantity> quantity = ReadQuantity(text);
+    if (!quantity)
         throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " is not a number: '" + text + "'");
-    std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
-    while (unit.starts_with(' '))
-        unit.remove_prefix(1);
-    if (unit.empty()) {
-        if (value < 0.0 || value > 1.0)
+    if (quantity->unit.empty()) {
+        if (quantity->number < 0.0 || quantity->number > 1.0)
             throw CliError(ExitStatus::kUsage, "value of --" + arg.name + " must lie from 0 to 1 (normalized), or carry its unit: " + text);
-        return static_cast<float>(value);
+        return static_cast<float>(quantity->number);
     }
     if (!unitsKnown)
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": units are known only for the built-in module; give " +
                                                arg.name + " normalized, from 0 to 1");
     const corvalen::ParameterInfo& info = corvalen::Parameter(index);
     const std::string range = Format("%g", info.minShown) + " to " + Format("%g", info.maxShown) + " " + info.unit;
-    if (Lower(unit) != Lower(info.unit))
+    const std::optional<double> value = InUnit(*quantity, info.unit);
+    if (!value)
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + ": " + info.name + " is in " + info.unit + ", from " + range +
                                                " (or normalized, 0 to 1)");
     // The range is held in floats: "0.1s" must reach 0.1f, the shortest time.
-    if (static_cast<float>(value) < info.minShown || static_cast<float>(value) > info.maxShown)
+    if (static_cast<float>(*value) < info.minShown || static_cast<float>(*value) > info.maxShown)
         throw CliError(ExitStatus::kUsage, "--" + arg.name + " " + text + " is out of range: " + info.name + " goes from " + range);
-    return corvalen::NormalizedValue(index, value);
+    return corvalen::NormalizedValue(index, *value);
 }
 
 std::string KnownNames(vst2::Effect& effect)

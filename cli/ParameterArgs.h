@@ -36,7 +36,7 @@ ParameterArg SplitAssignment(const std::string& text);
 // name "Input BW". A value is a normalized number from 0 to 1 or, when the
 // units are known (the built-in module, whose parameters are the core's
 // table), a number in the parameter's unit with the unit written: "2.5s",
-// "30m", "40%", "-6dB". Throws a usage error naming the module's parameters
+// "30m", "40%", "-6dB", or in another of its kind ("2500ms", Units.h). Throws a usage error naming the module's parameters
 // when a name is unknown, and one naming the range for a value that does
 // not fit.
 std::vector<ParameterSetting> MatchParameters(vst2::Effect& effect, const std::vector<ParameterArg>& args, bool unitsKnown);

@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Interrupt.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +36,27 @@ void UsualPermissions(int fd)
     fchmod(fd, 0666 & ~mask);
 }
 
+bool ExistsAndIsNotAFile(const std::string& target)
+{
+    struct stat st {};
+    return stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 PartialFile::PartialFile(const std::string& target)
-    : target_(target), path_(PatternBeside(target))
+    : target_(target)
 {
+    if (ExistsAndIsNotAFile(target)) {
+        // Neither created nor truncated: a directory is refused here, and a
+        // device keeps what it is.
+        fd_ = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw CliError(ExitStatus::kOutput, "cannot write " + target + ": " + std::strerror(errno));
+        inPlace_ = true;
+        return;
+    }
+    path_ = PatternBeside(target);
     const HeldSignals held;
     fd_ = mkstemp(path_.data());
     if (fd_ < 0) {
@@ -62,6 +79,8 @@ void PartialFile::Commit()
         close(fd_);
         fd_ = -1;
     }
+    if (inPlace_)
+        return;
     if (std::rename(path_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         Discard();

@@ -3,6 +3,9 @@
 // A file that takes its target's name only when it is whole: written under
 // a hidden temporary name beside the target, renamed by Commit, removed if
 // anything ends the program before that (an error, or a terminating signal).
+// A target that exists and is not a regular file (a FIFO, a device) is
+// written where it is, as standard output is: a file renamed over it would
+// take its place, and the FIFO's reader would get nothing.
 
 #include <string>
 
@@ -28,8 +31,9 @@ public:
 
 private:
     std::string target_;
-    std::string path_; // empty once committed or discarded
+    std::string path_; // empty once committed or discarded, and when in place
     int fd_ = -1;
+    bool inPlace_ = false;
 };
 
 } // namespace corvalen::cli

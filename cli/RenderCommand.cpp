@@ -1,11 +1,15 @@
 #include "cli/RenderCommand.h"
 
 #include "cli/CliError.h"
+#include "cli/Command.h"
 #include "engine/Corvalen.h"
 #include "cli/Progress.h"
+#include "cli/SampleFormat.h"
 #include "cli/Seconds.h"
+#include "cli/SetupOptions.h"
 #include "cli/SoundFile.h"
 #include "cli/SoundStreams.h"
+#include "cli/Units.h"
 
 #include <cmath>
 #include <cstdio>
@@ -47,8 +51,13 @@ void Warn(const RenderRequest& request, const RenderStats& stats, int format)
 
 void RefuseOverwritingInput(const std::string& input, const std::string& output)
 {
-    if (input == kStandardStream || output == kStandardStream)
+    if (output == kStandardStream)
         return;
+    if (input == kStandardStream) {
+        if (SameFile(input, output))
+            throw CliError(ExitStatus::kUsage, "OUT is the file on standard input; choose another name for the output");
+        return;
+    }
     namespace fs = std::filesystem;
     std::error_code error;
     const bool samePath = fs::weakly_canonical(input, error) == fs::weakly_canonical(output, error) && !error;
@@ -102,6 +111,62 @@ void RenderFile(const RenderRequest& request)
     if (!request.quiet)
         PrintSummary(messages, request, stats, rate, format, dither, reader.Channels() == 1 && OutputChannels(*effect) == 2);
     Warn(request, stats, format);
+}
+
+namespace {
+
+class Render final : public Command {
+public:
+    explicit Render(CLI::App& tool) : Command(tool, "render", "reverberate a sound file (WAV, FLAC, AIFF, OGG...)")
+    {
+        CLI::App& options = Parser();
+        options.add_option("IN", request_.input, "input sound file, mono or stereo; - reads standard input")->required();
+        options.add_option("OUT", request_.output, "output file; its extension picks the format; - writes standard output")->required();
+        options.add_option("-t,--type", request_.type, "output format instead of OUT's extension: wav, flac, aiff, ogg, mp3, caf, w64, au "
+                                                       "(for -: default wav)")
+            ->type_name("TYPE");
+        setup_.AddTo(options);
+        options.add_option("--tail", tail_, "length of the tail to append, 0 to 3600 s, as 2, 2s or 2000ms (0: keep the input length); "
+                                            "default: until the output falls below -90 dBFS, at most 60 s")
+            ->type_name("SECONDS");
+        CLI::Option* bits = options.add_option("--bits", bits_, "integer samples of this size in OUT: 16, 24 or 32 "
+                                                                "(default: as IN, if OUT's format holds it)")
+                                ->type_name("N")
+                                ->check(CLI::IsMember({16, 24, 32}));
+        options.add_flag("--float", float_, "32-bit float samples in OUT")->excludes(bits);
+        options.add_flag("--no-dither", noDither_, "round to 16 bits or fewer without TPDF dither");
+        options.add_flag("-q,--quiet", request_.quiet, "print nothing but errors and warnings");
+    }
+
+    void TakeWords(std::vector<std::string>& words) override { setup_.TakeParameters(words, Parser()); }
+
+    void Run() override
+    {
+        request_.setup = setup_.Setup();
+        if (tail_)
+            request_.tail.seconds = ParseQuantity("--tail", *tail_, "s", QuantityRange{0.0, kLongestSeconds});
+        if (bits_)
+            request_.sampleFormat = *bits_ == 16 ? SF_FORMAT_PCM_16 : *bits_ == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32;
+        if (float_)
+            request_.sampleFormat = SF_FORMAT_FLOAT;
+        request_.dither = !noDither_;
+        RenderFile(request_);
+    }
+
+private:
+    RenderRequest request_;
+    SetupOptions setup_;
+    std::optional<std::string> tail_;
+    std::optional<int> bits_;
+    bool float_ = false;
+    bool noDither_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Command> MakeRenderCommand(CLI::App& tool)
+{
+    return std::make_unique<Render>(tool);
 }
 
 } // namespace corvalen::cli

@@ -24,7 +24,8 @@ struct RenderRequest {
 
 void RenderFile(const RenderRequest& request);
 
-// Usage error when OUT names IN, by path or by file identity.
+// Usage error when OUT names IN, by path or by file identity, or names the
+// file redirected to standard input when IN is "-".
 void RefuseOverwritingInput(const std::string& input, const std::string& output);
 
 } // namespace corvalen::cli

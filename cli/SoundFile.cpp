@@ -1,6 +1,7 @@
 #include "cli/SoundFile.h"
 
 #include "cli/CliError.h"
+#include "cli/SampleFormat.h"
 #include "cli/StreamingWav.h"
 #include "cli/Text.h"
 
@@ -65,11 +66,15 @@ std::string SystemError(int error)
 // its header was written with. libsndfile reads what is there and notes the
 // difference in its log as "data : 176400 (should be 4000)"; that note is the
 // only trace of it. Sizes of 0 and 0xFFFFFFFF are what streaming writers put
-// there on purpose and mean nothing.
-bool CutShort(SNDFILE* file, long long& declared, long long& held)
+// there on purpose and mean nothing. RF64 keeps its sizes in its ds64 chunk,
+// which the log lists ("Data size : 8589934592") without comparing them:
+// there the frames libsndfile found in the file tell what it holds.
+bool CutShort(SNDFILE* file, const SF_INFO& info, long long& declared, long long& held)
 {
     char log[8192] = {};
     sf_command(file, SFC_GET_LOG_INFO, log, sizeof log - 1);
+    long long ds64Data = 0;
+    long long blockAlign = 0;
     for (const char* line = log; *line;) {
         const char* end = std::strchr(line, '\n');
         const std::string text(line, end ? end : line + std::strlen(line));
@@ -77,11 +82,17 @@ bool CutShort(SNDFILE* file, long long& declared, long long& held)
             std::sscanf(text.c_str(), "%*4s : %lld (should be %lld)", &declared, &held) == 2 &&
             declared > held && declared != 0 && declared != 0xFFFFFFFFLL)
             return true;
+        std::sscanf(text.c_str(), " Data size : %lld", &ds64Data);
+        std::sscanf(text.c_str(), " Block Align : %lld", &blockAlign);
         if (!end)
             break;
         line = end + 1;
     }
-    return false;
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RF64 || !info.seekable || blockAlign <= 0 || info.frames < 0)
+        return false;
+    declared = ds64Data;
+    held = info.frames * blockAlign;
+    return declared > held;
 }
 
 } // namespace
@@ -104,7 +115,7 @@ SoundReader::SoundReader(const std::string& path)
     if (!file_)
         throw CliError(ExitStatus::kInput, path_ + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
     long long declared = 0, held = 0;
-    if (CutShort(file_, declared, held)) {
+    if (CutShort(file_, info_, declared, held)) {
         sf_close(file_);
         file_ = nullptr;
         throw CliError(ExitStatus::kInput, path_ + ": truncated: its header declares " + std::to_string(declared) +
@@ -152,18 +163,17 @@ SoundWriter::SoundWriter(const std::string& path, int format, int channels, int 
         steps_.resize(static_cast<std::size_t>(kChunkFrames) * channels);
     }
     int fd = STDOUT_FILENO;
-    if (path == kStandardStream) {
-        // A file or a device behind the redirection takes any format; a
-        // pipe cannot be sought back on to fill in a WAV header's sizes.
-        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && lseek(fd, 0, SEEK_CUR) < 0)
-            format = StartStreamingWav(fd, format, channels, sampleRate);
-    } else {
+    if (path != kStandardStream) {
         partial_.emplace(path);
         // Handed over first: whether a failed open closes it is libsndfile's
         // business, and a leaked descriptor is better than one closed twice.
         fd = partial_->Descriptor();
         partial_->Release();
     }
+    // A file or a device takes any format; a pipe or a FIFO cannot be
+    // sought back on to fill in a WAV header's sizes.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && lseek(fd, 0, SEEK_CUR) < 0)
+        format = StartStreamingWav(fd, path_, format, channels, sampleRate);
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
@@ -275,37 +285,16 @@ int OutputFormat(const std::string& path, const std::optional<std::string>& type
     return container.major | container.natural;
 }
 
-int IntegerBits(int format)
+bool SameFile(const std::string& input, const std::string& output)
 {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
-    default: return 0;
-    }
-}
-
-std::string DescribeFormat(int format)
-{
-    SF_FORMAT_INFO major{};
-    major.format = format & SF_FORMAT_TYPEMASK;
-    sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major);
-    SF_FORMAT_INFO sub{};
-    sub.format = format & SF_FORMAT_SUBMASK;
-    sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof sub);
-    const std::string container = major.extension ? Lower(major.extension) : "?";
-    return container + ", " + (sub.name ? sub.name : "?");
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+    struct stat in {};
+    struct stat out {};
+    // A pipe on standard input holds what was written into it already; only
+    // a file behind it can be overwritten while it is read.
+    const bool inputFound = input == kStandardStream ? fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) : stat(input.c_str(), &in) == 0;
+    if (!inputFound || stat(output.c_str(), &out) != 0)
         return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 } // namespace corvalen::cli

@@ -3,7 +3,8 @@
 // Sound files through libsndfile. Reading streams blocks or loads a whole
 // file; writing goes to a temporary file beside the target that only a
 // successful Commit renames into place, so no half-written file is ever left
-// under the target's name. "-" is standard input or output, streamed.
+// under the target's name (a FIFO or a device is written in place,
+// PartialFile.h). "-" is standard input or output, streamed.
 
 #include "analysis/Audio.h"
 #include "cli/PartialFile.h"
@@ -92,12 +93,10 @@ void WriteAudio(const std::string& path, const analysis::Audio& audio, int forma
 // float and the container holds it, or else the container's natural one.
 int OutputFormat(const std::string& path, const std::optional<std::string>& type, int inputFormat,
                  std::optional<int> sampleFormat = std::nullopt);
-// Bits of an integer PCM sample format; 0 for any other.
-int IntegerBits(int format);
-std::string DescribeFormat(int format);
 
-// True when both names lead to the same file (links and relative names
-// included); false when either does not exist.
-bool SameFile(const std::string& a, const std::string& b);
+// True when writing `output` would write the file `input` reads (links and
+// relative names included), "-" as the input being the file redirected to
+// standard input; false when either is no file.
+bool SameFile(const std::string& input, const std::string& output);
 
 } // namespace corvalen::cli

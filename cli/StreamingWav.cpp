@@ -1,7 +1,7 @@
 #include "cli/StreamingWav.h"
 
 #include "cli/CliError.h"
-#include "cli/SoundFile.h"
+#include "cli/SampleFormat.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -33,13 +33,13 @@ void Put(std::vector<unsigned char>& out, const char* fourChars)
 
 } // namespace
 
-int StartStreamingWav(int fd, int format, int channels, int sampleRate)
+int StartStreamingWav(int fd, const std::string& name, int format, int channels, int sampleRate)
 {
     const int sub = format & SF_FORMAT_SUBMASK;
     const bool isFloat = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
     const int bits = isFloat ? (sub == SF_FORMAT_FLOAT ? 32 : 64) : IntegerBits(sub);
     if (bits == 0)
-        throw CliError(ExitStatus::kOutput, "standard output: WAV with " + DescribeFormat(format) + " cannot be streamed");
+        throw CliError(ExitStatus::kOutput, name + ": WAV with " + DescribeFormat(format) + " cannot be streamed");
     const auto blockAlign = static_cast<std::uint32_t>(channels * bits / 8);
     std::vector<unsigned char> header;
     Put(header, "RIFF");
@@ -60,7 +60,7 @@ int StartStreamingWav(int fd, int format, int channels, int sampleRate)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            throw CliError(ExitStatus::kOutput, std::string("standard output: write failed (") + std::strerror(errno) + ")");
+            throw CliError(ExitStatus::kOutput, name + ": write failed (" + std::strerror(errno) + ")");
         done += static_cast<std::size_t>(written);
     }
     // 8-bit WAV samples are unsigned; every other size is signed.

@@ -5,11 +5,13 @@
 // cannot; streaming writers put 0xFFFFFFFF there instead, and readers
 // (libsndfile's among them) then read the data to its end.
 
+#include <string>
+
 namespace corvalen::cli {
 
 // Writes the header for `format` (WAV with PCM or float samples) and returns
-// the raw format that the samples after it take; throws an output error when
-// the descriptor does not take it.
-int StartStreamingWav(int fd, int format, int channels, int sampleRate);
+// the raw format that the samples after it take; throws an output error
+// naming the output when the descriptor does not take it.
+int StartStreamingWav(int fd, const std::string& name, int format, int channels, int sampleRate);
 
 } // namespace corvalen::cli

@@ -89,5 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"RenderWithoutOut", {"render", "in.wav"}, 2, "OUT is required"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// "-" read from a file redirected to it is that file: OUT must not replace it
+// by any name. A pipe from it holds what was read already, and is no reason
+// to refuse.
+TEST(StandardInput, OntoItsOwnFileIsRefusedAndTheFileLeftAsItWas)
+{
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.2, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::filesystem::create_symlink("in.wav", scratch.Path("link.wav"));
+    const std::string before = FileBytes(scratch.Path("in.wav"));
+    const std::vector<std::string> files = scratch.Files();
+    for (const char* out : {"in.wav", "./in.wav", "link.wav"}) {
+        const ToolResult run = scratch.Shell(std::string("\"$CORVALEN\" render - ") + out + " < in.wav");
+        EXPECT_EQ(run.status, 2) << out << ": " << run.err;
+        EXPECT_EQ(run.err, "corvalen: OUT is the file on standard input; choose another name for the output\n") << out;
+        EXPECT_EQ(FileBytes(scratch.Path("in.wav")), before) << out;
+        EXPECT_EQ(scratch.Files(), files) << out;
+    }
+    const ToolResult other = scratch.Shell("\"$CORVALEN\" render - out.wav -q < in.wav");
+    EXPECT_EQ(other.status, 0) << other.err;
+    const ToolResult piped = scratch.Shell("cat in.wav | \"$CORVALEN\" render - in.wav -q --tail 0");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(FileBytes(scratch.Path("in.wav")), before) << "the rendered sound";
+}
+
 } // namespace
 } // namespace corvalen::cli::test

@@ -1,7 +1,8 @@
 // "-" for standard input and output, in real shell pipes with standard
 // tools (cat, dd, head) or corvalen itself at the other end: the sound that
 // comes through is the sound a file would hold, and standard output carries
-// nothing but the sound.
+// nothing but the sound. A FIFO or a device named as OUT is written as "-"
+// is, and stays what it was.
 
 #include "tests/cli/ToolRun.h"
 
@@ -9,6 +10,14 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace corvalen::cli::test {
 namespace {
@@ -97,6 +106,85 @@ TEST(Pipes, AnalyzeReadsStandardInput)
     ASSERT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(piped.out.substr(0, 16), "standard input: ");
     EXPECT_EQ(piped.out.substr(piped.out.find('\n')), file.out.substr(file.out.find('\n')));
+}
+
+struct InPlace {
+    const char* what;
+    const char* command; // OUT stands for the output
+    const char* output;  // its extension
+    bool sound;          // else the bytes are compared
+};
+
+class FifoOutputs : public testing::TestWithParam<InPlace> {};
+
+void PrintTo(const InPlace& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+std::string WithOutput(std::string command, const std::string& output)
+{
+    return command.replace(command.find("OUT"), 3, output);
+}
+
+// Renamed over the FIFO, a file would leave its reader waiting for ever:
+// the reader is stopped once the FIFO is gone, and the test fails on that.
+TEST_P(FifoOutputs, AreWrittenIntoTheFifoWhichStaysOne)
+{
+    const InPlace c = GetParam();
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.6, 0.5f), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(scratch.Run({"ir", "ir.wav", "-q", "--tail", "1"}).status, 0);
+    const std::string ext = c.output;
+    const ToolResult direct = scratch.Shell("\"$CORVALEN\" " + WithOutput(c.command, "ref." + ext));
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string fifo = "fifo." + ext;
+    ASSERT_EQ(mkfifo(scratch.Path(fifo).c_str(), 0644), 0) << std::strerror(errno);
+
+    const ToolResult run = scratch.Shell("timeout 60 cat " + fifo + " > got." + ext + " &\n\"$CORVALEN\" " + WithOutput(c.command, fifo) +
+                                         "\nstatus=$?\n[ -p " + fifo + " ] || kill $! 2>/dev/null\nwait\nexit $status");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(scratch.Path(fifo))) << "replaced by a file";
+    ASSERT_GT(std::filesystem::file_size(scratch.Path("got." + ext)), 0u) << "the reader got nothing";
+    if (c.sound)
+        ExpectSameSound(ReadAudio(scratch.Path("ref." + ext)), ReadAudio(scratch.Path("got." + ext)));
+    else
+        EXPECT_EQ(FileBytes(scratch.Path("got." + ext)), FileBytes(scratch.Path("ref." + ext)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, FifoOutputs,
+    testing::Values(InPlace{"Render", "render in.wav OUT --tail 0.5 -q", "wav", true},
+                    InPlace{"RenderAu", "render in.wav OUT --tail 0.5 -q", "au", true},
+                    InPlace{"ImpulseResponse", "ir OUT --tail 1 -q", "wav", true},
+                    InPlace{"Plot", "analyze ir.wav --plot OUT", "png", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// As root the device is a copy of /dev/null made here, so that a fault
+// cannot replace the machine's own; anyone else writes to /dev/null itself,
+// beside which no temporary file can even be made.
+TEST(DeviceOutputs, AreWrittenToTheDeviceWhichStaysOne)
+{
+    Scratch scratch;
+    WriteAudio(scratch.Path("in.wav"), NoiseBursts(44100, 2, 0.3, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::string device = "/dev/null";
+    if (geteuid() == 0) {
+        device = scratch.Path("null");
+        if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+        const int fd = open(device.c_str(), O_WRONLY);
+        if (fd < 0)
+            GTEST_SKIP() << "devices do not open here (nodev?): " << std::strerror(errno);
+        close(fd);
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"render", "in.wav", device, "-t", "wav", "-q"}, {"render", "in.wav", device, "-t", "flac", "--tail", "0.2", "-q"}}) {
+        const ToolResult run = scratch.Run(args);
+        EXPECT_EQ(run.status, 0) << args[4] << ": " << run.err;
+        EXPECT_EQ(run.err, "") << args[4];
+        EXPECT_TRUE(std::filesystem::is_character_file(device)) << args[4] << ": replaced by a file";
+    }
+    EXPECT_EQ(scratch.Files().size(), geteuid() == 0 ? 2u : 1u) << "nothing left beside it";
 }
 
 struct PipeFailure {

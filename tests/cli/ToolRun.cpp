@@ -31,14 +31,6 @@ std::string Quote(const std::string& arg)
     return quoted + "'";
 }
 
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 Scratch::Scratch()
@@ -85,8 +77,8 @@ ToolResult Scratch::Shell(const std::string& commandLine) const
     const int raw = std::system(command.c_str());
     ToolResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = Slurp(out);
-    result.err = Slurp(err);
+    result.out = FileBytes(out.string());
+    result.err = FileBytes(err.string());
     return result;
 }
 
@@ -139,7 +131,7 @@ int RunningTool::Wait()
 
 std::string RunningTool::Err() const
 {
-    return Slurp(scratch_.Path(".tool-err"));
+    return FileBytes(scratch_.Path(".tool-err"));
 }
 
 analysis::Audio NoiseBursts(double rate, int channels, double seconds, float level)
@@ -165,6 +157,14 @@ float Peak(const analysis::Audio& audio)
         for (const float x : channel)
             peak = std::max(peak, std::fabs(x));
     return peak;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 int FileFormat(const std::string& path)

@@ -66,6 +66,9 @@ analysis::Audio NoiseBursts(double rate, int channels, double seconds, float lev
 // The largest magnitude in any channel.
 float Peak(const analysis::Audio& audio);
 
+// A file's bytes; empty when it cannot be read.
+std::string FileBytes(const std::string& path);
+
 // The libsndfile format a file was written in.
 int FileFormat(const std::string& path);
 

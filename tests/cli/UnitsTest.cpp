@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitCase{"TailLevelAnyCase", {"--param", "tail=-3db"}, 7, -3.0, "  Tail               -3.000 dB"},
                     UnitCase{"EarlyOff", {"--early", "-90dB"}, 6, -90.0, "  Early             -90.000 dB"},
                     UnitCase{"LargestRoom", {"--size", "300m"}, 0, 300.0, "  Size              300.000 meters"},
-                    UnitCase{"ShortestTime", {"--time", "0.1s"}, 1, 0.1, "  Time                0.100 seconds"}),
+                    UnitCase{"ShortestTime", {"--time", "0.1s"}, 1, 0.1, "  Time                0.100 seconds"},
+                    UnitCase{"TimeInMilliseconds", {"--time", "2500ms"}, 1, 2.5, "  Time                2.500 seconds"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct UnitError {

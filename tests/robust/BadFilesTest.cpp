@@ -85,6 +85,28 @@ Bytes Wav(std::uint32_t rate, std::uint16_t channels, std::uint32_t frames, std:
     return b;
 }
 
+// The same as RF64, whose sizes are in its ds64 chunk, 64 bits each, with
+// 0xFFFFFFFF in the RIFF and data sizes; the header claims `claimedFrames`.
+Bytes Rf64(std::uint32_t rate, std::uint16_t channels, std::uint32_t frames, std::uint64_t claimedFrames)
+{
+    const Bytes wav = Wav(rate, channels, frames);
+    const std::uint64_t claimedBytes = claimedFrames * channels * 2;
+    Bytes b = {'R', 'F', '6', '4'};
+    PutU32(b, 0xFFFFFFFFu);
+    for (char c : std::string("WAVEds64"))
+        b.push_back(static_cast<unsigned char>(c));
+    PutU32(b, 28);
+    for (const std::uint64_t size : {claimedBytes + 72, claimedBytes, claimedFrames}) {
+        PutU32(b, static_cast<std::uint32_t>(size));
+        PutU32(b, static_cast<std::uint32_t>(size >> 32));
+    }
+    PutU32(b, 0); // no table
+    b.insert(b.end(), wav.begin() + 12, wav.begin() + 40); // fmt, and "data"
+    PutU32(b, 0xFFFFFFFFu);
+    b.insert(b.end(), wav.begin() + 44, wav.end());
+    return b;
+}
+
 // A real sound file through libsndfile, a second of noise by default.
 void Sound(const fs::path& path, int format, int channels, sf_count_t frames = 44100)
 {
@@ -250,6 +272,9 @@ const BadFile kBadFiles[] = {
      kRenderWav, kInput, "in.wav: not a sound file that can be read"},
     {"WavDataCut", [](const fs::path& dir) { Write(dir / "in.wav", Wav(44100, 2, 44100)); Cut(dir / "in.wav", 44 + 4 * 20000); },
      kRenderWav, kInput, "in.wav: truncated: its header declares 176400 bytes of audio, the file holds 80000"},
+    // 2^31 frames claimed, 4800 there: libsndfile takes the 4800 without a word.
+    {"Rf64ClaimsMoreThanItHolds", WavFile(Rf64(44100, 2, 4800, std::uint64_t{1} << 31)), kRenderWav, kInput,
+     "in.wav: truncated: its header declares 8589934592 bytes of audio, the file holds 19200"},
     {"FlacHeaderCut", Flac([](const fs::path& f) { Cut(f, 20); }), kRenderFlac, kInput,
      "in.flac: not a sound file that can be read"},
     {"FlacFramesCut", Flac([](const fs::path& f) { Cut(f, fs::file_size(f) / 2); }), kRenderFlac, kInput,
@@ -308,6 +333,21 @@ const BadFile kBadFiles[] = {
     {"OutputDiskFull", [](const fs::path& dir) { Sound(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 441000); },
      kRenderWav, kOutput, "out.wav: write failed", 1 << 20},
 };
+
+// What the truncation checks must not refuse: the same files whole.
+TEST(WholeFiles, AreRendered)
+{
+    char name[] = "/tmp/corvalen-wholefiles-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    for (const auto& [file, bytes] : {std::pair{"in.wav", Wav(44100, 2, 4800)}, std::pair{"in.rf64", Rf64(44100, 2, 4800, 4800)}}) {
+        Write(dir / file, bytes);
+        const ToolRun run = Corvalen(dir, {"render", file, "out.wav", "--tail", "0"});
+        EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+        EXPECT_EQ(run.err, "") << file;
+    }
+    fs::remove_all(dir);
+}
 
 INSTANTIATE_TEST_SUITE_P(Renderer, BadFiles, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
