@@ -5,6 +5,7 @@
 // was never bypassed.
 
 #include "tests/formats/dpf/FormatFixture.h"
+#include "formats/dpf/ParameterIndex.h"
 #include "hosts/clap/ClapHost.h"
 #include "hosts/lv2/Lv2Host.h"
 #include "hosts/vst3/Vst3Host.h"
@@ -46,7 +47,7 @@ struct ClapSession : Session {
         for (std::uint32_t i = 0; i < fx.parameterCount(); ++i)
             if (fx.parameterInfo(i).flags & CLAP_PARAM_IS_BYPASS)
                 bypass = fx.parameterInfo(i).id;
-        if (bypass != static_cast<clap_id>(corvalen::kNumSettings))
+        if (bypass != static_cast<clap_id>(corvalen::kBypassParameter))
             throw std::runtime_error("no bypass parameter after the nine settings");
         fx.activate(kRate, 1, 8192);
     }
@@ -75,7 +76,7 @@ struct Vst3Session : Session {
 
 // Ports as Corvalen_dsp.ttl lists them: the controls from 6, lv2_enabled at 15.
 struct Lv2Session : Session {
-    static constexpr std::uint32_t kEnabled = corvalen::kNumSettings;
+    static constexpr std::uint32_t kEnabled = corvalen::kBypassParameter;
     lv2host::Plugin fx{CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", lv2host::Ports{{0, 1}, {2, 3}, 4, 5, 6, kEnabled + 1}, kRate};
     Lv2Session()
     {
@@ -92,6 +93,8 @@ struct Format {
     const char* name;
     std::function<std::unique_ptr<Session>()> open;
 };
+
+void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
 const Format kFormats[] = {
     {"Lv2", [] { return std::make_unique<Lv2Session>(); }},
