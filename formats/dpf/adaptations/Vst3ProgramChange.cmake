@@ -13,10 +13,7 @@
 # not what the change expects, configuring stops rather than build the hang.
 # It can go once DPF's wrapper no longer calls restartComponent from inside
 # setParamNormalized, or once no supported Ardour holds its lock there.
-function(corvalen_vst3_program_change TARGET)
-  set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
-  set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
-  set(before [=[
+set(corvalen_vst3_before [=[
             case kVst3InternalParameterProgram:
                 flags = V3_RESTART_PARAM_VALUES_CHANGED;
                 fCurrentProgram = fCachedParameterValues[rindex];
@@ -29,7 +26,7 @@ function(corvalen_vst3_program_change TARGET)
                     fCachedParameterValues[kVst3InternalParameterBaseCount + i] = fPlugin.getParameterValue(i);
                 }
 ]=])
-  set(after [=[
+set(corvalen_vst3_after [=[
             case kVst3InternalParameterProgram:
                 // No restartComponent here, inside the host's call: the
                 // values go to the host from the next process call.
@@ -44,9 +41,13 @@ function(corvalen_vst3_program_change TARGET)
                     fParameterValuesChangedDuringProcessing[kVst3InternalParameterBaseCount + i] = true;
                 }
 ]=])
-  corvalen_dpf_expect(distrho/src/DistrhoPluginVST3.cpp "the VST3 program change" "${before}")
+corvalen_dpf_expect(distrho/src/DistrhoPluginVST3.cpp "the VST3 program change" "${corvalen_vst3_before}")
+
+function(corvalen_vst3_program_change TARGET)
+  set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
+  set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
   file(READ ${original} source)
-  string(REPLACE "${before}" "${after}" patched "${source}")
+  string(REPLACE "${corvalen_vst3_before}" "${corvalen_vst3_after}" patched "${source}")
   file(CONFIGURE OUTPUT ${copy} CONTENT "${patched}" @ONLY NEWLINE_STYLE UNIX)
 
   get_target_property(sources ${TARGET} SOURCES)
