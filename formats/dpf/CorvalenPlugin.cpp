@@ -1,4 +1,5 @@
 #include "formats/dpf/CorvalenPlugin.h"
+#include "formats/dpf/ParameterIndex.h"
 
 #include "extra/Base64.hpp"
 
@@ -19,9 +20,9 @@ constexpr const char* kStateKey = "state";
 constexpr const char* kPresetKey = "preset";
 
 // Ranges, defaults and readings in the units the core's table shows.
-float Shown(uint32_t index, float normalized)
+float Shown(int setting, float normalized)
 {
-    return static_cast<float>(corvalen::HostValue(static_cast<int>(index), normalized));
+    return static_cast<float>(corvalen::HostValue(setting, normalized));
 }
 
 } // namespace
@@ -30,7 +31,7 @@ float Shown(uint32_t index, float normalized)
 // fades each change in; while nothing moves it gives the VST 2 module's
 // bits, and what a host sets before playing is in force from the start.
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumSettings, corvalen::kNumFactoryPresets, 2),
+    : Plugin(corvalen::kNumHostParameters, corvalen::kNumFactoryPresets, 2),
       core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth, corvalen::PluginCore::Programs::kFactoryPresets)
 {
 }
@@ -43,7 +44,14 @@ void CorvalenPlugin::initAudioPort(bool input, uint32_t index, AudioPort& port)
 
 void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
 {
-    const corvalen::ParameterInfo& info = corvalen::Parameter(static_cast<int>(index));
+    const int setting = corvalen::SettingOf(index);
+    if (setting < 0) {
+        // DPF's bypass: LV2's lv2:enabled port (inverted by DPF), the
+        // bypass flag in VST3 and CLAP.
+        parameter.initDesignation(kParameterDesignationBypass);
+        return;
+    }
+    const corvalen::ParameterInfo& info = corvalen::Parameter(setting);
     parameter.hints = kParameterIsAutomatable;
     if (info.isSwitch)
         parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
@@ -53,10 +61,10 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
     parameter.ranges.min = info.minShown;
     parameter.ranges.max = info.maxShown;
     // The default as the display shows it, which still sets program 0's value.
-    parameter.ranges.def = Shown(index, info.defaultValue);
+    parameter.ranges.def = Shown(setting, info.defaultValue);
     // Metres and seconds over two and more decades: a host's slider gives
     // each decade its share (0.1 to 10 s no longer in the first 3 %).
-    if (index == corvalen::kRoomSize || index == corvalen::kReverbTime)
+    if (setting == corvalen::kRoomSize || setting == corvalen::kReverbTime)
         parameter.hints |= kParameterIsLogarithmic;
 }
 
@@ -81,14 +89,21 @@ void CorvalenPlugin::initState(uint32_t index, State& state)
 
 float CorvalenPlugin::getParameterValue(uint32_t index) const
 {
-    return Shown(index, core_.GetParameter(static_cast<int>(index)));
+    const int setting = corvalen::SettingOf(index);
+    if (setting < 0)
+        return bypass_.IsOn() ? 1.0f : 0.0f;
+    return Shown(setting, core_.GetParameter(setting));
 }
 
 void CorvalenPlugin::setParameterValue(uint32_t index, float value)
 {
     // One that reads as the value in force, or NaN, changes nothing; the
     // editor follows the values by the same rule.
-    const int i = static_cast<int>(index);
+    const int i = corvalen::SettingOf(index);
+    if (i < 0) {
+        bypass_.Set(value > 0.5f);
+        return;
+    }
     if (const std::optional<float> normalized = corvalen::NormalizedIfChanged(i, core_.GetParameter(i), value))
         core_.SetParameter(i, *normalized);
 }
@@ -139,11 +154,12 @@ void CorvalenPlugin::activate()
     core_.SetHostRate(getSampleRate());
     // Switching on starts from silence, as the VST 2 module does on resume.
     core_.Reset();
+    bypass_.Prepare(core_.SampleRate());
 }
 
 void CorvalenPlugin::run(const float** inputs, float** outputs, uint32_t frames)
 {
-    core_.Process(inputs[0], inputs[1], outputs[0], outputs[1], static_cast<std::int32_t>(frames));
+    bypass_.Process(core_, inputs[0], inputs[1], outputs[0], outputs[1], static_cast<std::int32_t>(frames));
 }
 
 Plugin* createPlugin()

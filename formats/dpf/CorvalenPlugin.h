@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DistrhoPlugin.hpp"
+#include "core/Bypass.h"
 #include "core/Identity.h"
 #include "core/PluginCore.h"
 
@@ -9,7 +10,9 @@ START_NAMESPACE_DISTRHO
 // The plug-in as DPF's LV2, VST3 and CLAP wrappers see it: one core, and
 // nothing here but the translation of DPF's calls into the core's. Parameters
 // travel in the units the core's table shows (metres, seconds, %, dB), the
-// programs are the core's bank, the state is the core's blob.
+// programs are the core's bank, the state is the core's blob. The host's
+// bypass is one parameter more (ParameterIndex.h), which the core's Bypass
+// fades.
 class CorvalenPlugin : public Plugin {
 public:
     CorvalenPlugin();
@@ -18,7 +21,7 @@ protected:
     const char* getLabel() const override { return CORVALEN_NAME; }
     const char* getDescription() const override { return CORVALEN_DESCRIPTION; }
     const char* getMaker() const override { return CORVALEN_VENDOR; }
-    const char* getLicense() const override { return "Proprietary"; }
+    const char* getLicense() const override { return CORVALEN_LICENSE_URI; }
     uint32_t getVersion() const override { return d_version(CORVALEN_VERSION_MAJOR, CORVALEN_VERSION_MINOR, CORVALEN_VERSION_PATCH); }
     int64_t getUniqueId() const override { return CORVALEN_UNIQUE_ID; }
 
@@ -38,6 +41,7 @@ protected:
 
 private:
     corvalen::PluginCore core_;
+    corvalen::Bypass bypass_;
 };
 
 END_NAMESPACE_DISTRHO

@@ -345,7 +345,7 @@ std::vector<ParameterInfo> Plugin::parameters() const
     for (int32_t p = 0; p < count; ++p) {
         v3_param_info info{};
         if (v3_cpp_obj(i_->controller)->get_parameter_info(i_->controller, p, &info) == V3_OK)
-            out.push_back({info.param_id, Narrow(info.title), Narrow(info.units), info.default_normalised_value});
+            out.push_back({info.param_id, Narrow(info.title), Narrow(info.units), info.default_normalised_value, info.flags});
     }
     return out;
 }

@@ -25,6 +25,7 @@ struct ParameterInfo {
     std::string title;
     std::string units;
     double defaultNormalized;
+    std::int32_t flags; // V3_PARAM_IS_BYPASS and the others, as the controller gives them
 };
 
 class Plugin {

@@ -12,6 +12,7 @@
 #include "cli/EffectHost.h"
 #include "core/FactoryPresets.h"
 #include "core/Parameters.h"
+#include "formats/dpf/ParameterIndex.h"
 #include "cli/Progress.h"
 #include "cli/Render.h"
 #include "cli/SoundStreams.h"
@@ -205,6 +206,21 @@ void PrintTo(const SessionParam& p, std::ostream* out)
     PrintTo(std::get<1>(p), out);
 }
 
+// The parameters Ardour lists: the VST 2 module's eight; in the other
+// formats every setting and, after the nine they had first, the host's
+// bypass, which nothing here engages (LV2's lv2:enabled port reads 1 then).
+std::size_t ShownParameters(const Format& format)
+{
+    return static_cast<std::size_t>(format.normalized ? kNumParameters : kNumSettings + 1);
+}
+
+void ExpectNotBypassed(const Format& format, const Report& report)
+{
+    if (format.normalized)
+        return;
+    EXPECT_EQ(report.parameters[corvalen::kBypassParameter], format.plugin.type == "LV2" ? 1.0 : 0.0) << "the bypass";
+}
+
 class ArdourSession : public ::testing::TestWithParam<SessionParam> {};
 
 TEST_P(ArdourSession, ReopensWithTheSoundItWasSavedWith)
@@ -217,9 +233,9 @@ TEST_P(ArdourSession, ReopensWithTheSoundItWasSavedWith)
     SKIP_IF_ARDOUR_DID_NOT_START(played);
     ASSERT_TRUE(played.done) << Trouble(played);
     // What Ardour shows once the user is done: the settings took.
-    // Small rooms too, beyond the VST 2 module's eight.
-    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(format.normalized ? kNumParameters : kNumSettings))
-        << Trouble(played);
+    // Small rooms too, beyond the VST 2 module's eight, and the bypass.
+    ASSERT_EQ(played.parameters.size(), ShownParameters(format)) << Trouble(played);
+    ExpectNotBypassed(format, played);
     for (const Setting& s : session.settings) {
         const int index = IndexOf(s.name);
         const double wanted = format.normalized ? s.value : ShownValue(index, s.value);
@@ -268,7 +284,8 @@ TEST_P(ArdourPresets, ListsThemByNameAndChoosingOneAppliesIt)
         names.insert(FactoryPresetAt(p).name);
     EXPECT_EQ(std::multiset<std::string>(played.presetLabels.begin(), played.presetLabels.end()), names);
 
-    ASSERT_EQ(played.parameters.size(), static_cast<std::size_t>(kNumSettings)) << Trouble(played);
+    ASSERT_EQ(played.parameters.size(), ShownParameters(format)) << Trouble(played);
+    ExpectNotBypassed(format, played);
     const Settings& preset = FactoryPresetSettings(kFifth);
     for (int i = 0; i < kNumSettings; ++i) {
         const double wanted = ShownValue(i, preset.values[i]);

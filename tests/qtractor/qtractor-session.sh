@@ -216,9 +216,9 @@ for plugin in plugins:
 EOF
 }
 
-# A fresh instance: program 0's values, as the instance reports them, in
-# the parameters Qtractor lists and in the state DPF wrote for it, with the
-# program bank (its "CRVL" blob).
+# A fresh instance: program 0's values and the bypass off, as the instance
+# reports them, in the parameters Qtractor lists and in the state DPF wrote
+# for it, with the program bank (its "CRVL" blob).
 session "$work/fresh.qtr"
 run "$work/fresh.qtr"
 report "$work/fresh.qtr" >"$work/fresh.txt" || fail "cannot read the session Qtractor saved"
@@ -238,6 +238,7 @@ param 5 Wet -18
 param 6 Early -36
 param 7 Tail 0
 param 8 Small rooms 0
+param 9 Bypass 0
 state size 75
 state time 3.699
 state damp 30
@@ -247,6 +248,7 @@ state wet -18
 state early -36
 state tail 0
 state small_rooms 0
+state dpf_bypass 0
 state bank CRVL
 EOF
 diff -u "$work/fresh.expected" "$work/fresh.txt" || fail "the saved session does not hold the fresh instance"

@@ -44,8 +44,9 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
     EXPECT_STREQ(fx.descriptor().id, "com.varnhold.corvalen");
     EXPECT_STREQ(fx.descriptor().name, "Corvalen");
     EXPECT_STREQ(fx.descriptor().vendor, "Varnhold");
-    // The eight of the VST 2 module and small rooms, a switch.
-    ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumSettings));
+    // The eight of the VST 2 module and small rooms, a switch, then the
+    // host's bypass (BypassTest).
+    ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumSettings + 1));
     EXPECT_TRUE(fx.parameterInfo(corvalen::kSmallRooms).flags & CLAP_PARAM_IS_STEPPED);
     for (int i = 0; i < corvalen::kNumSettings; ++i) {
         const corvalen::ParameterInfo& table = corvalen::Parameter(i);

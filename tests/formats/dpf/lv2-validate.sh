@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # lv2-validate.sh BUNDLE
 # lv2_validate (lv2-dev, with sord_validate from sordi) over the bundle's
-# turtle files against the LV2 specifications installed here. DPF's program
-# extension is not among them, so its interface is reported as an unknown
-# extension; that one is DPF's and allowed, any other error fails.
+# turtle files against the LV2 specifications installed here: any error
+# fails, DPF's program extensions included (the bundle types them).
 set -uo pipefail
 bundle=$1
 for tool in lv2_validate sord_validate; do
@@ -11,17 +10,8 @@ for tool in lv2_validate sord_validate; do
 done
 report=$(lv2_validate "$bundle"/*.ttl 2>&1)
 echo "$report" | grep -v '^Skipping file'
-# One error is a line "error: ..." and the indented lines under it.
-ours=$(echo "$report" | awk '
-  /^(error|warning):/ { if (block != "") print block; block = $0; next }
-  /^$/ { next }
-  /^       / && block != "" { block = block " " $0; next }
-  { if (block != "") print block; block = "" }
-  END { if (block != "") print block }' |
-  grep '^error:' | grep -v -E 'kxstudio.sf.net/ns/lv2ext/programs#(UI)?Interface')
-if [ -n "$ours" ]; then
-  echo "FAIL: errors in the bundle's own description:"
-  echo "$ours"
+if echo "$report" | grep -q '^error:' || ! echo "$report" | grep -q '^Found 0 errors'; then
+  echo "FAIL: lv2_validate reports errors in the bundle"
   exit 1
 fi
-echo "lv2_validate: no error of the bundle's own"
+echo "lv2_validate: 0 errors"

@@ -12,7 +12,7 @@
 // Hz without it). Never shipped.
 
 #include "hosts/clap/ClapHost.h"
-#include "hosts/probe/ProbeSignals.h"
+#include "hosts/clap-vst3-probe/ProbeSignals.h"
 #include "hosts/vst3/Vst3Host.h"
 
 #ifdef _WIN32

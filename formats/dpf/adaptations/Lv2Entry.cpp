@@ -1,12 +1,13 @@
 // The LV2 entry hosts call, in front of DPF's (built as dpf_lv2_descriptor,
-// see CMakeLists.txt). DPF 1.6 refuses to start without the host's options,
+// see Adaptations.cmake). DPF 1.6 refuses to start without the host's options,
 // URID map and, once a plug-in has state, worker, although this plug-in
 // needs none of them: no file-path state, no UI messages, any block size.
-// So the description requires none of them (lv2-optional-features.cmake
-// edits what DPF generates), and a host that lacks one gets a stand-in
-// here: no options, a URID map of the module's own, a worker that is never
-// called. lv2file (0.95) has no worker, and crashes on a plug-in that names
-// one at all, so the worker is not even listed as optional.
+// So the description requires none of them (Lv2Description.cmake edits what
+// DPF generates), and a host that lacks one gets a stand-in here: no options,
+// a URID map of the module's own, a worker that is never called. lv2file
+// (0.95) has no worker, and crashes on a plug-in that names one at all, so
+// the worker is not even listed as optional. This goes once DPF starts
+// without the features it does not use.
 
 #undef lv2_descriptor
 #include "src/lv2/lv2.h"

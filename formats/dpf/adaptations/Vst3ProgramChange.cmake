@@ -11,12 +11,9 @@
 #
 # The copy is made at configure time from the DPF installed; if DPF's code is
 # not what the change expects, configuring stops rather than build the hang.
-function(corvalen_vst3_program_change TARGET)
-  set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
-  set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${original})
-  file(READ ${original} source)
-  set(before [=[
+# It can go once DPF's wrapper no longer calls restartComponent from inside
+# setParamNormalized, or once no supported Ardour holds its lock there.
+set(corvalen_vst3_before [=[
             case kVst3InternalParameterProgram:
                 flags = V3_RESTART_PARAM_VALUES_CHANGED;
                 fCurrentProgram = fCachedParameterValues[rindex];
@@ -29,7 +26,7 @@ function(corvalen_vst3_program_change TARGET)
                     fCachedParameterValues[kVst3InternalParameterBaseCount + i] = fPlugin.getParameterValue(i);
                 }
 ]=])
-  set(after [=[
+set(corvalen_vst3_after [=[
             case kVst3InternalParameterProgram:
                 // No restartComponent here, inside the host's call: the
                 // values go to the host from the next process call.
@@ -44,16 +41,18 @@ function(corvalen_vst3_program_change TARGET)
                     fParameterValuesChangedDuringProcessing[kVst3InternalParameterBaseCount + i] = true;
                 }
 ]=])
-  string(FIND "${source}" "${before}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${original}: the program change is not the code this tree changes (see formats/dpf/Vst3ProgramChange.cmake)")
-  endif()
-  string(REPLACE "${before}" "${after}" patched "${source}")
+corvalen_dpf_expect(distrho/src/DistrhoPluginVST3.cpp "the VST3 program change" "${corvalen_vst3_before}")
+
+function(corvalen_vst3_program_change TARGET)
+  set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
+  set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
+  file(READ ${original} source)
+  string(REPLACE "${corvalen_vst3_before}" "${corvalen_vst3_after}" patched "${source}")
   file(CONFIGURE OUTPUT ${copy} CONTENT "${patched}" @ONLY NEWLINE_STYLE UNIX)
 
   get_target_property(sources ${TARGET} SOURCES)
   list(FILTER sources EXCLUDE REGEX "DistrhoPluginMain\\.cpp$")
-  list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/Vst3Main.cpp)
+  list(APPEND sources ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Vst3Main.cpp)
   set_target_properties(${TARGET} PROPERTIES SOURCES "${sources}")
   # The copy's own includes ("DistrhoPluginInternal.hpp", "../extra/...")
   # resolve in DPF's folder, as they do for the original.

@@ -8,7 +8,8 @@
 // and each preset says in its comment what room it is and what it gives.
 // Each carries the state too, the factory state of an instance that chose
 // it, so that hosts restoring state get every setting at once and the
-// early reflections with the preset's own Time.
+// early reflections with the preset's own Time. This goes once DPF writes
+// float literals and the state of each preset as the plug-in gives it.
 
 #include "formats/dpf/Base64Text.h"
 #include "formats/dpf/DistrhoPluginInfo.h"

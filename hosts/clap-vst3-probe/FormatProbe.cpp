@@ -7,7 +7,7 @@
 // give the same files byte for byte.
 
 #include "hosts/clap/ClapHost.h"
-#include "hosts/probe/ProbeSignals.h"
+#include "hosts/clap-vst3-probe/ProbeSignals.h"
 #include "hosts/vst3/Vst3Host.h"
 
 #include <cstdio>
