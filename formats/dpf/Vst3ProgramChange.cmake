@@ -1,5 +1,6 @@
-# DPF 1.6's VST3 wrapper, built from a copy with one change: choosing a
-# program no longer calls back into the host from inside the host's own call.
+# DPF 1.6's VST3 wrapper, built from a copy with two changes: choosing a
+# program no longer calls back into the host from inside the host's own call,
+# and a state is checked whole before any of it is applied (Vst3State.h).
 #
 # When a host sets the program parameter, DPF loads the program and then, in
 # the same call, asks the host to reread every parameter (restartComponent).
@@ -49,6 +50,30 @@ function(corvalen_vst3_program_change TARGET)
     message(FATAL_ERROR "${original}: the program change is not the code this tree changes (see formats/dpf/Vst3ProgramChange.cmake)")
   endif()
   string(REPLACE "${before}" "${after}" patched "${source}")
+
+  # The second change: a state is read whole and checked (Vst3State.h)
+  # before DPF's reader, which applies each item as it reads it, sees it.
+  set(before [=[
+    v3_result setState(v3_bstream** const stream)
+    {
+]=])
+  set(after [=[
+    v3_result setState(v3_bstream** const stream)
+    {
+        corvalen::dpf::Vst3CheckedState checked;
+        if (!checked.Take(stream))
+            return V3_INVALID_ARG;
+        return setCheckedState(checked.Stream());
+    }
+
+    v3_result setCheckedState(v3_bstream** const stream)
+    {
+]=])
+  string(FIND "${patched}" "${before}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${original}: the state reader is not the code this tree changes (see formats/dpf/Vst3ProgramChange.cmake)")
+  endif()
+  string(REPLACE "${before}" "${after}" patched "${patched}")
   file(CONFIGURE OUTPUT ${copy} CONTENT "${patched}" @ONLY NEWLINE_STYLE UNIX)
 
   get_target_property(sources ${TARGET} SOURCES)
