@@ -38,24 +38,18 @@ bool ParseWhole(std::string_view text, Number& number)
     return result.ec == std::errc() && result.ptr == end;
 }
 
-// A parameter's text reads back as the value the blob put in force, so that
-// DPF's setParameterValue after the blob changes nothing (ShownSet): DPF
-// reads a switch as an integer and any other value as a float.
+// A parameter's text as DPF writes it from the value the blob puts in force
+// ("%.12g", in the C locale; a switch as a whole number), so that DPF's
+// setParameterValue after the blob changes nothing. Another spelling is no
+// text this plug-in wrote.
 bool AgreesWithBlob(int index, std::string_view text, const Settings& live)
 {
-    float shown = 0.0f;
-    if (Parameter(index).isSwitch) {
-        int whole = 0;
-        if (!ParseWhole(text, whole))
-            return false;
-        shown = static_cast<float>(whole);
-    } else {
-        double value = 0.0;
-        if (!ParseWhole(text, value))
-            return false;
-        shown = static_cast<float>(value);
-    }
-    return std::isfinite(shown) && !ShownSet(index, live.values[index], shown);
+    const float shown = static_cast<float>(HostValue(index, live.values[index]));
+    char written[32];
+    const std::to_chars_result result = Parameter(index).isSwitch
+        ? std::to_chars(written, written + sizeof written, static_cast<int>(std::lround(shown)))
+        : std::to_chars(written, written + sizeof written, static_cast<double>(shown), std::chars_format::general, 12);
+    return result.ec == std::errc() && text == std::string_view(written, static_cast<std::size_t>(result.ptr - written));
 }
 
 int ParameterOf(std::string_view symbol)
