@@ -35,6 +35,7 @@
 #include "core/PluginCore.h"
 #include "formats/dpf/Base64Text.h"
 #include "fuzz/ChunkMutation.h"
+#include "fuzz/NoiseBlock.h"
 #include "fuzz/Reader.h"
 
 #include <cmath>
@@ -127,26 +128,15 @@ std::string MutatedState(PluginExporter& plugin, Reader& in)
 
 void RunBlock(PluginExporter& plugin)
 {
-    static float inputs[2][kFrames];
-    static float outputs[2][kFrames];
-    std::uint32_t noise = 1;
-    for (auto& channel : inputs)
-        for (float& x : channel) {
-            noise = noise * 1664525u + 1013904223u;
-            x = static_cast<float>(static_cast<std::int32_t>(noise)) / 2147483648.0f;
-        }
-    const float* in[2] = {inputs[0], inputs[1]};
-    float* out[2] = {outputs[0], outputs[1]};
+    static corvalen::fuzz::NoiseBlock<kFrames> block;
+    const float* in[2] = {block.inputs[0], block.inputs[1]};
+    float* out[2] = {block.outputs[0], block.outputs[1]};
     plugin.run(in, out, kFrames);
     bool finite = true;
     for (std::uint32_t i = 0; i < plugin.getParameterCount(); ++i)
         finite = finite && std::isfinite(plugin.getParameterValue(i));
-    if (!finite)
-        return;
-    for (const auto& channel : outputs)
-        for (const float y : channel)
-            if (!std::isfinite(y))
-                Fail("a block of finite noise came out not finite");
+    if (finite && !block.OutputFinite())
+        Fail("a block of finite noise came out not finite");
 }
 
 // One instance for the whole run, as building one per input would cost

@@ -21,6 +21,7 @@
 // One instance serves the whole run; each input starts from the base.
 // The seeds are the DPF fuzzer's (corpus-dpf/): any bytes are an input.
 
+#include "fuzz/NoiseBlock.h"
 #include "fuzz/Reader.h"
 
 #ifdef CORVALEN_FUZZ_CLAP
@@ -31,7 +32,6 @@
 
 #include "core/Parameters.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,19 +85,10 @@ struct Host {
 
 void RunBlock(Host& host)
 {
-    static float inputs[2][kFrames];
-    static float outputs[2][kFrames];
-    std::uint32_t noise = 1;
-    for (auto& channel : inputs)
-        for (float& x : channel) {
-            noise = noise * 1664525u + 1013904223u;
-            x = static_cast<float>(static_cast<std::int32_t>(noise)) / 2147483648.0f;
-        }
-    host.Process(inputs[0], inputs[1], outputs[0], outputs[1]);
-    for (const auto& channel : outputs)
-        for (const float y : channel)
-            if (!std::isfinite(y))
-                Fail("a block of finite noise came out not finite");
+    static corvalen::fuzz::NoiseBlock<kFrames> block;
+    host.Process(block.inputs[0], block.inputs[1], block.outputs[0], block.outputs[1]);
+    if (!block.OutputFinite())
+        Fail("a block of finite noise came out not finite");
 }
 
 struct Base {

@@ -19,12 +19,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace formats_test;
 using Bytes = std::vector<std::uint8_t>;
+using corvalen::test::Noise;
 
 constexpr double kRate = 44100.0;
 constexpr std::uint32_t kBlock = 1024;
@@ -32,18 +34,6 @@ constexpr std::uint32_t kBlock = 1024;
 // Size 120 m and Time 2.5 s, Time first: the early reflections keep the
 // decay of the Time before, which a program or a preset would replace.
 const std::vector<std::pair<int, double>> kHistory = {{corvalen::kReverbTime, 2.5}, {corvalen::kRoomSize, 120.0}, {corvalen::kWetLevel, -3.0}};
-
-Stereo Noise(std::uint32_t seed)
-{
-    Stereo s(kBlock);
-    for (std::size_t i = 0; i < kBlock; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        s.left[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 4294967296.0f;
-        seed = seed * 1664525u + 1013904223u;
-        s.right[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 4294967296.0f;
-    }
-    return s;
-}
 
 struct ClapFormat {
     using Plugin = claphost::Plugin;
@@ -222,8 +212,9 @@ std::vector<Case> DamagedTexts(const Bytes& bytes)
     return cases;
 }
 
+// Two instances with one history; the second never sees a damaged state.
 template <class Format>
-class DamagedStateTest : public ::testing::Test {
+class Twins : public ::testing::Test {
 protected:
     using Plugin = typename Format::Plugin;
 
@@ -241,7 +232,7 @@ protected:
     // One block of the same noise through both.
     void Play()
     {
-        const Stereo in = Noise(++blocks_);
+        const Stereo in = Noise(kBlock, ++blocks_);
         Stereo a(kBlock), b(kBlock);
         Format::Process(*fx, in, a);
         Format::Process(*twin, in, b);
@@ -257,11 +248,14 @@ protected:
 
     std::unique_ptr<Plugin> fx = Format::Make();
     std::unique_ptr<Plugin> twin = Format::Make();
-    Bytes state;
+    decltype(std::declval<Plugin&>().saveState()) state;
 
 private:
     std::uint32_t blocks_ = 0;
 };
+
+template <class Format>
+class DamagedStateTest : public Twins<Format> {};
 
 using Formats = ::testing::Types<ClapFormat, Vst3Format>;
 struct FormatName {
@@ -302,7 +296,7 @@ TYPED_TEST(DamagedStateTest, StatesWrittenStillLoad)
         // Both switched on again, so that both start from silence.
         TypeParam::Activate(*fresh);
         TypeParam::Activate(*this->fx);
-        const Stereo in = Noise(99);
+        const Stereo in = Noise(kBlock, 99);
         Stereo a(kBlock), b(kBlock);
         TypeParam::Process(*fresh, in, a);
         TypeParam::Process(*this->fx, in, b);
@@ -335,34 +329,27 @@ Bytes StringValue(const std::string& s)
     return value;
 }
 
-class Lv2DamagedStateTest : public ::testing::Test {
-protected:
-    static std::unique_ptr<lv2host::Plugin> Make()
+// LV2's parameters are the host's own ports: the state and the sound say
+// what the plug-in holds.
+struct Lv2Format {
+    using Plugin = lv2host::Plugin;
+    static std::unique_ptr<Plugin> Make()
     {
-        auto fx = std::make_unique<lv2host::Plugin>(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", kLv2Ports, kRate);
+        auto fx = std::make_unique<Plugin>(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", kLv2Ports, kRate);
         for (int i = 0; i < corvalen::kNumSettings; ++i)
-            fx->setControl(static_cast<std::uint32_t>(i), static_cast<float>(corvalen::DefaultShown(i)));
-        for (const auto& [index, shown] : kHistory)
-            fx->setControl(static_cast<std::uint32_t>(index), static_cast<float>(shown));
+            Set(*fx, i, corvalen::DefaultShown(i));
         return fx;
     }
-
-    void SetUp() override
+    static void Set(Plugin& fx, int index, double shown) { fx.setControl(static_cast<std::uint32_t>(index), static_cast<float>(shown)); }
+    static std::vector<double> Parameters(const Plugin&) { return {}; }
+    static void Process(Plugin& fx, const Stereo& in, Stereo& out)
     {
-        Play();
-        state = fx->saveState();
-        ASSERT_EQ(state, twin->saveState());
+        fx.run(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kBlock);
     }
+};
 
-    void Play()
-    {
-        const Stereo in = Noise(++blocks_);
-        Stereo a(kBlock), b(kBlock);
-        fx->run(in.left.data(), in.right.data(), a.left.data(), a.right.data(), kBlock);
-        twin->run(in.left.data(), in.right.data(), b.left.data(), b.right.data(), kBlock);
-        EXPECT_EQ(a, b) << "first difference at frame " << FirstDifference(a, b);
-    }
-
+class Lv2DamagedStateTest : public Twins<Lv2Format> {
+protected:
     // The saved state with the blob's property changed.
     Properties WithBlob(const Bytes& value, const std::string& type = kStringUri) const
     {
@@ -374,13 +361,6 @@ protected:
             }
         return p;
     }
-
-    std::unique_ptr<lv2host::Plugin> fx = Make();
-    std::unique_ptr<lv2host::Plugin> twin = Make();
-    Properties state;
-
-private:
-    std::uint32_t blocks_ = 0;
 };
 
 TEST_F(Lv2DamagedStateTest, IsRefusedAndChangesNothing)
@@ -415,8 +395,7 @@ TEST_F(Lv2DamagedStateTest, IsRefusedAndChangesNothing)
     for (const Lv2Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(fx->restoreState(c.properties), 0) << "taken";
-        EXPECT_EQ(fx->saveState(), twin->saveState());
-        Play();
+        ExpectUnchanged();
         if (HasFailure())
             break;
     }
