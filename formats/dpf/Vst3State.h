@@ -17,18 +17,21 @@ namespace corvalen::dpf {
 
 class Vst3CheckedState {
 public:
-    // False when the host's stream fails or holds no state DPF takes whole.
+    // False when the host's stream holds no state DPF takes whole. Hosts'
+    // streams differ at their end (no bytes, or the last ones with a
+    // result other than ok): either way the text read so far is the state.
     bool Take(v3_bstream** stream)
     {
         size_ = 0;
         while (size_ < sizeof text_) {
             int32_t read = 0;
             const int32_t want = static_cast<int32_t>(sizeof text_ - size_);
-            if (v3_cpp_obj(stream)->read(stream, text_ + size_, want, &read) != V3_OK || read < 0 || read > want)
+            const v3_result result = v3_cpp_obj(stream)->read(stream, text_ + size_, want, &read);
+            if (read < 0 || read > want)
                 return false;
-            if (read == 0)
-                break;
             size_ += static_cast<std::size_t>(read);
+            if (result != V3_OK || read == 0)
+                break;
         }
         size_ = CheckStateText(text_, size_);
         at_ = 0;
