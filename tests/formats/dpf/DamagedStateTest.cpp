@@ -304,6 +304,29 @@ TYPED_TEST(DamagedStateTest, StatesWrittenStillLoad)
     }
 }
 
+// The check takes each parameter's text only as DPF writes it: any
+// settings saved load back whole, and save the same again.
+TYPED_TEST(DamagedStateTest, AnySettingsSavedLoadWhole)
+{
+    std::uint32_t seed = 5;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto saving = TypeParam::Make();
+        for (int i = 0; i < corvalen::kNumSettings; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Each end of the range now and then, else anywhere in it.
+            const float normalized = round % 8 == 0 ? static_cast<float>(round / 8 % 2) : static_cast<float>(seed >> 8) / 16777216.0f;
+            TypeParam::Set(*saving, i, Shown(i, normalized));
+        }
+        Stereo out(kBlock);
+        TypeParam::Process(*saving, Noise(kBlock), out);
+        const Bytes saved = saving->saveState();
+        auto loading = TypeParam::Make();
+        ASSERT_TRUE(loading->loadState(saved));
+        EXPECT_EQ(loading->saveState(), saved);
+    }
+}
+
 // --- LV2 ------------------------------------------------------------------
 // DPF's LV2 state is one property per key: the blob in base64 and the
 // preset key, each a string with its terminator. The host's retrieve hands
