@@ -1,6 +1,6 @@
 // The DPF adapter's state for libFuzzer, as the LV2, VST3 and CLAP wrappers
 // reach it: DPF's PluginExporter (the object each wrapper drives) over our
-// plug-in class, a text handed to setState, decoded from base64 by DPF and
+// plug-in class, a text handed to setState, decoded from base64 by the adapter and
 // loaded by the core. Each input is one such text, made one of three ways
 // by its first byte (modulo 3):
 //   0  the text itself: each further byte below 0xF0 a base64 character,
