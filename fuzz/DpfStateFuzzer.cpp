@@ -1,6 +1,6 @@
 // The DPF adapter's state for libFuzzer, as the LV2, VST3 and CLAP wrappers
 // reach it: DPF's PluginExporter (the object each wrapper drives) over our
-// plug-in class, a text handed to setState, decoded from base64 by DPF and
+// plug-in class, a text handed to setState, decoded from base64 by the adapter and
 // loaded by the core. Each input is one such text, made one of three ways
 // by its first byte (modulo 3):
 //   0  the text itself: each further byte below 0xF0 a base64 character,
@@ -35,6 +35,7 @@
 #include "core/PluginCore.h"
 #include "formats/dpf/Base64Text.h"
 #include "fuzz/ChunkMutation.h"
+#include "fuzz/NoiseBlock.h"
 #include "fuzz/Reader.h"
 
 #include <cmath>
@@ -127,26 +128,15 @@ std::string MutatedState(PluginExporter& plugin, Reader& in)
 
 void RunBlock(PluginExporter& plugin)
 {
-    static float inputs[2][kFrames];
-    static float outputs[2][kFrames];
-    std::uint32_t noise = 1;
-    for (auto& channel : inputs)
-        for (float& x : channel) {
-            noise = noise * 1664525u + 1013904223u;
-            x = static_cast<float>(static_cast<std::int32_t>(noise)) / 2147483648.0f;
-        }
-    const float* in[2] = {inputs[0], inputs[1]};
-    float* out[2] = {outputs[0], outputs[1]};
+    static corvalen::fuzz::NoiseBlock<kFrames> block;
+    const float* in[2] = {block.inputs[0], block.inputs[1]};
+    float* out[2] = {block.outputs[0], block.outputs[1]};
     plugin.run(in, out, kFrames);
     bool finite = true;
     for (std::uint32_t i = 0; i < plugin.getParameterCount(); ++i)
         finite = finite && std::isfinite(plugin.getParameterValue(i));
-    if (!finite)
-        return;
-    for (const auto& channel : outputs)
-        for (const float y : channel)
-            if (!std::isfinite(y))
-                Fail("a block of finite noise came out not finite");
+    if (finite && !block.OutputFinite())
+        Fail("a block of finite noise came out not finite");
 }
 
 // One instance for the whole run, as building one per input would cost

@@ -74,23 +74,32 @@ tsan_suite() {
 
 # A minute of each fuzz target (libFuzzer, clang) side by side, from the
 # committed seeds, grown in copies so the seeds stay as they are: the host
-# call sequences on the VST 2 module, and the DPF adapter's state (whose
-# log, noisy with DPF's own assertion messages, is shown when it fails).
+# call sequences on the VST 2 module, the DPF adapter's state, and the CLAP
+# and VST3 modules' state paths as hosts drive them (those three start from
+# the DPF seeds; their logs, noisy with DPF's own assertion messages, are
+# shown when they fail).
 fuzz_minute() {
   build fuzz
-  rm -rf build/fuzz/corpus build/fuzz/corpus-dpf
-  cp -r fuzz/corpus build/fuzz/corpus && cp -r fuzz/corpus-dpf build/fuzz/corpus-dpf
-  build/fuzz/fuzz/corvalen_dpf_state_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/dpf- build/fuzz/corpus-dpf >build/fuzz/dpf-state.log 2>&1 &
-  local dpf=$! status=0
+  rm -rf build/fuzz/corpus build/fuzz/corpus-dpf build/fuzz/corpus-clap build/fuzz/corpus-vst3
+  cp -r fuzz/corpus build/fuzz/corpus
+  local target pids=() status=0
+  for target in dpf clap vst3; do
+    cp -r fuzz/corpus-dpf build/fuzz/corpus-$target
+    build/fuzz/fuzz/corvalen_${target}_state_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
+      -artifact_prefix=build/fuzz/$target- build/fuzz/corpus-$target >build/fuzz/$target-state.log 2>&1 &
+    pids+=($!)
+  done
   build/fuzz/fuzz/corvalen_fuzz -max_total_time=60 -max_len=4096 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/ build/fuzz/corpus || status=$?
-  if ! wait "$dpf"; then
-    status=1
-    grep -v 'assertion failure' build/fuzz/dpf-state.log | tail -n 60
-  fi
-  echo "DPF state target:"
-  grep 'stat::' build/fuzz/dpf-state.log
+  for target in dpf clap vst3; do
+    if ! wait "${pids[0]}"; then
+      status=1
+      grep -v 'assertion failure' build/fuzz/$target-state.log | tail -n 60
+    fi
+    pids=("${pids[@]:1}")
+    echo "$target state target:"
+    grep 'stat::' build/fuzz/$target-state.log
+  done
   return "$status"
 }
 

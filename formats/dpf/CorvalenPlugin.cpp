@@ -1,23 +1,23 @@
 #include "formats/dpf/CorvalenPlugin.h"
 #include "formats/dpf/ParameterIndex.h"
 
-#include "extra/Base64.hpp"
+#include "formats/dpf/StateText.h"
 
 #include <cmath>
 #include <cstdint>
-#include <new>
+#include <cstring>
 
 START_NAMESPACE_DISTRHO
 
 namespace {
 
-constexpr const char* kStateKey = "state";
+using corvalen::dpf::kStateKey;
 // The editor's choice of a factory preset, by name: the plug-in applies it
 // whole (the early reflections with the preset's own Time, as a program
 // change does), then the editor sends each value as a parameter change so
 // the host knows them. A command, not a state: it reads back empty, so a
 // saved session never chooses again over the settings saved with it.
-constexpr const char* kPresetKey = "preset";
+using corvalen::dpf::kPresetKey;
 
 // Ranges, defaults and readings in the units the core's table shows.
 float Shown(int setting, float normalized)
@@ -138,13 +138,12 @@ void CorvalenPlugin::setState(const char* key, const char* value)
     }
     if (String(key) != kStateKey)
         return;
-    try {
-        const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
-        // A state of this build or of one before the presets; a blob the
-        // core refuses changes nothing.
-        core_.LoadState(blob.data(), blob.size(), corvalen::StateScope::kFactory);
-    } catch (const std::bad_alloc&) {
-    }
+    // A state of this build or of one before the presets; one longer than
+    // any state, or a blob the core refuses, changes nothing.
+    std::uint8_t blob[corvalen::kMaxStateSize];
+    std::size_t size = 0;
+    if (corvalen::dpf::DecodeStateValue(value, strnlen(value, corvalen::dpf::kMaxStateText + 1), blob, size))
+        core_.LoadState(blob, size, corvalen::StateScope::kFactory);
 }
 
 void CorvalenPlugin::activate()

@@ -233,7 +233,8 @@ struct Buffer {
         std::uint64_t n = buffer.bytes.size() - buffer.offset;
         if (n > size)
             n = size;
-        std::memcpy(data, buffer.bytes.data() + buffer.offset, n);
+        if (n > 0)
+            std::memcpy(data, buffer.bytes.data() + buffer.offset, n);
         buffer.offset += n;
         return static_cast<std::int64_t>(n);
     }

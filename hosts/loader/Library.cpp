@@ -13,14 +13,16 @@ namespace loader {
 #ifdef _WIN32
 Library::Library(const std::string& path)
 {
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    handle_ = reinterpret_cast<void*>(path.empty() ? GetModuleHandleA(nullptr) : LoadLibraryA(path.c_str()));
+    own_ = !path.empty();
     if (!handle_)
         throw std::runtime_error("cannot load " + path + ": LoadLibrary failed with error " + std::to_string(GetLastError()));
 }
 
 Library::~Library()
 {
-    FreeLibrary(static_cast<HMODULE>(handle_));
+    if (own_)
+        FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
 void* Library::symbol(const char* name) const
@@ -31,7 +33,7 @@ void* Library::symbol(const char* name) const
 Library::Library(const std::string& path)
 {
     // RTLD_LOCAL: two modules exporting the same names must not see each other's.
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.empty() ? nullptr : path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
         throw std::runtime_error("cannot load " + path + ": " + dlerror());
 }

@@ -10,7 +10,9 @@ namespace loader {
 
 class Library {
 public:
-    // Throws std::runtime_error when the file cannot be loaded.
+    // Throws std::runtime_error when the file cannot be loaded. An empty
+    // path is the running program itself, for a host with the module
+    // linked in (the fuzz targets), which exports the module's entry.
     explicit Library(const std::string& path);
     ~Library();
     Library(const Library&) = delete;
@@ -21,6 +23,7 @@ public:
 
 private:
     void* handle_ = nullptr;
+    bool own_ = true; // Windows: the program's own handle is not freed
 };
 
 } // namespace loader

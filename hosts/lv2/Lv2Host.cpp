@@ -4,9 +4,11 @@
 #include "lv2/buf-size.h"
 #include "lv2/lv2.h"
 #include "lv2/options.h"
+#include "lv2/state.h"
 #include "lv2/urid.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace lv2host {
@@ -83,4 +85,75 @@ void Plugin::run(const float* inL, const float* inR, float* outL, float* outR, s
     descriptor_->run(handle_, frames);
 }
 
+namespace {
+
+const LV2_State_Interface* StateOf(const _LV2_Descriptor* descriptor)
+{
+    const void* state = descriptor->extension_data ? descriptor->extension_data(LV2_STATE__interface) : nullptr;
+    if (!state)
+        throw std::runtime_error("the plug-in has no state interface");
+    return static_cast<const LV2_State_Interface*>(state);
+}
+
+struct Saving {
+    std::vector<std::string>* uris;
+    std::vector<Plugin::Property> properties;
+
+    static LV2_State_Status Store(LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size, std::uint32_t type, std::uint32_t)
+    {
+        auto& saving = *static_cast<Saving*>(handle);
+        const auto* bytes = static_cast<const std::uint8_t*>(value);
+        saving.properties.push_back({(*saving.uris)[key - 1], (*saving.uris)[type - 1], std::vector<std::uint8_t>(bytes, bytes + size)});
+        return LV2_STATE_SUCCESS;
+    }
+};
+
+// Each value in an allocation of its own size, so that a read past its end
+// is one the sanitizers see.
+struct Restoring {
+    struct Held {
+        LV2_URID key;
+        LV2_URID type;
+        std::size_t size;
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    std::vector<Held> held;
+
+    static const void* Retrieve(LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type, std::uint32_t* flags)
+    {
+        for (const Held& h : static_cast<Restoring*>(handle)->held) {
+            if (h.key != key)
+                continue;
+            *size = h.size;
+            *type = h.type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return h.bytes.get();
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+std::vector<Plugin::Property> Plugin::saveState()
+{
+    Saving saving{&host_->uris, {}};
+    if (StateOf(descriptor_)->save(handle_, &Saving::Store, &saving, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host_->features) != LV2_STATE_SUCCESS)
+        throw std::runtime_error("state save failed");
+    return saving.properties;
+}
+
+int Plugin::restoreState(const std::vector<Property>& properties)
+{
+    Restoring restoring;
+    for (const Property& p : properties) {
+        auto bytes = std::make_unique<std::uint8_t[]>(p.value.size());
+        if (!p.value.empty())
+            std::memcpy(bytes.get(), p.value.data(), p.value.size());
+        restoring.held.push_back({Host::Map(host_.get(), p.key.c_str()), Host::Map(host_.get(), p.type.c_str()), p.value.size(), std::move(bytes)});
+    }
+    return StateOf(descriptor_)->restore(handle_, &Restoring::Retrieve, &restoring, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host_->features);
+}
+
 } // namespace lv2host
+

@@ -3,8 +3,10 @@
 // The least an LV2 host gives a plug-in, for measuring one: the module's
 // descriptor, a URID map and the largest block length as an option, the ports
 // connected by index (audio, an empty event sequence in, room for events
-// out, the controls), and run() on stereo blocks. The tests drive the LV2
-// bundle through real hosts (lv2file, jalv); this is for the benchmark.
+// out, the controls), run() on stereo blocks, and the state saved and
+// restored. The tests drive the LV2 bundle through real hosts (lv2file,
+// jalv); this is for the benchmark, and for states no real host would hand
+// over.
 
 #include "hosts/loader/Library.h"
 
@@ -41,6 +43,22 @@ public:
     // The control port's value, taken at the next run.
     void setControl(std::uint32_t index, float value) { controls_[index] = value; }
     void run(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames);
+
+    // The plug-in's state as a host keeps it: each property by the URIs of
+    // its key and type, and its bytes as stored (for a string, the
+    // terminator included, as the plug-in gave it).
+    struct Property {
+        std::string key;
+        std::string type;
+        std::vector<std::uint8_t> value;
+        bool operator==(const Property&) const = default;
+    };
+    // Throws std::runtime_error when the plug-in has no state or will not save it.
+    std::vector<Property> saveState();
+    // Hands the properties to the plug-in's restore, each in memory of
+    // exactly its size, and returns the restore's LV2_State_Status (0 for
+    // success).
+    int restoreState(const std::vector<Property>& properties);
 
 private:
     struct Host;

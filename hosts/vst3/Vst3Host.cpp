@@ -76,7 +76,8 @@ struct Stream {
         std::size_t n = s.bytes.size() - s.position;
         if (size >= 0 && n > static_cast<std::size_t>(size))
             n = static_cast<std::size_t>(size);
-        std::memcpy(buffer, s.bytes.data() + s.position, n);
+        if (n > 0)
+            std::memcpy(buffer, s.bytes.data() + s.position, n);
         s.position += n;
         if (done)
             *done = static_cast<int32_t>(n);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -24,6 +25,19 @@ inline Stereo Impulse(std::size_t frames, float left, float right)
     Stereo s(frames);
     s.left[0] = left;
     s.right[0] = right;
+    return s;
+}
+
+// Deterministic loud noise, -1..1.
+inline Stereo Noise(std::size_t n, std::uint32_t seed = 1)
+{
+    Stereo s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s.left[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+        seed = seed * 1664525u + 1013904223u;
+        s.right[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
+    }
     return s;
 }
 

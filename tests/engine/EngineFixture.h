@@ -21,19 +21,6 @@ inline void ApplyProgram(Corvalen& engine, const float (&values)[8] = kProgramVa
         engine.SetParameterValue(i, values[i]);
 }
 
-// Deterministic loud noise, -1..1.
-inline Stereo Noise(std::size_t n, std::uint32_t seed = 1)
-{
-    Stereo s(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        s.left[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-        seed = seed * 1664525u + 1013904223u;
-        s.right[i] = static_cast<float>(static_cast<std::int32_t>(seed)) / 2147483648.0f;
-    }
-    return s;
-}
-
 inline Stereo Process(Corvalen& engine, const Stereo& in)
 {
     Stereo out(in.left.size());

@@ -6,20 +6,21 @@
 # what would let it go. The checks alone, on another DPF:
 #   cmake -DDPF_ROOT=... -P formats/dpf/adaptations/Adaptations.cmake
 #
-#   Vst3ProgramChange.cmake, Vst3Main.cpp
+#   Vst3ProgramChange.cmake, Vst3Main.cpp, Vst3State.h
 #       the VST3 wrapper, built from a copy with the program change made
-#       safe for Ardour 7.3
+#       safe for Ardour 7.3 and a state checked whole before DPF reads it
 #   Lv2Description.cmake
 #       DPF's generated turtle edited after the build: no required feature,
 #       the kxstudio program interfaces typed, the version in the manifest,
 #       the project, the bypass port optional
 #   Lv2Entry.cpp
 #       our lv2_descriptor in front of DPF's, with stand-ins for the
-#       features DPF insists on
+#       features DPF insists on, and a restore checked before DPF sees it
 #   Lv2Presets.cpp
 #       presets.ttl written in place of DPF's
-#   ClapTarget.cmake
-#       the CLAP target, from DPF's private CMake helpers
+#   ClapTarget.cmake, ClapEntry.cpp
+#       the CLAP target, from DPF's private CMake helpers, with our entry in
+#       front of DPF's so that a state is checked whole before DPF reads it
 
 # Stops configuring unless FILE (under DPF's root) holds every TEXT given,
 # each whole (read by argument, since code holds semicolons).

@@ -30,4 +30,15 @@ function(corvalen_dpf_clap NAME)
     OUTPUT_NAME "${NAME}"
     PREFIX ""
     SUFFIX ".clap")
+
+  # Our CLAP entry in front of DPF's, which keeps its own under another
+  # name: the state checked whole before DPF applies it (ClapEntry.cpp).
+  target_sources("${NAME}-clap" PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapEntry.cpp)
+  target_compile_definitions("${NAME}-clap" PRIVATE clap_entry=dpf_clap_entry)
+  if(WIN32)
+    # DPF marks its entry dllexport whatever its name, and MinGW's linker
+    # exports such a name beside the export list: here nothing is marked,
+    # and the list (DPF's clap.def) exports the one entry, ours.
+    target_compile_definitions("${NAME}-clap" PRIVATE dllexport=)
+  endif()
 endfunction()

@@ -1,5 +1,6 @@
-# DPF 1.6's VST3 wrapper, built from a copy with one change: choosing a
-# program no longer calls back into the host from inside the host's own call.
+# DPF 1.6's VST3 wrapper, built from a copy with two changes: choosing a
+# program no longer calls back into the host from inside the host's own call,
+# and a state is checked whole before any of it is applied (Vst3State.h).
 #
 # When a host sets the program parameter, DPF loads the program and then, in
 # the same call, asks the host to reread every parameter (restartComponent).
@@ -41,13 +42,33 @@ set(corvalen_vst3_after [=[
                     fParameterValuesChangedDuringProcessing[kVst3InternalParameterBaseCount + i] = true;
                 }
 ]=])
+# The second change: a state is read whole and checked (Vst3State.h)
+# before DPF's reader, which applies each item as it reads it, sees it.
+set(corvalen_vst3_state_before [=[
+    v3_result setState(v3_bstream** const stream)
+    {
+]=])
+set(corvalen_vst3_state_after [=[
+    v3_result setState(v3_bstream** const stream)
+    {
+        corvalen::dpf::Vst3CheckedState checked;
+        if (!checked.Take(stream))
+            return V3_INVALID_ARG;
+        return setCheckedState(checked.Stream());
+    }
+
+    v3_result setCheckedState(v3_bstream** const stream)
+    {
+]=])
 corvalen_dpf_expect(distrho/src/DistrhoPluginVST3.cpp "the VST3 program change" "${corvalen_vst3_before}")
+corvalen_dpf_expect(distrho/src/DistrhoPluginVST3.cpp "the VST3 state reader" "${corvalen_vst3_state_before}")
 
 function(corvalen_vst3_program_change TARGET)
   set(original ${DPF_ROOT}/distrho/src/DistrhoPluginVST3.cpp)
   set(copy ${CMAKE_BINARY_DIR}/dpf-vst3/DpfVst3.cpp)
   file(READ ${original} source)
   string(REPLACE "${corvalen_vst3_before}" "${corvalen_vst3_after}" patched "${source}")
+  string(REPLACE "${corvalen_vst3_state_before}" "${corvalen_vst3_state_after}" patched "${patched}")
   file(CONFIGURE OUTPUT ${copy} CONTENT "${patched}" @ONLY NEWLINE_STYLE UNIX)
 
   get_target_property(sources ${TARGET} SOURCES)
