@@ -168,5 +168,33 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
     }
 }
 
+// A capture cut 47 dB down its decay (T60 0.5 s, cut at 0.39 s), and the
+// same with 1.6 s of silence after it: `analyze` measures both on what they
+// hold.
+TEST(AnalyzeMeasures, ADecayCutShortWithOrWithoutSilenceAfterIt)
+{
+    Scratch scratch;
+    analysis::Audio cut = Silence(2, 0.39);
+    std::uint32_t state = 7;
+    for (std::size_t n = 0; n < cut.Frames(); ++n)
+        for (auto& channel : cut.channels) {
+            state = state * 1664525u + 1013904223u;
+            const double white = static_cast<double>(state) / 4294967296.0 - 0.5;
+            channel[n] = static_cast<float>(white * std::pow(10.0, -3.0 * n / kRate / 0.5));
+        }
+    WriteAudio(scratch.Path("cut.wav"), cut, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (auto& channel : cut.channels)
+        channel.resize(channel.size() + static_cast<std::size_t>(1.6 * kRate), 0.0f);
+    WriteAudio(scratch.Path("cut-silence.wav"), cut, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    for (const char* file : {"cut.wav", "cut-silence.wav"}) {
+        const ToolResult run = scratch.Run({"analyze", file});
+        ASSERT_EQ(run.status, 0) << file << ": " << run.err;
+        EXPECT_NEAR(Column(run.out, "  broadband", 2), 0.5, 0.05) << file << ": T30\n" << run.out;
+        EXPECT_GT(Column(run.out, "  broadband", 3), 40.0) << file << ": range\n" << run.out;
+        EXPECT_EQ(run.out.find("note:"), std::string::npos) << file << "\n" << run.out;
+    }
+}
+
 } // namespace
 } // namespace corvalen::cli::test
