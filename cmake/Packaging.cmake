@@ -25,6 +25,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build's package is of the architecture it was built for, not
+  # of the machine that packs it.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
   set(CPACK_PACKAGE_DESCRIPTION "Corvalen reverberates a stereo signal through four early reflections and a
 feedback network of four delay lines. The package holds the LV2 bundle
 (/usr/lib/lv2), the VST3 bundle (/usr/lib/vst3), the CLAP module
