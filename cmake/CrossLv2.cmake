@@ -4,10 +4,7 @@
 # none where one exists already).
 add_executable(corvalen_lv2_ttl_generator ${DPF_ROOT}/utils/lv2-ttl-generator/lv2_ttl_generator.c)
 target_link_libraries(corvalen_lv2_ttl_generator PRIVATE dl)
-list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/lv2_ttl_generator
-  CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:corvalen_lv2_ttl_generator> \"$@\"\n"
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+corvalen_emulated(corvalen_lv2_ttl_generator ${PROJECT_BINARY_DIR}/lv2_ttl_generator)
 add_executable(lv2_ttl_generator IMPORTED GLOBAL)
 set_target_properties(lv2_ttl_generator PROPERTIES IMPORTED_LOCATION ${PROJECT_BINARY_DIR}/lv2_ttl_generator)
 add_dependencies(lv2_ttl_generator corvalen_lv2_ttl_generator)
