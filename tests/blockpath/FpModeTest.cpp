@@ -6,40 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/HostFpMode.h"
+
 #include <cstdint>
 #include <ostream>
 
-#if CORVALEN_X86_SIMD || CORVALEN_ARM64_FPCR
-#if CORVALEN_X86_SIMD
-#include <xmmintrin.h>
-#endif
+#if CORVALEN_TEST_FP_MODE
 
 using namespace corvalen;
 using namespace corvalen::blockpath;
+using test::ReadFpMode;
+using test::WriteFpMode;
 
 namespace {
 
-// The host's whole floating-point mode as one word: MXCSR on x86; on
-// 64-bit ARM FPCR, with FPSR's sticky flags in the upper half.
-#if CORVALEN_X86_SIMD
-std::uint64_t ReadMode() { return _mm_getcsr(); }
-void WriteMode(std::uint64_t mode) { _mm_setcsr(static_cast<unsigned>(mode)); }
-constexpr std::uint64_t kDefaultMode = 0x1F80;
-constexpr const char* kModeName = "MXCSR";
-#else
-std::uint64_t ReadMode()
-{
-    std::uint64_t control, status;
-    __asm__ __volatile__("mrs %0, fpcr\n\tmrs %1, fpsr" : "=r"(control), "=r"(status) : : "memory");
-    return control | status << 32;
-}
-void WriteMode(std::uint64_t mode)
-{
-    __asm__ __volatile__("msr fpcr, %0\n\tmsr fpsr, %1" : : "r"(mode & 0xFFFFFFFFu), "r"(mode >> 32) : "memory");
-}
-constexpr std::uint64_t kDefaultMode = 0;
-constexpr const char* kModeName = "FPCR:FPSR";
-#endif
+constexpr std::uint64_t kDefaultMode = test::kDefaultFpMode;
 
 struct HostMode {
     const char* name;
@@ -48,7 +29,7 @@ struct HostMode {
 
 void PrintTo(const HostMode& mode, std::ostream* out)
 {
-    *out << kModeName << " 0x" << std::hex << std::uppercase << mode.mode;
+    *out << test::kFpModeName << " 0x" << std::hex << std::uppercase << mode.mode;
 }
 
 class HostFpMode : public testing::TestWithParam<HostMode> {};
@@ -71,14 +52,14 @@ Outcome RunUnder(std::uint64_t mode, const Stereo& in)
     Outcome run{Stereo(in.left.size()), 0, 0, 0};
     const auto n = static_cast<std::int32_t>(in.left.size());
     float yl, yr;
-    WriteMode(mode);
-    run.held = ReadMode();
+    WriteFpMode(mode);
+    run.held = ReadFpMode();
     e.PerformDSPLoop(in.left.data(), in.right.data(), run.out.left.data(), run.out.right.data(), n);
-    run.afterBlock = ReadMode();
-    WriteMode(mode);
+    run.afterBlock = ReadFpMode();
+    WriteFpMode(mode);
     e.Do(in.left[0], &yl, &yr);
-    run.afterDo = ReadMode();
-    WriteMode(kDefaultMode);
+    run.afterDo = ReadFpMode();
+    WriteFpMode(kDefaultMode);
     return run;
 }
 
