@@ -102,9 +102,9 @@ packages() {
   tests/package/check-zips.sh dist build/zips
 }
 
-# Linux on 64-bit ARM, cross-built, and its suites that run within one
-# process under qemu-user (see the aarch64 test preset); the main suite then
-# compares its corvalen's samples with the Linux tree's.
+# Linux on 64-bit ARM, cross-built, and its suites that run on the target
+# alone, under qemu-user (the aarch64 test preset says which); the main
+# suite then compares its corvalen's samples with the Linux tree's.
 aarch64_suite() {
   build aarch64
   ctest --preset aarch64 -j "$jobs"
