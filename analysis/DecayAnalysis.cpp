@@ -74,6 +74,11 @@ std::vector<double> Energy(const Audio& audio, std::size_t onset, double centreH
 struct Limit {
     std::size_t end = 0; // integration stops here
     double noise = 0.0;  // mean noise power taken off every frame
+    bool meetsNoise = false;
+    // The energy a decay that just stops would have had after its end, at
+    // the rate it falls at there: a curve integrated from it stays straight
+    // down to the end rather than bending into it.
+    double missingTail = 0.0;
     double rangeDb = 0.0;
 };
 
@@ -85,9 +90,17 @@ std::vector<double> WindowMeans(const std::vector<double>& energy, std::size_t w
     return means;
 }
 
-// Least-squares slope of levels[first, last) against their index: dB per
-// window for the noise search, dB per frame for the decay times.
-double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t last)
+// The least-squares line through levels[first, last) against their index:
+// dB per window for the noise search and a decay's end, dB per frame for
+// the decay times.
+struct Line {
+    double slope = 0.0;
+    double meanX = 0.0;
+    double meanY = 0.0;
+    double At(double x) const { return meanY + slope * (x - meanX); }
+};
+
+Line FitLine(const std::vector<double>& levelsDb, std::size_t first, std::size_t last)
 {
     const double count = static_cast<double>(last - first);
     double meanX = 0.0;
@@ -104,7 +117,33 @@ double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t
         sxy += (static_cast<double>(i) - meanX) * (levelsDb[i] - meanY);
         sxx += (static_cast<double>(i) - meanX) * (static_cast<double>(i) - meanX);
     }
-    return sxx > 0.0 ? sxy / sxx : 0.0;
+    return {sxx > 0.0 ? sxy / sxx : 0.0, meanX, meanY};
+}
+
+double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t last)
+{
+    return FitLine(levelsDb, first, last).slope;
+}
+
+// What a decay that stops at the end of `frames` would have gone on to
+// hold: the line through the last third of its fall, extrapolated to the
+// end and summed over every frame after it. Each level is a window's mean,
+// which exceeds the exponential's value at the window's middle by
+// sinh(u) / u for half a window's fall u (in nepers of power).
+double MissingTail(const std::vector<double>& levelsDb, std::size_t top, std::size_t window, std::size_t frames)
+{
+    const std::size_t count = levelsDb.size();
+    const std::size_t first = count - std::max<std::size_t>(2, (count - top) / 3);
+    if (count < 2 || first < top)
+        return 0.0;
+    const Line line = FitLine(levelsDb, first, count);
+    if (!(line.slope < 0.0))
+        return 0.0;
+    const double perFrame = -line.slope * std::log(10.0) / 10.0 / static_cast<double>(window);
+    const double u = perFrame * static_cast<double>(window) / 2.0;
+    const double endDb = line.At(static_cast<double>(frames) / static_cast<double>(window) - 0.5);
+    const double endPower = std::pow(10.0, endDb / 10.0) * u / std::sinh(u);
+    return endPower / (2.0 * std::sinh(perFrame / 2.0));
 }
 
 // A rendered response decays to the end of the file; a recorded one sinks
@@ -113,12 +152,16 @@ double Slope(const std::vector<double>& levelsDb, std::size_t first, std::size_t
 // the loudest window on (a mean, so that the steep fall after a strong
 // direct sound does not make the tail look flat). Integrating into the noise would bend the curve, so
 // the integral then stops where the decay meets the floor, and the floor's
-// mean power is taken off every frame before it.
+// mean power is taken off every frame before it. A decay that ends without
+// meeting a floor has its missing tail added instead. A response shorter
+// than kLeastLevelWindows windows is read in shorter windows, so that a
+// small room or a short capture is judged on as many levels as any other.
 Limit FindLimit(const std::vector<double>& energy, double sampleRate, double smallestStep)
 {
     Limit limit;
     limit.end = energy.size();
-    const auto window = static_cast<std::size_t>(std::max(1.0, kLevelWindowSeconds * sampleRate));
+    const auto window = static_cast<std::size_t>(std::max(
+        1.0, std::min(kLevelWindowSeconds * sampleRate, std::floor(static_cast<double>(energy.size()) / kLeastLevelWindows))));
     std::vector<double> means = WindowMeans(energy, window);
     // An integer file's decay ends in windows of zeros with a lone step
     // here and there: below one step per window there is only the
@@ -134,13 +177,14 @@ Limit FindLimit(const std::vector<double>& energy, double sampleRate, double sma
     const std::size_t top = std::max_element(levels.begin(), levels.end()) - levels.begin();
     const std::size_t tail = levels.size() - levels.size() / 10;
     limit.rangeDb = levels[top] - levels.back();
-    if (tail < top + 4)
+    const bool ends = tail < top + 4 || !(Slope(levels, top, tail) < 0.0) ||
+                      Slope(levels, tail, levels.size()) < 0.2 * Slope(levels, top, tail);
+    if (ends) {
+        limit.missingTail = MissingTail(levels, top, window, energy.size());
         return limit;
-    const double meanSlope = Slope(levels, top, tail);
-    const double lateSlope = Slope(levels, tail, levels.size());
-    if (!(meanSlope < 0.0) || lateSlope < 0.2 * meanSlope)
-        return limit;
+    }
 
+    limit.meetsNoise = true;
     limit.noise = std::accumulate(means.begin() + tail, means.end(), 0.0) / static_cast<double>(levels.size() - tail);
     const double floorDb = ToDb(limit.noise) + 5.0;
     std::size_t crossing = top;
@@ -155,7 +199,7 @@ Limit FindLimit(const std::vector<double>& energy, double sampleRate, double sma
 std::vector<double> DecayCurve(const std::vector<double>& energy, const Limit& limit)
 {
     std::vector<double> curve(limit.end);
-    double sum = 0.0;
+    double sum = limit.missingTail;
     for (std::size_t n = limit.end; n-- > 0;) {
         sum += std::max(energy[n] - limit.noise, 0.0);
         curve[n] = sum;
@@ -198,12 +242,15 @@ BandDecay MeasureBand(const Audio& audio, std::size_t onset, double centreHz, st
     BandDecay band;
     band.centreHz = centreHz;
     band.rangeDb = limit.rangeDb;
-    // Each evaluation range must end 10 dB above whatever ends the decay.
-    if (band.rangeDb >= 20.0)
+    band.meetsNoise = limit.meetsNoise;
+    // Each evaluation range must end 10 dB above a noise floor; a decay that
+    // just ends, its missing tail added, is measured down to its end.
+    const double margin = RangeMarginDb(band);
+    if (band.rangeDb >= 10.0 + margin)
         band.edt = DecayTime(curve, audio.sampleRate, 0.0, -10.0);
-    if (band.rangeDb >= 35.0)
+    if (band.rangeDb >= 25.0 + margin)
         band.t20 = DecayTime(curve, audio.sampleRate, -5.0, -25.0);
-    if (band.rangeDb >= 45.0)
+    if (band.rangeDb >= 35.0 + margin)
         band.t30 = DecayTime(curve, audio.sampleRate, -5.0, -35.0);
     band.curveDb = Decimate(curve, step);
     return band;
@@ -237,7 +284,9 @@ void AddNotes(DecayReport& report)
 {
     const BandDecay& b = report.broadband;
     if (!b.t30)
-        report.notes.push_back(Format("the decay falls only %.0f dB before it ends or meets noise; T30 needs 45 dB", b.rangeDb));
+        report.notes.push_back(Format(b.meetsNoise ? "the decay falls only %.0f dB before it meets noise; T30 needs %.0f dB"
+                                                   : "the decay falls only %.0f dB before it ends; T30 needs %.0f dB",
+                                      b.rangeDb, 35.0 + RangeMarginDb(b)));
     if (const auto curvature = Curvature(b); curvature && std::fabs(*curvature) > 10.0)
         report.notes.push_back(Format("the decay is curved: T30 is %+.0f %% off T20, so no single reverb time describes it", *curvature));
     if (b.edt && b.t30 && std::fabs(*b.t30 / *b.edt - 1.0) > 0.1)
@@ -257,6 +306,11 @@ double SmallestStep(const Audio& audio)
 }
 
 } // namespace
+
+double RangeMarginDb(const BandDecay& band)
+{
+    return band.meetsNoise ? 10.0 : 0.0;
+}
 
 std::optional<double> Curvature(const BandDecay& band)
 {

@@ -18,9 +18,10 @@ struct BandDecay {
     std::optional<double> edt;
     std::optional<double> t20;
     std::optional<double> t30;
-    // How far the curve falls before noise or the end of the file: a T30
-    // needs at least 35 dB of it.
+    // How far the level falls before noise or the end of the file: a T30
+    // needs 35 dB of it where the decay just ends, 45 where it meets noise.
     double rangeDb = 0.0;
+    bool meetsNoise = false;
     // The decay curve in dB from the onset, one point per curveStep seconds.
     std::vector<float> curveDb;
 };
@@ -45,11 +46,11 @@ struct DecayReport {
 
 inline constexpr double kOctaveCentres[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 
-// The level is read in windows of this length, and a decay of fewer than
-// kLeastLevelWindows of them from its onset gives no figures at all: too
-// few to tell a decay from a noise floor. So a response rendered to be
-// measured runs at least kShortestDecaySeconds past its loudest moment,
-// however soon it falls silent.
+// The level is read in windows of this length, and in shorter ones where
+// the decay from its onset holds fewer than kLeastLevelWindows of them: too
+// few to tell a decay from a noise floor. A response rendered to be
+// measured still runs at least kShortestDecaySeconds past its loudest
+// moment, however soon it falls silent, so that its windows stay full.
 inline constexpr double kLevelWindowSeconds = 0.02;
 inline constexpr int kLeastLevelWindows = 20;
 inline constexpr double kShortestDecaySeconds = kLevelWindowSeconds * kLeastLevelWindows;
@@ -60,6 +61,10 @@ inline constexpr double kShortestDecaySeconds = kLevelWindowSeconds * kLeastLeve
 enum class DecayDetail { kFull, kBroadband, kLowBands };
 
 DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail = DecayDetail::kFull);
+
+// How far above the end of its range each figure's evaluation range must
+// stay: 10 dB above a noise floor, nothing where the decay just ends.
+double RangeMarginDb(const BandDecay& band);
 
 // Curvature in percent (T30 over T20, minus one): beyond about 10 % the decay
 // is not one exponential.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages of the named lists in tools/deps/
 # (`install-deps.sh build cli` reads build.txt and cli.txt), or of every list
-# when none is named. Packages with an ":i386" suffix bring in the i386
-# architecture first.
+# when none is named. A package with an architecture suffix (":i386" for
+# Wine, ":arm64" for the aarch64 cross build) brings in that architecture
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/deps"
 
@@ -28,9 +29,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "run this as root (or with sudo) to install them" >&2
   exit 1
 fi
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+done
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

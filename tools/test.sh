@@ -111,10 +111,19 @@ packages() {
   tests/package/check-zips.sh dist build/zips
 }
 
+# Linux on 64-bit ARM, cross-built, and its suites that run on the target
+# alone, under qemu-user (the aarch64 test preset says which); the main
+# suite then compares its corvalen's samples with the Linux tree's.
+aarch64_suite() {
+  build aarch64
+  ctest --preset aarch64 -j "$jobs"
+}
+
 stage deps tools/install-deps.sh # every list: the demo's and the rest
 # The Windows modules first: the Linux test run loads them under Wine.
 stage win32 build win32
 stage win64 build win64
+stage aarch64 aarch64_suite
 stage linux build linux
 stage asan asan_suite
 stage tsan tsan_suite

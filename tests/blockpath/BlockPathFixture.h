@@ -102,7 +102,10 @@ inline float* Writable(const Memory& memory) { return const_cast<float*>(memory.
 // Do frame by frame inside PerformDSPLoop).
 inline std::vector<const Stages*> AllStages()
 {
-    std::vector<const Stages*> all{&kSse2Stages};
+    std::vector<const Stages*> all;
+#if CORVALEN_X86_SIMD
+    all.push_back(&kSse2Stages);
+#endif
 #if CORVALEN_AVX2_STAGES
     if (__builtin_cpu_supports("avx2"))
         all.push_back(&kAvx2Stages);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <random>
 
@@ -109,7 +110,54 @@ TEST(DecayAnalysis, TooLittleDecayAboveTheFloorGivesNoT30AndSaysWhy)
     const analysis::DecayReport report = analysis::AnalyzeDecay(DecayingNoise(48000.0, 1.0, 3.0, -40.0));
     EXPECT_FALSE(report.broadband.t30.has_value());
     ASSERT_FALSE(report.notes.empty());
-    EXPECT_NE(report.notes.front().find("T30 needs 45 dB"), std::string::npos) << report.notes.front();
+    EXPECT_NE(report.notes.front().find("before it meets noise; T30 needs 45 dB"), std::string::npos) << report.notes.front();
+}
+
+// Decays that end before any floor: a small room whose whole response is
+// shorter than the analysis's level windows, and a capture cut off 47 dB
+// down, as it is and with the digital silence an editor leaves after it.
+struct EndingDecay {
+    const char* what;
+    double t60;
+    double seconds;
+    double silenceAfter;
+};
+
+class DecayThatEnds : public testing::TestWithParam<EndingDecay> {};
+
+TEST_P(DecayThatEnds, IsMeasuredOnWhatItHolds)
+{
+    const EndingDecay known = GetParam();
+    analysis::Audio audio = DecayingNoise(48000.0, known.t60, known.seconds, -200.0);
+    for (auto& channel : audio.channels)
+        channel.resize(channel.size() + static_cast<std::size_t>(known.silenceAfter * audio.sampleRate), 0.0f);
+    const analysis::DecayReport report = analysis::AnalyzeDecay(audio);
+    ASSERT_TRUE(report.broadband.t30.has_value()) << (report.notes.empty() ? "" : report.notes.front());
+    EXPECT_NEAR(*report.broadband.t30, known.t60, 0.1 * known.t60);
+    ASSERT_TRUE(report.broadband.edt.has_value());
+    EXPECT_NEAR(*report.broadband.edt, known.t60, 0.1 * known.t60);
+    EXPECT_FALSE(report.broadband.meetsNoise);
+    EXPECT_TRUE(report.notes.empty()) << report.notes.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortAndCut, DecayThatEnds,
+                         testing::Values(EndingDecay{"SmallRoom", 0.1, 0.25, 0.0}, EndingDecay{"Booth", 0.2, 0.5, 0.0},
+                                         EndingDecay{"CutAt47dB", 0.5, 0.39, 0.0},
+                                         EndingDecay{"CutAt47dBThenSilence", 0.5, 0.39, 1.6}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DecayAnalysis, ADecayCutBeforeT30sRangeSaysHowFarItFell)
+{
+    // T60 0.5 s cut at 0.25 s: 30 dB, enough for EDT and T20.
+    const analysis::DecayReport report = analysis::AnalyzeDecay(DecayingNoise(48000.0, 0.5, 0.25, -200.0));
+    EXPECT_FALSE(report.broadband.t30.has_value());
+    ASSERT_TRUE(report.broadband.t20.has_value());
+    EXPECT_NEAR(*report.broadband.t20, 0.5, 0.05);
+    EXPECT_NEAR(report.broadband.rangeDb, 30.0, 2.0);
+    ASSERT_FALSE(report.notes.empty());
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "falls only %.0f dB before it ends; T30 needs 35 dB", report.broadband.rangeDb);
+    EXPECT_NE(report.notes.front().find(expected), std::string::npos) << report.notes.front();
 }
 
 TEST(DecayAnalysis, TwoSlopesAreCalledCurved)

@@ -72,6 +72,20 @@ analysis::Audio Silence(int channels, double seconds)
     return audio;
 }
 
+// Stereo white noise falling 60 dB in t60, over a steady floor (an
+// amplitude; 0 for none), from a fixed seed.
+analysis::Audio DecayingWhite(double seconds, double t60, double floor, std::uint32_t state)
+{
+    analysis::Audio audio = Silence(2, seconds);
+    for (std::size_t n = 0; n < audio.Frames(); ++n)
+        for (auto& channel : audio.channels) {
+            state = state * 1664525u + 1013904223u;
+            const double white = static_cast<double>(state) / 4294967296.0 - 0.5;
+            channel[n] = static_cast<float>(white * (std::pow(10.0, -3.0 * n / kRate / t60) + floor));
+        }
+    return audio;
+}
+
 // Tones of a few seconds, each with its own level in dB: a phrase of music
 // as far as levels go.
 analysis::Audio Phrase(const std::vector<double>& levelsDb, double noteSeconds)
@@ -148,14 +162,7 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
     }
     WriteAudio(scratch.Path("ir16.wav"), ir, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    analysis::Audio noisy = Silence(2, 4.0);
-    std::uint32_t state = 1;
-    for (std::size_t n = 0; n < noisy.Frames(); ++n)
-        for (auto& channel : noisy.channels) {
-            state = state * 1664525u + 1013904223u;
-            const double white = static_cast<double>(state) / 4294967296.0 - 0.5;
-            channel[n] = static_cast<float>(white * (std::pow(10.0, -3.0 * n / kRate / 1.2) + 1e-3));
-        }
+    const analysis::Audio noisy = DecayingWhite(4.0, 1.2, 1e-3, 1);
     WriteAudio(scratch.Path("noisy.wav"), noisy, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
     for (const char* file : {"ir.wav", "ir16.wav", "noisy.wav"}) {
@@ -165,6 +172,27 @@ TEST(AnalyzeMeasures, ResponsesEvenWithSilenceOrNoiseAfterThem)
         EXPECT_GT(range, 40.0) << file << "\n" << run.out;
         EXPECT_LT(range, 150.0) << file << "\n" << run.out;
         EXPECT_GT(Column(run.out, "  broadband", 2), 1.0) << file << ": a T30\n" << run.out;
+    }
+}
+
+// A capture cut 47 dB down its decay (T60 0.5 s, cut at 0.39 s), and the
+// same with 1.6 s of silence after it: `analyze` measures both on what they
+// hold.
+TEST(AnalyzeMeasures, ADecayCutShortWithOrWithoutSilenceAfterIt)
+{
+    Scratch scratch;
+    analysis::Audio cut = DecayingWhite(0.39, 0.5, 0.0, 7);
+    WriteAudio(scratch.Path("cut.wav"), cut, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (auto& channel : cut.channels)
+        channel.resize(channel.size() + static_cast<std::size_t>(1.6 * kRate), 0.0f);
+    WriteAudio(scratch.Path("cut-silence.wav"), cut, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    for (const char* file : {"cut.wav", "cut-silence.wav"}) {
+        const ToolResult run = scratch.Run({"analyze", file});
+        ASSERT_EQ(run.status, 0) << file << ": " << run.err;
+        EXPECT_NEAR(Column(run.out, "  broadband", 2), 0.5, 0.05) << file << ": T30\n" << run.out;
+        EXPECT_GT(Column(run.out, "  broadband", 3), 40.0) << file << ": range\n" << run.out;
+        EXPECT_EQ(run.out.find("note:"), std::string::npos) << file << "\n" << run.out;
     }
 }
 

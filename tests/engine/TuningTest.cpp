@@ -1,5 +1,6 @@
 #include "tests/engine/EngineFixture.h"
 #include "engine/FpMode.h"
+#include "tests/common/HostFpMode.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST(NonFiniteValues, NanIsIgnoredAndInfinityClamps)
 
 } // namespace
 
-#if CORVALEN_X86_SIMD
+#if CORVALEN_TEST_FP_MODE
 // A host may leave the FPU rounding toward zero or up; the tuning and the
 // display must give the same bits as under the default mode, and hand the
 // host its mode back.
@@ -285,16 +286,16 @@ TEST(HostFpMode, TuningAndDisplayIgnoreTheHostsRounding)
         return e;
     };
     const auto expected = tune();
-    for (std::uint32_t rounding : {0x2000u, 0x4000u, 0x6000u}) {
-        const std::uint32_t hostMode = 0x1F80u | rounding;
-        const std::uint32_t saved = _mm_getcsr();
-        _mm_setcsr(hostMode);
+    for (const std::uint64_t hostMode : test::kOtherRoundings) {
+        const std::uint64_t rounding = hostMode;
+        const std::uint64_t saved = test::ReadFpMode();
+        test::WriteFpMode(hostMode);
         const auto e = tune();
         char text[8][Corvalen::kDisplaySize], want[8][Corvalen::kDisplaySize];
         for (int i = 0; i < 8; ++i)
             e->GetParameterDisplay(i, text[i]);
-        const std::uint32_t after = _mm_getcsr();
-        _mm_setcsr(saved);
+        const std::uint64_t after = test::ReadFpMode();
+        test::WriteFpMode(saved);
 
         EXPECT_EQ(after, hostMode);
         const Inspection underHost = e->Inspect();

@@ -4,10 +4,12 @@
 # dependencies with dpkg-deb, unpacks it and runs what it installs: corvalen,
 # the LV2 bundle through lilv (lv2ls), and the VST 2, CLAP and VST3 modules
 # through our probes, whose reports and audio must equal those of the
-# modules in the build tree. Exit 77 (skipped) without dpkg-dev.
+# modules in the build tree. lintian finds nothing to report (no error, no
+# warning), and the manual page has a section for every command corvalen
+# lists. Exit 77 (skipped) without dpkg-dev or lintian.
 set -euo pipefail
 build=$1 work=$2 vst2_probe=$3 format_probe=$4
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/install-deps.sh package): skipped"; exit 77; }
 done
 fail() { echo "FAIL: $*"; exit 1; }
@@ -19,7 +21,11 @@ deb=$(echo "$work"/out/*.deb)
 [ -f "$deb" ] || fail "no .deb made"
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$work/files"
-for file in /usr/bin/corvalen \
+# As Debian's archive checks a package; its report is shown either way.
+lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
+
+for file in /usr/bin/corvalen /usr/share/man/man1/corvalen.1.gz /usr/share/doc/corvalen/copyright \
+  /usr/share/doc/corvalen/changelog.Debian.gz \
   /usr/lib/lv2/Corvalen.lv2/manifest.ttl /usr/lib/lv2/Corvalen.lv2/Corvalen_dsp.so /usr/lib/lv2/Corvalen.lv2/Corvalen_dsp.ttl \
   /usr/lib/vst3/Corvalen.vst3/Contents/x86_64-linux/Corvalen.so /usr/lib/clap/Corvalen.clap /usr/lib/vst/CorvalenVST.so; do
   grep -qx "$file" "$work/files" || fail "$file is not in the package: $(cat "$work/files")"
@@ -41,6 +47,13 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$root/usr/bin/corvalen" --version)" = "corvalen ${version%-*}" ] || fail "corvalen --version says $("$root/usr/bin/corvalen" --version), the package $version"
+
+# Every command the program lists has its section in the manual page.
+commands=$("$root/usr/bin/corvalen" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+[ -n "$commands" ] || fail "corvalen --help lists no commands"
+for command in $commands; do
+  zcat "$root/usr/share/man/man1/corvalen.1.gz" | grep -qx "\.SS $command" || fail "the manual page has no section for $command"
+done
 
 if command -v lv2ls >/dev/null; then
   LV2_PATH=$root/usr/lib/lv2 lv2ls | grep -qx urn:varnhold:corvalen || fail "lv2ls does not list the installed bundle"
