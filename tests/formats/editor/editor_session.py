@@ -55,30 +55,19 @@ class Xvfb:
         self.process.wait()
 
 
-class EditorSession:
-    def __init__(self, host, bundle, scale=None, rate=None, env=None):
-        self.x = Xvfb()
-        args = [host, bundle]
-        if scale:
-            args += ["--scale", str(scale)]
-        if rate:
-            args += ["--rate", str(rate)]
-        environment = dict(os.environ, DISPLAY=self.x.display, CORVALEN_EDITOR_REPORT="1")
+class Host:
+    """A host program on the display, its output (standard error with it, in
+    the order printed) read line by line as it comes, its standard input a
+    pipe of ours; the editor's report goes to its output too."""
+
+    def __init__(self, args, display, env=None):
+        environment = dict(os.environ, DISPLAY=display, CORVALEN_EDITOR_REPORT="1")
         environment.update(env or {})
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, env=environment)
         self.lines = queue.Queue()
         self.log = []
         threading.Thread(target=self._read, daemon=True).start()
-        self.layout = {}
-        self.pressed = 0.0
-        line = self.expect(r"^ready (\d+) (\d+)")
-        self.size = tuple(int(v) for v in line.split()[1:3])
-        for entry in self.log:
-            if entry.startswith("layout "):
-                name, *numbers = entry.split()[1:]
-                self.layout[name] = tuple(int(n) for n in numbers)
-        self.first = self.frame(self.undrawn)
 
     def _read(self):
         for line in self.process.stdout:
@@ -87,16 +76,20 @@ class EditorSession:
             self.lines.put(line)
         self.lines.put(None)
 
-    def close(self):
+    def quit(self):
+        """Asks the host to end, and the lines it printed until it did."""
         if self.process.poll() is None:
             try:
                 self.process.stdin.write("quit\n")
-                self.process.stdin.flush()
+                self.process.stdin.close()
                 self.process.wait(timeout=DEADLINE)
             except (BrokenPipeError, subprocess.TimeoutExpired):
                 self.process.kill()
                 self.process.wait()
-        self.x.close()
+        rest = []
+        while (line := self.lines.get(timeout=DEADLINE)) is not None:
+            rest.append(line)
+        return rest
 
     def until(self, wanted, count=1, timeout=DEADLINE):
         """The lines read up to the count-th that is wanted (a pattern, or a
@@ -128,6 +121,35 @@ class EditorSession:
         self.process.stdin.write(text + "\n")
         self.process.stdin.flush()
         return self.until(answer)
+
+
+
+class EditorSession(Host):
+    """The LV2 editor in our UI host (hosts/lv2ui), on an X server of its own."""
+
+    def __init__(self, host, bundle, scale=None, rate=None, env=None):
+        self.x = Xvfb()
+        args = [host, bundle]
+        if scale:
+            args += ["--scale", str(scale)]
+        if rate:
+            args += ["--rate", str(rate)]
+        super().__init__(args, self.x.display, env)
+        self.layout = {}
+        self.pressed = 0.0
+        line = self.expect(r"^ready (\d+) (\d+)")
+        self.size = tuple(int(v) for v in line.split()[1:3])
+        for entry in self.log:
+            if entry.startswith("layout "):
+                name, *numbers = entry.split()[1:]
+                self.layout[name] = tuple(int(n) for n in numbers)
+        self.first = self.frame(self.undrawn)
+
+    def close(self):
+        try:
+            self.quit()
+        finally:
+            self.x.close()
 
     def set(self, symbol, value):
         return self.command(f"set {symbol} {value}", f"^set {symbol}$")
@@ -186,30 +208,15 @@ class EditorSession:
         return self.gestures(name, 1)
 
     def shot(self):
-        image = ImageGrab.grab(xdisplay=self.x.display)
-        return image.crop((0, 0) + self.size).convert("RGB")
+        return shot(self.x.display, (0, 0) + self.size)
 
-    def frame(self, missing=lambda shot: None, timeout=DEADLINE):
-        """The editor's window once it has drawn what the test waits for
-        (missing(shot) says what is not there yet, None once it all is) and
-        two screenshots in a row agree: a frame the editor finished."""
-        deadline = time.monotonic() + timeout
-        last = self.shot()
-        while True:
-            shot = self.shot()
-            lacking = missing(shot)
-            if lacking is None and ImageChops.difference(shot, last).getbbox() is None:
-                return shot
-            if time.monotonic() > deadline:
-                raise AssertionError(f"within {timeout} s: {lacking or 'the window kept changing'}")
-            last = shot
-            time.sleep(0.02)
+    def frame(self, missing=lambda shot: None):
+        return frame(self.x.display, (0, 0) + self.size, missing)
 
     def undrawn(self, shot):
         """What the window lacks of the editor's drawing, or None."""
-        colours = shot.getcolors(shot.size[0] * shot.size[1])
-        if colours is None or len(colours) <= 20:
-            return "the window is (nearly) one colour: nothing drawn"
+        if blank(shot):
+            return blank(shot)
         for name in (n[4:] for n in self.layout if n.startswith("row:")):
             bar = region(shot, self.layout["bar:" + name])
             row = region(shot, self.layout["row:" + name])
@@ -218,6 +225,40 @@ class EditorSession:
             if len(row.getcolors(row.size[0] * row.size[1])) <= 4:
                 return f"no text drawn for {name}"
         return None
+
+
+def shot(display, box):
+    """The screen's pixels in box (left, top, right, bottom)."""
+    return ImageGrab.grab(xdisplay=display).crop(box).convert("RGB")
+
+
+def frame(display, box, missing=lambda shot: None, timeout=DEADLINE):
+    """The screen in box once it shows what a test waits for (missing(shot)
+    says what is not there yet, None once it all is) and two screenshots in
+    a row agree: a frame the program finished drawing."""
+    deadline = time.monotonic() + timeout
+    last = shot(display, box)
+    while True:
+        now = shot(display, box)
+        lacking = missing(now)
+        if lacking is None and ImageChops.difference(now, last).getbbox() is None:
+            return now
+        if time.monotonic() > deadline:
+            raise AssertionError(f"within {timeout} s: {lacking or 'the screen kept changing'}")
+        last = now
+        time.sleep(0.02)  # between screenshots, not a wait for anything
+
+
+def blank(image):
+    """Whether the image is (nearly) one colour: nothing drawn, said so; or None."""
+    colours = image.getcolors(image.size[0] * image.size[1])
+    return "the window is (nearly) one colour: nothing drawn" if colours is None or len(colours) <= 20 else None
+
+
+def curves(image):
+    """How many pixels of the image are in colour, as the decay's curves are
+    drawn; the rest of the editor is in greys."""
+    return sum(1 for r, g, b in image.getdata() if max(r, g, b) - min(r, g, b) > 60)
 
 
 def region(image, box):
