@@ -67,6 +67,7 @@ class Host:
                                         stderr=subprocess.STDOUT, text=True, env=environment)
         self.lines = queue.Queue()
         self.log = []
+        self.ended = False
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -87,8 +88,10 @@ class Host:
                 self.process.kill()
                 self.process.wait()
         rest = []
-        while (line := self.lines.get(timeout=DEADLINE)) is not None:
-            rest.append(line)
+        while not self.ended:
+            line = self.lines.get(timeout=DEADLINE)
+            self.ended = line is None
+            rest += [] if self.ended else [line]
         return rest
 
     def until(self, wanted, count=1, timeout=DEADLINE):
@@ -98,6 +101,8 @@ class Host:
         deadline = time.monotonic() + timeout
         got = []
         while count > 0:
+            if self.ended:
+                raise AssertionError(f"the host ended before a line {wanted!r}; last lines: {self.log[-15:]}")
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError(f"no line {wanted!r} within {timeout} s; last lines: {self.log[-15:]}")
@@ -106,7 +111,8 @@ class Host:
             except queue.Empty:
                 continue
             if line is None:
-                raise AssertionError(f"the host ended before a line {wanted!r}; last lines: {self.log[-15:]}")
+                self.ended = True
+                continue
             got.append(line)
             if test(line):
                 count -= 1
@@ -123,7 +129,6 @@ class Host:
         return self.until(answer)
 
 
-
 class EditorSession(Host):
     """The LV2 editor in our UI host (hosts/lv2ui), on an X server of its own."""
 
@@ -134,20 +139,25 @@ class EditorSession(Host):
             args += ["--scale", str(scale)]
         if rate:
             args += ["--rate", str(rate)]
-        super().__init__(args, self.x.display, env)
-        self.layout = {}
-        self.pressed = 0.0
-        line = self.expect(r"^ready (\d+) (\d+)")
-        self.size = tuple(int(v) for v in line.split()[1:3])
-        for entry in self.log:
-            if entry.startswith("layout "):
-                name, *numbers = entry.split()[1:]
-                self.layout[name] = tuple(int(n) for n in numbers)
-        self.first = self.frame(self.undrawn)
+        try:
+            super().__init__(args, self.x.display, env)
+            self.layout = {}
+            self.pressed = 0.0
+            line = self.expect(r"^ready (\d+) (\d+)")
+            self.size = tuple(int(v) for v in line.split()[1:3])
+            for entry in self.log:
+                if entry.startswith("layout "):
+                    name, *numbers = entry.split()[1:]
+                    self.layout[name] = tuple(int(n) for n in numbers)
+            self.first = self.frame(self.undrawn)
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         try:
-            self.quit()
+            if hasattr(self, "process"):
+                self.quit()
         finally:
             self.x.close()
 
