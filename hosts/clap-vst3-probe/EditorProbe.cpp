@@ -5,7 +5,9 @@
 // writes the audio to AUDIO: the audio must be the same bytes either way. With --hold the window stays up that long
 // after the session, the editor's timers and the window's events served as
 // a host's main loop serves them, for a screenshot or a test's clicks,
-// and then the parameters' values are printed. --floating opens the
+// and then the parameters' values are printed; a line "quit" on standard
+// input ends the hold sooner (not on Windows), once a test has what it
+// waited for. --floating opens the
 // editor in a window of its own instead, as CLAP hosts may. --open-late
 // opens it only after the session, as a user opens an editor on an
 // instance that has played a while; --rate sets the session's rate (48000
@@ -19,6 +21,8 @@
 #include <windows.h>
 #else
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 #include <chrono>
@@ -127,6 +131,27 @@ Driver Drive(Plugin& fx, std::function<void(const char*, double)> set)
     return d;
 }
 
+// Whether standard input has given a line "quit", read without waiting.
+bool QuitAsked()
+{
+#ifdef _WIN32
+    return false;
+#else
+    static std::string given = "\n";
+    static bool open = true;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (open && poll(&input, 1, 0) > 0) {
+        char buffer[256];
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0)
+            open = false;
+        else
+            given.append(buffer, static_cast<std::size_t>(got));
+    }
+    return given.find("\nquit\n") != std::string::npos;
+#endif
+}
+
 void Serve(HostWindow* window, Driver& fx)
 {
     if (!window)
@@ -180,6 +205,10 @@ int Run(Driver& fx, bool editor, bool floating, bool late, double rate, double h
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
     while (std::chrono::steady_clock::now() < until) {
         fx.process(silence.data(), silence.data(), left.data(), right.data(), 256);
+        // After a block, so that what the editor did at the last idle has
+        // reached the plug-in before the values are printed.
+        if (QuitAsked())
+            break;
         Serve(window.get(), fx);
 #ifdef _WIN32
         Sleep(15);

@@ -4,8 +4,10 @@
 //
 //   corvalen-lv2ui-host BUNDLE [--scale F] [--rate HZ]
 //
-// Standard input takes one command a line:
+// Standard input takes one command a line, as many in one write as come:
 //   set SYMBOL VALUE   a control's value, as a host passes a port's value in
+//   sync               answered by "synced", after every line the editor has
+//                      printed until then
 //   quit
 // Standard output gets one line per event, flushed at once:
 //   layout NAME X Y W H        where the editor draws a thing, in window pixels
@@ -15,6 +17,7 @@
 //   message PORT SIZE TEXT     the editor wrote anything else to a port (its
 //                              printable bytes, the others as |)
 //   set SYMBOL                 a set command was passed in
+//   synced                     the answer to sync
 
 #include "formats/editor/EditorLayout.h"
 #include "hosts/loader/Library.h"
@@ -240,29 +243,43 @@ int main(int argc, char** argv)
     std::printf("ready %d %d\n", attributes.width, attributes.height);
     std::fflush(stdout);
 
-    std::string line;
+    // Read straight from the descriptor poll() watches: a buffered stream
+    // would keep the second of two lines that came in one write until more
+    // input arrived.
+    std::string pending;
     bool running = true;
+    const auto perform = [&](const std::string& line) {
+        std::istringstream command(line);
+        std::string verb;
+        command >> verb;
+        if (verb == "quit") {
+            running = false;
+        } else if (verb == "sync") {
+            std::printf("synced\n");
+            std::fflush(stdout);
+        } else if (verb == "set") {
+            std::string symbol;
+            float value = 0.0f;
+            command >> symbol >> value;
+            for (const Port& port : host.ports)
+                if (port.symbol == symbol)
+                    descriptor->port_event(ui, port.index, sizeof value, 0, &value);
+            std::printf("set %s\n", symbol.c_str());
+            std::fflush(stdout);
+        }
+    };
     while (running) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 10) > 0) {
             char buffer[512];
-            if (!std::fgets(buffer, sizeof buffer, stdin))
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                perform(pending); // a last line without its newline
                 break;
-            std::istringstream command(buffer);
-            std::string verb;
-            command >> verb;
-            if (verb == "quit") {
-                running = false;
-            } else if (verb == "set") {
-                std::string symbol;
-                float value = 0.0f;
-                command >> symbol >> value;
-                for (const Port& port : host.ports)
-                    if (port.symbol == symbol)
-                        descriptor->port_event(ui, port.index, sizeof value, 0, &value);
-                std::printf("set %s\n", symbol.c_str());
-                std::fflush(stdout);
             }
+            pending.append(buffer, static_cast<std::size_t>(got));
+            for (std::size_t end; running && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                perform(pending.substr(0, end));
         }
         while (XPending(host.display)) {
             XEvent event;

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Ardour may hang rather than fail when something is badly wrong; a step
-// takes a few seconds, and one that takes this long is a failure.
-constexpr int kStepTimeoutSeconds = 40;
+// takes a few seconds, and one that takes this long is a failure even on a
+// machine whose every core is busy.
+constexpr int kStepTimeoutSeconds = 120;
 
 std::string Quote(const std::string& arg)
 {

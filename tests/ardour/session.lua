@@ -34,6 +34,9 @@ local function fail(message)
     quit()
 end
 
+-- The frames of one engine cycle, once the engine runs.
+local cycle_frames = 0
+
 local function start_engine()
     local backend = AudioEngine:set_backend("None (Dummy)", "", "")
     if backend:isnil() then
@@ -46,6 +49,7 @@ local function start_engine()
     if AudioEngine:start(false) ~= 0 then
         fail("the Dummy backend does not start")
     end
+    cycle_frames = backend:buffer_size()
     say("engine", backend:sample_rate())
 end
 
@@ -157,11 +161,26 @@ local function automation_control(insert, index)
     fail("no control input " .. index)
 end
 
+-- Until the engine has run `count` more cycles. The look every millisecond
+-- is its pace, not a wait for anything; the deadline only ends a wait for
+-- an engine that has stopped.
+local function await_cycles(count)
+    local until_frames = AudioEngine:processed_samples() + count * cycle_frames
+    local deadline = os.time() + 60
+    while AudioEngine:processed_samples() < until_frames do
+        if os.time() > deadline then
+            fail("the engine ran no " .. count .. " cycles within 60 s")
+        end
+        ARDOUR.LuaAPI.usleep(1000)
+    end
+end
+
 -- As a user does it: a preset picked from Ardour's list, a control moved,
--- each a moment after the one before. VST3 hands a value set to the plug-in
--- at its next cycle, and the plug-in hands a program's values back at the
--- cycle after the change, so a step made at once would overtake the one
--- before it; no user is that quick.
+-- each after the one before has reached the plug-in. VST3 hands a value set
+-- to the plug-in at its next cycle, and the plug-in hands a program's values
+-- back at the cycle after the change, so a step made at once would overtake
+-- the one before it; no user is that quick. Each step waits for the cycles
+-- that hand it over, and one more.
 local function apply_steps(processor, insert)
     local plugin = insert:plugin(0)
     for _, step in ipairs(case.steps) do
@@ -187,7 +206,7 @@ local function apply_steps(processor, insert)
             automation_control(insert, step[2]):set_automation_state(ARDOUR.AutoState.Play)
         end
         say("step", step[1])
-        ARDOUR.LuaAPI.usleep(200000)
+        await_cycles(3)
     end
 end
 

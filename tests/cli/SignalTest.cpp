@@ -78,7 +78,8 @@ TEST(StoppedBySignal, AReaderThatLeavesEndsTheRenderAndKeepsWhatItRead)
 }
 
 // Waiting on a pipe that has given a little and then nothing, with the
-// partial file already made: the signal must not wait for the read.
+// partial file already made (looked for up to 20 s, as above): the signal
+// must not wait for the read.
 TEST(StoppedBySignal, WhileReadingAStalledPipe)
 {
     Scratch scratch;
@@ -86,7 +87,7 @@ TEST(StoppedBySignal, WhileReadingAStalledPipe)
     ASSERT_EQ(scratch.Shell("mkfifo stalled").status, 0);
     const std::vector<std::string> before = scratch.Files();
     const ToolResult run = scratch.Shell("\"$CORVALEN\" render - out.wav -q < stalled & pid=$!; exec 3> stalled; head -c 20000 in.wav >&3; "
-                                         "for i in $(seq 100); do ls -A | grep -q part && break; sleep 0.05; done; ls -A >&2; "
+                                         "for i in $(seq 400); do ls -A | grep -q part && break; sleep 0.05; done; ls -A >&2; "
                                          "kill -TERM $pid; wait $pid; echo $? >&2");
     EXPECT_NE(run.err.find(".out.wav.part-"), std::string::npos) << "the partial file was there:\n" << run.err;
     EXPECT_TRUE(run.err.ends_with("corvalen: stopped by SIGTERM; no partial output is left\n143\n")) << run.err;

@@ -18,8 +18,10 @@ here=$(dirname "$(readlink -f "$0")")
 for tool in qtractor Xvfb jackd jack_lsp python3; do
   command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
+. "$here/../common/wait.sh"
 work=$(mktemp -d)
 pids=()
+gone() { ! kill -0 $1 2>/dev/null; }
 # Qtractor first, then jackd, then Xvfb; whatever does not go within 5 s of
 # SIGTERM is killed.
 cleanup() {
@@ -27,7 +29,7 @@ cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     pid=${pids[i]}
     kill $pid 2>/dev/null
-    for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    await 5 gone $pid
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
   done
@@ -63,27 +65,15 @@ OpenEditor=false
 EOF
 export CLAP_PATH=$(dirname "$module")
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 ${pids[0]} 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb cannot start here: skipped"; cat "$work/xvfb.log"; exit 77; }
-export DISPLAY=:$(head -n 1 "$work/display")
+start_xvfb "$work" 1024x768x24
+pids+=($xvfb_pid)
+[ -n "${DISPLAY:-}" ] && [ -s "$work/display" ] || { echo "Xvfb cannot start here: skipped"; cat "$work/xvfb.log"; exit 77; }
 python3 "$here/x11-window.py" titles >/dev/null || { echo "the X display cannot be reached through libX11: skipped"; exit 77; }
 
-# A server name of this run's own, so that a JACK server already running is left alone.
-export JACK_DEFAULT_SERVER=corvalen-test-$$ JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  jack_lsp >/dev/null 2>&1 && break
-  kill -0 ${pids[1]} 2>/dev/null || break
-  sleep 0.1
-done
-if ! jack_lsp >/dev/null 2>&1; then
+start_jackd "$work" 512
+status=$?
+pids+=($jackd_pid)
+if [ $status -ne 0 ]; then
   echo "jackd -d dummy cannot start here: skipped"; cat "$work/jackd.log"; exit 77
 fi
 
@@ -130,8 +120,11 @@ run() {
   qtractor "$file" >"$work/$name.out" 2>&1 &
   local pid=$!
   pids+=($pid)
-  for _ in $(seq 200); do
-    kill -0 $pid 2>/dev/null || break
+  # Until the session's window shows (or Qtractor ends), each message box
+  # that comes first answered; once answered, it must be gone before the
+  # next look, so that one box is never answered twice.
+  opened() {
+    gone $pid && return 0
     local titles
     titles=$(python3 "$here/x11-window.py" titles)
     if grep -q "^Error" <<<"$titles" && [ $answered -lt 3 ]; then
@@ -139,31 +132,26 @@ run() {
       echo "$name: Qtractor shows a message box (Error), answered with Return:"
       tail -n 1 "$work/messages.log" | sed 's/^/  /'
       python3 "$here/x11-window.py" return
-      sleep 0.5
+      await $DEADLINE box_gone
     fi
     title=$(grep -F "$file" <<<"$titles" | head -n 1)
-    [ -n "$title" ] && break
-    sleep 0.1
-  done
+    [ -n "$title" ]
+  }
+  box_gone() { gone $pid || ! python3 "$here/x11-window.py" titles | grep -q "^Error"; }
+  await $DEADLINE opened
   if [ -z "$title" ]; then
     cat "$work/$name.out" "$work/messages.log"
     echo "windows:"; python3 "$here/x11-window.py" titles
-    fail "$name: Qtractor did not open $file within 20 s"
+    fail "$name: Qtractor did not open $file within $DEADLINE s"
   fi
   kill -USR1 $pid
-  for _ in $(seq 100); do
-    cmp -s "$file" "$file.given" || { grep -q "</session>" "$file" && break; }
-    sleep 0.1
-  done
+  saved() { ! cmp -s "$file" "$file.given" && grep -q "</session>" "$file"; }
+  await $DEADLINE saved
   cmp -s "$file" "$file.given" && { cat "$work/messages.log"; fail "$name: Qtractor did not save the session on SIGUSR1"; }
   kill -TERM $pid
-  for _ in $(seq 100); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 $pid 2>/dev/null; then
+  if ! await $DEADLINE gone $pid; then
     python3 "$here/x11-window.py" titles
-    fail "$name: Qtractor did not quit within 10 s of SIGTERM"
+    fail "$name: Qtractor did not quit within $DEADLINE s of SIGTERM"
   fi
   wait $pid
   status=$?

@@ -8,19 +8,11 @@ lv2path=$1 uri=$2
 for tool in jackd jalv; do
   command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
+. "$(dirname "$0")/../../common/wait.sh"
 work=$(mktemp -d)
-# A server name of this run's own, so that a JACK server already running is left alone.
-export JACK_DEFAULT_SERVER=corvalen-test-$$ JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-jalv_pid=
-trap '[ -n "$jalv_pid" ] && kill $jalv_pid 2>/dev/null; kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-  jack_lsp >/dev/null 2>&1 && break
-  kill -0 $jackd_pid 2>/dev/null || break
-  sleep 0.1
-done
-if ! kill -0 $jackd_pid 2>/dev/null; then
+jackd_pid= jalv_pid=
+trap '[ -n "$jalv_pid" ] && kill $jalv_pid 2>/dev/null; [ -n "$jackd_pid" ] && kill $jackd_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+if ! start_jackd "$work" 256; then
   echo "jackd -d dummy cannot start here: skipped"; cat "$work/jackd.log"; exit 77
 fi
 
@@ -29,25 +21,19 @@ fi
 # it printed (line-buffered, as jalv buffers a file whole), so that a loaded
 # machine only makes the session slower.
 mkfifo "$work/commands"
-LV2_PATH=$lv2path timeout 60 stdbuf -oL jalv -c time=2.5 -c dry=-30 "$uri" <"$work/commands" >"$work/jalv.out" 2>&1 &
+LV2_PATH=$lv2path timeout $((4 * DEADLINE)) stdbuf -oL jalv -c time=2.5 -c dry=-30 "$uri" <"$work/commands" >"$work/jalv.out" 2>&1 &
 jalv_pid=$!
 exec 4>"$work/commands"
 # A jalv that died shows in its status and output, not as this script's SIGPIPE.
 trap '' PIPE
 lines() { grep -c -- "$1" "$work/jalv.out"; }
-await() { # await PATTERN COUNT: until jalv has printed COUNT lines matching PATTERN
-  for _ in $(seq 300); do
-    [ "$(lines "$1")" -ge "$2" ] && return 0
-    kill -0 $jalv_pid 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+# printed PATTERN COUNT: jalv has printed COUNT lines matching PATTERN, or ended.
+printed() { [ "$(lines "$1")" -ge "$2" ] || ! kill -0 $jalv_pid 2>/dev/null; }
 # send COMMAND PATTERN: the command, then one more line matching PATTERN than before it.
-send() { local before; before=$(lines "$2"); echo "$1" >&4; await "$2" $((before + 1)); }
+send() { local before; before=$(lines "$2"); echo "$1" >&4; await $DEADLINE printed "$2" $((before + 1)); }
 # Running, jalv prints every control once and then its prompt; a command
 # sent before that can crash it.
-await "small_rooms = " 1
+await $DEADLINE printed "small_rooms = " 1
 send "controls" "small_rooms = "
 send "presets" "#preset003 ("
 send "set size 120" "size = 120"

@@ -12,10 +12,9 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from editor_session import Xvfb  # noqa: E402
+from editor_session import Host, Xvfb, blank, frame  # noqa: E402
 import lv2_editor_test  # noqa: E402  (its reading of the bundle's presets)
 
 PROBE, MODULE, BUNDLE = sys.argv[1:4]
@@ -28,27 +27,26 @@ def symbol(name):
 
 def main():
     x = Xvfb()
-    env = dict(os.environ, DISPLAY=x.display, CORVALEN_EDITOR_REPORT="1")
-    probe = subprocess.Popen([PROBE, MODULE, os.devnull, "--editor", "--hold", "6"], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, env=env)
-    lines = []
+    # The hold is only the longest the probe waits for the clicks: the test
+    # ends it once the editor has chosen.
+    probe = Host([PROBE, MODULE, os.devnull, "--editor", "--hold", "300"], x.display)
     try:
-        for line in probe.stdout:
-            lines.append(line.rstrip("\n"))
-            if line.startswith("state:"):
-                break
-        time.sleep(1.0)
-        xdo = lambda *a: subprocess.run(["xdotool", *map(str, a)], check=True, env=env)
-        # The preset's name box, then the sixth entry of the list (layout units at scale 1).
+        probe.until("^state:")
+        # The editor drawn in the probe's window (at 0, 0): there to be clicked.
+        frame(x.display, (0, 0, 780, 480), blank)
+        xdo = lambda *a: subprocess.run(["xdotool", *map(str, a)], check=True, env=dict(os.environ, DISPLAY=x.display))
+        # The preset's name box, then the sixth entry of the list (layout
+        # units at scale 1); the editor takes the clicks in turn.
         xdo("mousemove", 464 + 134, 12 + 14, "click", 1)
-        time.sleep(0.5)
         xdo("mousemove", 376 + 20, 60 + 4 + 20 * 5 + 10, "click", 1)
-        lines += [l.rstrip("\n") for l in probe.stdout]
-        probe.wait(timeout=30)
+        probe.until("^chose ")
+    except AssertionError as wait:
+        print("FAIL:", wait)
+        return 1
     finally:
-        if probe.poll() is None:
-            probe.kill()
+        probe.quit()
         x.close()
+    lines = probe.log
     chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
     if chosen is None:
         print("FAIL: no preset chosen in the editor:", lines[-20:])

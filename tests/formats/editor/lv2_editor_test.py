@@ -58,14 +58,9 @@ class Editor(unittest.TestCase):
         self.addCleanup(self.session.close)
 
     def test_window_draws(self):
-        shot = self.session.shot()
-        colours = shot.getcolors(shot.size[0] * shot.size[1])
-        self.assertGreater(len(colours), 20, "the window is (nearly) one colour: nothing drawn")
-        for name in controls(self.session):
-            bar = region(shot, self.session.layout["bar:" + name])
-            row = region(shot, self.session.layout["row:" + name])
-            self.assertGreater(len(bar.getcolors(bar.size[0] * bar.size[1])), 1, f"no bar drawn for {name}")
-            self.assertGreater(len(row.getcolors(row.size[0] * row.size[1])), 4, f"no text drawn for {name}")
+        # The session began once the first frame showed every control: a
+        # look at it again, as it stands now.
+        self.assertIsNone(self.session.undrawn(self.session.frame()))
 
     def test_each_control_set_by_the_host_redraws_where_it_is(self):
         session = self.session
@@ -73,12 +68,11 @@ class Editor(unittest.TestCase):
         self.assertEqual(sorted(HOST_VALUES), sorted(n for n in names if n in HOST_VALUES))
         for name in names:
             with self.subTest(control=name):
-                before = session.shot()
+                before = session.frame()
                 session.set(name, HOST_VALUES.get(name, 1.0))
-                after = session.shot()
-                self.assertGreater(difference(region(before, session.layout["row:" + name]),
-                                              region(after, session.layout["row:" + name])), CHANGED,
-                                   f"{name} set by the host, its control did not change")
+                row = session.layout["row:" + name]
+                after = session.frame(lambda shot: None if difference(region(before, row), region(shot, row)) > CHANGED
+                                      else f"{name} set by the host, its control did not change")
                 for other in names:
                     if other != name:
                         self.assertEqual(difference(region(before, session.layout["row:" + other]),
@@ -113,8 +107,7 @@ class Editor(unittest.TestCase):
                 lines = session.click("bar:" + name)
                 self.assertEqual([l for l in lines if l.startswith("touch ")], [f"touch {name} 1", f"touch {name} 0"])
                 self.assertEqual(writes(lines), [(name, 1.0)])
-                # Not a double-click: the second comes long after.
-                session.settle(0.5)
+                # Not a double-click: the session leaves its pause between them.
                 self.assertEqual(writes(session.click("bar:" + name)), [(name, 0.0)])
 
     def test_shift_makes_a_drag_fine(self):
@@ -139,6 +132,7 @@ class Editor(unittest.TestCase):
         for name in ["size", "damp", "early"]:
             with self.subTest(control=name):
                 session.set(name, HOST_VALUES[name])
+                # The first press begins a drag, the second sets the value.
                 written = writes(session.click("row:" + name, repeat=2))
                 self.assertTrue(written, f"double-click on {name} wrote nothing")
                 self.assertEqual(written[-1][0], name)
@@ -156,9 +150,9 @@ class Editor(unittest.TestCase):
         # so each one must be sent.
         entry = 12
         session.xdotool("mousemove", x + 20, y + 4 + row_height * entry + row_height // 2, "click", 1)
-        lines = session.settle(0.8)
+        # The editor says what it chose first, and the rest in the same idle.
+        lines = session.until("^chose ") + session.sync()
         chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
-        self.assertIsNotNone(chosen, f"no preset chosen: {lines}")
         self.assertIn(chosen, presets)
         # The plug-in is asked to apply the preset whole, then told each value.
         messages = [l for l in lines if l.startswith("message ")]
@@ -169,6 +163,24 @@ class Editor(unittest.TestCase):
             self.assertAlmostEqual(written[symbol], value, delta=1e-6 * max(1.0, abs(value)))
         touches = [l for l in lines if l.startswith("touch ")]
         self.assertEqual(len(touches), 2 * len(presets[chosen]), "each value inside its own gesture")
+
+
+class UiHost(unittest.TestCase):
+    """Our UI host takes its commands as a pipe delivers them."""
+
+    def test_commands_in_one_write_are_each_answered(self):
+        session = EditorSession(HOST, BUNDLE)
+        self.addCleanup(session.close)
+        # Lines that come together must not wait for more input, and a line
+        # that comes in pieces is taken whole.
+        for pieces in (["set size 200\nset time 20\nsync\n"], ["set da", "mp 80\nsync\n"]):
+            with self.subTest(pieces=pieces):
+                for piece in pieces:
+                    session.process.stdin.write(piece)
+                    session.process.stdin.flush()
+                answers = [l for l in session.until("^synced$") if l.startswith("set ") or l == "synced"]
+                expected = [l.split()[0] + " " + l.split()[1] for l in "".join(pieces).splitlines() if l.startswith("set ")]
+                self.assertEqual(answers, expected + ["synced"])
 
 
 def cli_figures(arguments):
@@ -192,25 +204,40 @@ class DecayFigures(unittest.TestCase):
         ({"size": 10.0, "time": 0.6, "small_rooms": 1.0}, ["--size", "10m", "--time", "0.6s", "--small-rooms"]),
     ]
 
-    def assert_figures_are_the_clis(self, session, lines, arguments):
-        """The last figures the editor reported are `corvalen ir ARGUMENTS | corvalen analyze`'s."""
-        # The last measurement after the values stop moving is theirs.
-        lines += session.settle(2.0)
-        reports = [l for l in lines if l.startswith("decay ")]
-        self.assertTrue(reports, f"no decay measured: {lines}")
-        report = reports[-1]
-        got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
-        self.assertIsNotNone(got, report)
+    def assert_figures_are_the_clis(self, session, arguments):
+        """The editor comes to show `corvalen ir ARGUMENTS | corvalen analyze`'s
+        figures: it measures each change in turn, the last one set last."""
         expected, text = cli_figures(arguments)
         edt, t30 = expected["broadband"]
-        self.assertEqual(got.group(1), f"{t30} s", text)
-        self.assertEqual(got.group(2), f"{edt} s", text)
-        self.assertEqual(got.group(3), expected["C80"], text)
-        bands = dict(pair.split(":") for pair in got.group(4).split())
-        for centre, value in bands.items():
-            hz = int(centre)
-            name = f"{hz // 1000} kHz" if hz >= 1000 else f"{hz} Hz"
-            self.assertEqual(value, expected[name][1], f"T30 at {name}: {text}")
+
+        def differences(report):
+            got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
+            if got is None:
+                return [f"unreadable: {report}"]
+            found = [f"T30 {got.group(1)} for {t30} s"] if got.group(1) != f"{t30} s" else []
+            found += [f"EDT {got.group(2)} for {edt} s"] if got.group(2) != f"{edt} s" else []
+            found += [f"C80 {got.group(3)} for {expected['C80']}"] if got.group(3) != expected["C80"] else []
+            for centre, value in (pair.split(":") for pair in got.group(4).split()):
+                hz = int(centre)
+                name = f"{hz // 1000} kHz" if hz >= 1000 else f"{hz} Hz"
+                if value != expected[name][1]:
+                    found.append(f"T30 at {name} {value} for {expected[name][1]}")
+            return found
+
+        reports = []
+
+        def shown(line):
+            if not line.startswith("decay "):
+                return False
+            reports.append(line)
+            return not differences(line)
+
+        try:
+            session.until(shown)
+        except AssertionError as wait:
+            self.fail(f"the editor never showed corvalen analyze's figures ({wait}); the last it showed differs:"
+                      f" {differences(reports[-1]) if reports else 'no decay measured'}\n{text}")
+        got = re.match(r"decay T30 (.+?) EDT (.+?) ", reports[-1])
         return got.group(1), got.group(2)
 
     def test_the_figures_shown_equal_corvalen_analyze(self):
@@ -219,10 +246,9 @@ class DecayFigures(unittest.TestCase):
         shown = []
         for values, arguments in self.CASES:
             with self.subTest(settings=values):
-                lines = []
                 for name, value in values.items():
-                    lines += session.set(name, value)
-                shown.append(self.assert_figures_are_the_clis(session, lines, arguments)[0])
+                    session.set(name, value)
+                shown.append(self.assert_figures_are_the_clis(session, arguments)[0])
                 # Undo this case's settings before the next.
                 for name in values:
                     session.set(name, DEFAULTS[name])
@@ -238,27 +264,29 @@ class DecayFigures(unittest.TestCase):
         session = EditorSession(HOST, BUNDLE, rate=44100)
         self.addCleanup(session.close)
         others = ["--damp", "30%", "--input-bw", "70%", "--early", "-36dB", "--param", "tail=0dB"]
-        lines = session.set("small_rooms", 1.0) + session.set("time", 1.14) + session.set("size", 40.0)
-        moved = self.assert_figures_are_the_clis(session, lines, ["--preset", "Vocal Room", "--size", "40m", *others])
+        session.set("small_rooms", 1.0)
+        session.set("time", 1.14)
+        session.set("size", 40.0)
+        moved = self.assert_figures_are_the_clis(session, ["--preset", "Vocal Room", "--size", "40m", *others])
         # Set in index order instead (Size at program 0's Time), the same
         # values sound otherwise: the editor no longer shows that.
         index_order, _ = cli_figures(["--size", "40m", "--time", "1.14s", "--small-rooms"])
         self.assertNotEqual((f"{index_order['broadband'][1]} s", f"{index_order['broadband'][0]} s"), moved)
-        lines = session.set("time", 3.0)
-        self.assert_figures_are_the_clis(session, lines, ["--preset", "Vocal Room", "--size", "40m", "--time", "3s", *others])
+        session.set("time", 3.0)
+        self.assert_figures_are_the_clis(session, ["--preset", "Vocal Room", "--size", "40m", "--time", "3s", *others])
 
 
 class ScaledEditor(unittest.TestCase):
     def test_twice_the_scale_draws_the_same_editor_twice_as_large(self):
         one = EditorSession(HOST, BUNDLE)
         try:
-            small = one.shot()
+            small = one.first
         finally:
             one.close()
         two = EditorSession(HOST, BUNDLE, scale=2)
         try:
             self.assertEqual(two.size, (2 * small.size[0], 2 * small.size[1]))
-            large = two.shot()
+            large = two.first
             # The layout the host reads doubles too.
             self.assertEqual(two.layout["bar:size"], tuple(2 * v for v in one.layout["bar:size"]))
             halved = large.resize(small.size)

@@ -17,36 +17,35 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from editor_session import Xvfb  # noqa: E402
+from editor_session import Host, Xvfb  # noqa: E402
 
 PROBE, MODULE = sys.argv[1:3]
 
 
-def last_figures(*options):
+def figures(wanted, *options):
+    """The editor's reports (without the time each measurement took) once
+    one is wanted, the probe ended then, and the one wanted. The hold is only
+    the longest the probe waits."""
     x = Xvfb()
+    # At the rate an editor measures at before the host tells it one,
+    # so that both editors measure at the plug-in's rate.
+    probe = Host([PROBE, MODULE, os.devnull, "--editor", *options, "--rate", "44100", "--hold", "300"], x.display)
+    plain = lambda line: re.sub(r" in [0-9.]+ s;", ";", line)
     try:
-        env = dict(os.environ, DISPLAY=x.display, CORVALEN_EDITOR_REPORT="1")
-        # At the rate an editor measures at before the host tells it one,
-        # so that both editors measure at the plug-in's rate.
-        run = subprocess.run([PROBE, MODULE, os.devnull, "--editor", *options, "--rate", "44100", "--hold", "3"], capture_output=True,
-                             text=True, env=env, timeout=60)
+        found = plain(probe.until(lambda line: line.startswith("decay T30") and wanted(plain(line)))[-1])
+    except AssertionError as wait:
+        found = wait
     finally:
+        probe.quit()
         x.close()
-    lines = (run.stdout + run.stderr).splitlines()
-    if run.returncode != 0 or "editor open" not in lines:
+    lines = probe.log
+    if probe.process.returncode != 0 or "editor open" not in lines:
         print(f"FAIL: the probe {' '.join(options)} did not run with its editor:", *lines[-20:], sep="\n  ")
         sys.exit(1)
-    # The report without the time the measurement took.
-    reports = [re.sub(r" in [0-9.]+ s;", ";", l) for l in lines if l.startswith("decay T30")]
-    if not reports:
-        print(f"FAIL: the editor {' '.join(options)} measured nothing:", *lines[-20:], sep="\n  ")
-        sys.exit(1)
-    return reports
+    return [plain(l) for l in lines if l.startswith("decay T30")], found
 
 
 def main():
-    followed = last_figures()
-    opened = last_figures("--open-late")
     # Program 0's values as a fresh instance holds them, which the session
     # ends at, by the command line.
     cli = os.environ["CORVALEN_CLI"]
@@ -55,15 +54,25 @@ def main():
     edt, t30 = re.search(r"^  broadband\s+(\S+) s\s+\S+ s\s+(\S+) s", text, re.M).groups()
     c80 = re.search(r"C80 (-?[0-9.]+) dB", text).group(1)
     fresh = f"decay T30 {t30} s EDT {edt} s C80 {c80} dB"
+    # Opened late, the editor holds a fresh instance's settings until the
+    # state comes, and then the session's: it measures nothing else.
+    opened, learnt = figures(lambda report: not report.startswith(fresh + " "), "--open-late")
+    if isinstance(learnt, AssertionError):
+        print(f"FAIL: the history made no difference: opened late, the editor shows {fresh} ({learnt})")
+        return 1
+    # Open through the session, it measures each round as it comes; the
+    # last is the one it shows.
+    followed, shown = figures(lambda report: report == learnt)
     failures = []
-    if opened[-1] != followed[-1]:
-        failures.append(f"opened late: {opened[-1]}\n  followed:    {followed[-1]}")
-    if opened[-1].startswith(fresh + " "):
-        failures.append(f"the history made no difference: {fresh}")
+    if isinstance(shown, AssertionError):
+        failures.append(f"open through the session, the editor never showed {learnt} ({shown})")
+    for name, reports in (("opened late", opened), ("followed", followed)):
+        if reports[-1] != learnt:
+            failures.append(f"{name}, the editor shows at last {reports[-1]}\n  where opened late it showed {learnt}")
     if failures:
         print("FAIL:", *failures, sep="\n  ")
         return 1
-    print(f"opened after the session, the editor shows {opened[-1]}, as the one open through it; a fresh instance: {fresh}")
+    print(f"opened after the session, the editor shows {learnt}, as the one open through it; a fresh instance: {fresh}")
     return 0
 
 
