@@ -1,12 +1,12 @@
-// The smooth mode's smoothing path: frame by frame, and only while a fade
-// runs. A fade goes from the tuning the signal path last ran with to the
-// one in force when it began, over FadeFrames(): each delay whose length
+// The smooth mode's smoothing path: frame by frame, and only while a smoothing
+// runs. A smoothing goes from the tuning the signal path last ran with to the
+// one in force when it began, over SmoothingFrames(): each delay whose length
 // changed is read at both lengths, each read with its own gain, and the two
 // crossfaded, inside the feedback loop, so no step ever enters it; every
 // gain and coefficient moves in a straight line; a diffuser whose length
 // changed runs at both lengths and its outputs are crossfaded. A change
-// made during a fade waits for its end and then gets a fade of its own, so
-// no fade is ever cut short. With no fade under way the block path runs,
+// made during a smoothing waits for its end and then gets a smoothing of its
+// own, so none is ever cut short. With no smoothing under way the block path runs,
 // and its bits are the exact mode's.
 
 #include "engine/Corvalen.h"
@@ -23,7 +23,7 @@ namespace {
 // `weight` of the way from a to b: a at 0, exactly b at 1.
 inline float Mix(float a, float b, float weight) { return (1.0f - weight) * a + weight * b; }
 
-// A delay line read as the fade has it: at one length with a moving gain,
+// A delay line read as the smoothing has it: at one length with a moving gain,
 // or at two, each with its own gain.
 inline float Reading(const DelayLine& line, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB,
                      float weight)
@@ -42,7 +42,7 @@ bool Corvalen::SameTuning(const Snapshot& a, const Snapshot& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::int32_t Corvalen::Glide(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (count <= 0)
         return 0;
@@ -50,56 +50,56 @@ std::int32_t Corvalen::Glide(const float* inL, const float* inR, float* outL, fl
         // The first block since construction or Flush: whatever was set
         // until now is simply in force, as in the exact mode.
         playing = true;
-        heard = Tuned();
+        smoothedTo = Tuned();
         for (int j = 0; j < 7; ++j)
-            DiffuserAt(j).Fit(heard.diffuserLengths[j]);
+            DiffuserAt(j).Fit(smoothedTo.diffuserLengths[j]);
         return 0;
     }
     std::int32_t k = 0;
     while (k < count) {
-        if (fadeDone == 0) {
-            if (SameTuning(heard, Tuned()))
+        if (smoothedFrames == 0) {
+            if (SameTuning(smoothedTo, Tuned()))
                 break;
-            BeginFade();
+            BeginSmoothing();
         }
-        const std::int32_t end = k + std::min(count - k, fadeFrames - fadeDone);
+        const std::int32_t end = k + std::min(count - k, smoothingFrames - smoothedFrames);
         for (; k < end; ++k) {
-            ++fadeDone;
-            const float weight = static_cast<float>(fadeDone) / static_cast<float>(fadeFrames);
-            GlideFrame(inL[k], inR[k], weight, &outL[k], &outR[k]);
+            ++smoothedFrames;
+            const float weight = static_cast<float>(smoothedFrames) / static_cast<float>(smoothingFrames);
+            SmoothFrame(inL[k], inR[k], weight, &outL[k], &outR[k]);
         }
-        if (fadeDone == fadeFrames)
-            EndFade();
+        if (smoothedFrames == smoothingFrames)
+            EndSmoothing();
     }
     return k;
 }
 
-void Corvalen::BeginFade()
+void Corvalen::BeginSmoothing()
 {
-    from = heard;
-    heard = Tuned();
-    fadeDone = 0;
+    smoothedFrom = smoothedTo;
+    smoothedTo = Tuned();
+    smoothedFrames = 0;
     for (int j = 0; j < 7; ++j)
-        if (from.diffuserLengths[j] != heard.diffuserLengths[j])
-            DiffuserAt(j).BeginGlide(heard.diffuserLengths[j]);
+        if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
+            DiffuserAt(j).BeginSmoothing(smoothedTo.diffuserLengths[j]);
 }
 
-void Corvalen::EndFade()
+void Corvalen::EndSmoothing()
 {
     for (int j = 0; j < 7; ++j)
-        if (from.diffuserLengths[j] != heard.diffuserLengths[j])
-            DiffuserAt(j).EndGlide();
-    fadeDone = 0;
+        if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
+            DiffuserAt(j).EndSmoothing();
+    smoothedFrames = 0;
 }
 
-// One frame of Do and the mix, on the way from `from` to `heard`.
-void Corvalen::GlideFrame(float left, float right, float weight, float* outL, float* outR)
+// One frame of Do and the mix, on the way from `smoothedFrom` to `smoothedTo`.
+void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, float* outR)
 {
-    const Snapshot& a = from;
-    const Snapshot& b = heard;
+    const Snapshot& a = smoothedFrom;
+    const Snapshot& b = smoothedTo;
     const auto diffuse = [&](int j, float input) {
         Diffuser& d = DiffuserAt(j);
-        return a.diffuserLengths[j] == b.diffuserLengths[j] ? d.Process(input) : d.Glide(input, weight);
+        return a.diffuserLengths[j] == b.diffuserLengths[j] ? d.Process(input) : d.ProcessSmoothing(input, weight);
     };
 
     const float x = GuardInput(MonoFeed(left, right));
