@@ -5,6 +5,7 @@
 #include "engine/Diffuser.h"
 #include "engine/Inspection.h"
 #include "engine/Parameters.h"
+#include "engine/PortableMath.h"
 #include "engine/Snapshot.h"
 
 #include <cstdint>
@@ -121,6 +122,8 @@ private:
     // The per-sample decay factor alpha of a reverb time in seconds.
     double DecayFactor(float time) const;
     void SetLevel(double value, float& param, float& gain);
+    // The logarithm of a decay factor, from the last two the tuning took.
+    const Logarithm& LogFor(double base);
     void UpdateFdnGains();
     void FitDiffusers();
     Diffuser& DiffuserAt(int j) const;
@@ -148,6 +151,13 @@ private:
     std::int32_t tapLengths[4];
     float tapGains[4];
     double alpha;
+    // The bases of the tuning's powers: the two constant ones, and the
+    // decay factors the feedback and tap gains were last raised from (a
+    // Size change raises the same ones again).
+    Logarithm sixtyDecibelsLog;
+    Logarithm tenLog;
+    Logarithm decayLogs[2];
+    int newestLog = 0;
     bool smallRooms = false;
     // Each diffuser's delay in the built layout of 1341 samples.
     std::int32_t diffuserLayout[7];
