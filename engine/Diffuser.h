@@ -68,6 +68,11 @@ public:
         return (1.0f - toNew) * a + b;
     }
 
+    // For the block path of a smoothing: the second allpass's ring, and
+    // where a stage has left it.
+    AllpassRing SmoothingHead() const { return {{next.get(), nextLength, nextIndex}, coefficient}; }
+    void ResumeSmoothing(const AllpassRing& head) { nextIndex = head.ring.slot; }
+
     void EndSmoothing()
     {
         buffer.swap(next);
