@@ -116,9 +116,7 @@ private:
     // Frames the next stretch of a smoothing may take, and that stretch.
     std::int32_t SmoothingStretch() const;
     void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
-    // Shorter than kStretch: a smoothing stretch keeps about thirty rows on
-    // the audio thread's stack.
-    static constexpr std::int32_t kSmoothingStretch = 128;
+
     void EndSmoothing();
     void Step(float x, float* yl, float* yr);
     Snapshot Tuned() const;

@@ -329,8 +329,8 @@ struct Kernels {
         *inputState = si;
     }
 
-    static constexpr Stages Table(const char* name)
+    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, W, name};
+        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, W, name};
     }
 };

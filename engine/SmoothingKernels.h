@@ -1,0 +1,250 @@
+// The smoothing's stretch, written once over a vector type and included
+// after StageKernels.h by StagesSse2.cpp and StagesAvx2.cpp inside their
+// anonymous namespaces, so that each instruction set gets its own copy.
+// Every frame is computed as the frame-by-frame reference (SmoothFrame)
+// computes it, with the same operations in the same order: the allpasses
+// and the sanitized writes lane by lane as the block path's stages do, the
+// rest as loops over rows of plain floats that the compiler runs several
+// frames to an instruction, which changes no bit of an elementwise loop.
+//
+// Needs: StageKernels.h.
+
+template <class Isa>
+struct SmoothingKernels {
+    using K = Kernels<Isa>;
+    using V = typename Isa::V;
+    using Frame = typename Isa::Frame;
+    static constexpr std::int32_t W = Isa::kLanes;
+    static constexpr std::int32_t kRow = kSmoothingRow;
+
+    // The frames of a ring, up to where it wraps and then from its start;
+    // the ring is left where they end.
+    template <class Visit>
+    static void ForEachRun(Ring& ring, std::int32_t n, Visit visit)
+    {
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t run = K::BeforeAnyWrap(n - k, ring);
+            visit(ring.Here(), k, run);
+            ring.Advance(run);
+            k += run;
+        }
+    }
+
+    // A copy written here rather than a library call, which would be an
+    // inline function shared with code of other instruction sets.
+    static void Copy(const float* from, std::int32_t n, float* to)
+    {
+        for (std::int32_t k = 0; k < n; ++k)
+            to[k] = from[k];
+    }
+
+    static void ReadRing(Ring ring, float* out, std::int32_t n)
+    {
+        ForEachRun(ring, n, [&](const float* p, std::int32_t k, std::int32_t run) { Copy(p, run, out + k); });
+    }
+
+    // Into a delay line as Write puts it: computed values, never subnormal
+    // under EngineFpMode, so only the non-finite are left to clear.
+    static void WriteRing(Ring& head, const float* in, std::int32_t n)
+    {
+        ForEachRun(head, n, [&](float* p, std::int32_t k, std::int32_t run) {
+            const float* const from = in + k;
+            std::int32_t j = 0;
+            for (; j + W <= run; j += W) {
+                const V v = Isa::Load(from + j);
+                Isa::Store(p + j, K::Finite(v) ? v : K::Sanitize(v));
+            }
+            for (; j < run; ++j)
+                p[j] = SanitizeSample(from[j]);
+        });
+    }
+
+    // Diffuser::Process over a row, in place; a run before the ring wraps
+    // visits each slot once.
+    static void Allpass(AllpassRing& diffuser, float* inOut, std::int32_t n)
+    {
+        const float coefficient = diffuser.coefficient;
+        const V g = Isa::Set(coefficient);
+        ForEachRun(diffuser.ring, n, [&](float* b, std::int32_t k, std::int32_t run) {
+            float* const row = inOut + k;
+            std::int32_t j = 0;
+            for (; j + W <= run; j += W) {
+                const V old = Isa::Load(b + j);
+                V w = K::AllpassW(g, old, Isa::Load(row + j));
+                if (!K::Finite(w))
+                    w = K::Sanitize(w);
+                Isa::Store(b + j, w);
+                Isa::Store(row + j, K::AllpassY(g, old, w));
+            }
+            for (; j < run; ++j)
+                row[j] = AllpassStep(b + j, coefficient, row[j]);
+        });
+    }
+
+    // Diffuser::ProcessSmoothing over a row, in place: the old allpass on
+    // the input, the new one on `weight` of it, the old one faded out.
+    static void SmoothingAllpass(AllpassRing& old, AllpassRing& next, const float* weight, float* inOut,
+                                 std::int32_t n)
+    {
+        float scaled[kRow];
+        for (std::int32_t k = 0; k < n; ++k)
+            scaled[k] = weight[k] * inOut[k];
+        Allpass(old, inOut, n);
+        Allpass(next, scaled, n);
+        for (std::int32_t k = 0; k < n; ++k)
+            inOut[k] = (1.0f - weight[k]) * inOut[k] + scaled[k];
+    }
+
+    // Reading() of the reference over a row, from the line read at each
+    // length.
+    static void Reading(const float* readA, float gainA, const float* readB, float gainB, bool sameLength,
+                        const float* weight, float* out, std::int32_t n)
+    {
+        if (sameLength) {
+            for (std::int32_t k = 0; k < n; ++k)
+                out[k] = Mix(gainA, gainB, weight[k]) * readA[k];
+            return;
+        }
+        for (std::int32_t k = 0; k < n; ++k)
+            out[k] = (1.0f - weight[k]) * gainA * readA[k] + weight[k] * gainB * readB[k];
+    }
+
+    // The four feedback dampers with coefficients of the moment: their
+    // shares of the reads (in `late`) first, then the recursions, four
+    // lines a Frame as the block path's dampers run them.
+    static void LineDampers(const Snapshot& a, const Snapshot& b, const float* weight, float state[4],
+                            float late[4][kRow], std::int32_t n)
+    {
+        float coefficient[4][kRow];
+        for (int i = 0; i < 4; ++i)
+            for (std::int32_t k = 0; k < n; ++k) {
+                coefficient[i][k] = Mix(a.damping[i], b.damping[i], weight[k]);
+                late[i][k] = OnePoleShare(coefficient[i][k], late[i][k]);
+            }
+        Frame s = Isa::LoadFrame(state);
+        std::int32_t k = 0;
+        for (; k + W <= n; k += W) {
+            Frame c[W], f[W];
+            Isa::ToFrames(Isa::Load(coefficient[0] + k), Isa::Load(coefficient[1] + k), Isa::Load(coefficient[2] + k),
+                          Isa::Load(coefficient[3] + k), c);
+            Isa::ToFrames(Isa::Load(late[0] + k), Isa::Load(late[1] + k), Isa::Load(late[2] + k), Isa::Load(late[3] + k),
+                          f);
+            for (int i = 0; i < W; ++i) {
+                s = Isa::OnePoleFrame(c[i], s, f[i]);
+                f[i] = s;
+            }
+            V d0, d1, d2, d3;
+            Isa::FromFrames(f, d0, d1, d2, d3);
+            Isa::Store(late[0] + k, d0);
+            Isa::Store(late[1] + k, d1);
+            Isa::Store(late[2] + k, d2);
+            Isa::Store(late[3] + k, d3);
+        }
+        float st[4];
+        Isa::StoreFrame(st, s);
+        for (; k < n; ++k)
+            for (int i = 0; i < 4; ++i) {
+                st[i] = OnePoleStep(coefficient[i][k], st[i], late[i][k]);
+                late[i][k] = st[i];
+            }
+        Copy(st, 4, state);
+    }
+
+    static void Stretch(SmoothingRun& run)
+    {
+        const Snapshot& a = *run.from;
+        const Snapshot& b = *run.to;
+        const std::int32_t n = run.n;
+        alignas(kRowAlignment) float weight[kRow], dryL[kRow], dryR[kRow], x[kRow], z[kRow], yl[kRow], yr[kRow];
+        alignas(kRowAlignment) float early[4][kRow], late[4][kRow], reads[2][kRow];
+
+        for (std::int32_t k = 0; k < n; ++k)
+            weight[k] = static_cast<float>(run.done + 1 + k) / static_cast<float>(run.frames);
+        // Both inputs read first: an output may be either input.
+        Copy(run.inL, n, dryL);
+        Copy(run.inR, n, dryR);
+        for (std::int32_t k = 0; k < n; ++k)
+            x[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
+
+        const auto diffuse = [&](int j, float* row) {
+            if (run.smoothing[j])
+                SmoothingAllpass(run.diffusers[j], run.next[j], weight, row, n);
+            else
+                Allpass(run.diffusers[j], row, n);
+        };
+
+        // The input damper, then its diffuser.
+        {
+            float s = *run.inputState;
+            for (std::int32_t k = 0; k < n; ++k) {
+                const float c = Mix(a.inputCoefficient, b.inputCoefficient, weight[k]);
+                s = OnePoleStep(c, s, OnePoleShare(c, x[k]));
+                z[k] = s;
+            }
+            *run.inputState = s;
+        }
+        diffuse(0, z);
+
+        // The taps are read after the stretch is in the tap line, as short
+        // taps reach into it; a tap so long that the stretch overwrites its
+        // slots first is read before.
+        const std::int32_t tapSize = run.tapHead.size;
+        const auto longTap = [&](std::int32_t length) { return length >= n && tapSize - length < n; };
+        alignas(kRowAlignment) float tapRows[4][2][kRow];
+        for (int i = 0; i < 4; ++i) {
+            if (longTap(a.tapLengths[i]))
+                ReadRing(run.tapFrom[i], tapRows[i][0], n);
+            if (longTap(b.tapLengths[i]))
+                ReadRing(run.tapTo[i], tapRows[i][1], n);
+        }
+        WriteRing(run.tapHead, z, n);
+        for (int i = 0; i < 4; ++i) {
+            const bool same = a.tapLengths[i] == b.tapLengths[i];
+            if (!longTap(a.tapLengths[i]))
+                ReadRing(run.tapFrom[i], tapRows[i][0], n);
+            if (!same && !longTap(b.tapLengths[i]))
+                ReadRing(run.tapTo[i], tapRows[i][1], n);
+            Reading(tapRows[i][0], a.tapGains[i], tapRows[i][1], b.tapGains[i], same, weight, early[i], n);
+        }
+
+        // The feedback lines, read at least n frames back, and their dampers.
+        for (int i = 0; i < 4; ++i) {
+            const bool same = a.lineLengths[i] == b.lineLengths[i];
+            ReadRing(run.lineFrom[i], reads[0], n);
+            if (!same)
+                ReadRing(run.lineTo[i], reads[1], n);
+            Reading(reads[0], a.lineGains[i], reads[1], b.lineGains[i], same, weight, late[i], n);
+        }
+        LineDampers(a, b, weight, run.lineStates, late, n);
+
+        // OutputSum, then the matrix and each line's tap back into the lines.
+        float* const sum = yl;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float w = weight[k];
+            const float lateNow[4] = {late[0][k], late[1][k], late[2][k], late[3][k]};
+            const float earlyNow[4] = {early[0][k], early[1][k], early[2][k], early[3][k]};
+            sum[k] = OutputSum(lateNow, earlyNow, Mix(a.tailGain, b.tailGain, w), Mix(a.earlyGain, b.earlyGain, w), x[k]);
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            float lateNow[4] = {late[0][k], late[1][k], late[2][k], late[3][k]};
+            FeedbackMatrix(lateNow, lateNow);
+            for (int i = 0; i < 4; ++i)
+                late[i][k] = lateNow[i] + early[i][k];
+        }
+        for (int i = 0; i < 4; ++i)
+            WriteRing(run.lineHeads[i], late[i], n);
+
+        // The two output chains, and the dry/wet mix.
+        Copy(sum, n, yr);
+        for (int j = 0; j < 3; ++j) {
+            diffuse(1 + j, yl);
+            diffuse(4 + j, yr);
+        }
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float w = weight[k];
+            const float dry = Mix(a.dryGain, b.dryGain, w), wet = Mix(a.wetGain, b.wetGain, w);
+            run.outL[k] = DryWet(dry, dryL[k], wet, yl[k]);
+            run.outR[k] = DryWet(dry, dryR[k], wet, yr[k]);
+        }
+    }
+};
