@@ -95,18 +95,26 @@ struct SmoothingKernels {
             inOut[k] = (1.0f - weight[k]) * inOut[k] + scaled[k];
     }
 
-    // Reading() of the reference over a row, from the line read at each
-    // length.
-    static void Reading(const float* readA, float gainA, const float* readB, float gainB, bool sameLength,
-                        const float* weight, float* out, std::int32_t n)
+    // Reading() of the reference over a row, from a line read at one
+    // length or at two, straight from its rings.
+    static void Reading(Ring ringA, float gainA, Ring ringB, float gainB, bool sameLength, const float* weight,
+                        float* out, std::int32_t n)
     {
-        if (sameLength) {
-            for (std::int32_t k = 0; k < n; ++k)
-                out[k] = Mix(gainA, gainB, weight[k]) * readA[k];
-            return;
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t run = sameLength ? K::BeforeAnyWrap(n - k, ringA) : K::BeforeAnyWrap(n - k, ringA, ringB);
+            const float* const readA = ringA.Here() - k;
+            const float* const readB = ringB.Here() - k;
+            const std::int32_t end = k + run;
+            if (sameLength) {
+                for (; k < end; ++k)
+                    out[k] = Mix(gainA, gainB, weight[k]) * readA[k];
+            } else {
+                for (; k < end; ++k)
+                    out[k] = (1.0f - weight[k]) * gainA * readA[k] + weight[k] * gainB * readB[k];
+                ringB.Advance(run);
+            }
+            ringA.Advance(run);
         }
-        for (std::int32_t k = 0; k < n; ++k)
-            out[k] = (1.0f - weight[k]) * gainA * readA[k] + weight[k] * gainB * readB[k];
     }
 
     // The four feedback dampers with coefficients of the moment: their
@@ -156,7 +164,7 @@ struct SmoothingKernels {
         const Snapshot& b = *run.to;
         const std::int32_t n = run.n;
         alignas(kRowAlignment) float weight[kRow], dryL[kRow], dryR[kRow], x[kRow], z[kRow], yl[kRow], yr[kRow];
-        alignas(kRowAlignment) float early[4][kRow], late[4][kRow], reads[2][kRow];
+        alignas(kRowAlignment) float early[4][kRow], late[4][kRow];
 
         for (std::int32_t k = 0; k < n; ++k)
             weight[k] = static_cast<float>(run.done + 1 + k) / static_cast<float>(run.frames);
@@ -191,30 +199,26 @@ struct SmoothingKernels {
         const std::int32_t tapSize = run.tapHead.size;
         const auto longTap = [&](std::int32_t length) { return length >= n && tapSize - length < n; };
         alignas(kRowAlignment) float tapRows[4][2][kRow];
+        Ring taps[4][2];
         for (int i = 0; i < 4; ++i) {
-            if (longTap(a.tapLengths[i]))
-                ReadRing(run.tapFrom[i], tapRows[i][0], n);
-            if (longTap(b.tapLengths[i]))
-                ReadRing(run.tapTo[i], tapRows[i][1], n);
+            taps[i][0] = run.tapFrom[i];
+            taps[i][1] = run.tapTo[i];
+            for (int end = 0; end < 2; ++end) {
+                if (longTap((end ? b : a).tapLengths[i])) {
+                    ReadRing(taps[i][end], tapRows[i][end], n);
+                    taps[i][end] = Ring{tapRows[i][end], n, 0};
+                }
+            }
         }
         WriteRing(run.tapHead, z, n);
-        for (int i = 0; i < 4; ++i) {
-            const bool same = a.tapLengths[i] == b.tapLengths[i];
-            if (!longTap(a.tapLengths[i]))
-                ReadRing(run.tapFrom[i], tapRows[i][0], n);
-            if (!same && !longTap(b.tapLengths[i]))
-                ReadRing(run.tapTo[i], tapRows[i][1], n);
-            Reading(tapRows[i][0], a.tapGains[i], tapRows[i][1], b.tapGains[i], same, weight, early[i], n);
-        }
+        for (int i = 0; i < 4; ++i)
+            Reading(taps[i][0], a.tapGains[i], taps[i][1], b.tapGains[i], a.tapLengths[i] == b.tapLengths[i], weight,
+                    early[i], n);
 
         // The feedback lines, read at least n frames back, and their dampers.
-        for (int i = 0; i < 4; ++i) {
-            const bool same = a.lineLengths[i] == b.lineLengths[i];
-            ReadRing(run.lineFrom[i], reads[0], n);
-            if (!same)
-                ReadRing(run.lineTo[i], reads[1], n);
-            Reading(reads[0], a.lineGains[i], reads[1], b.lineGains[i], same, weight, late[i], n);
-        }
+        for (int i = 0; i < 4; ++i)
+            Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], a.lineLengths[i] == b.lineLengths[i],
+                    weight, late[i], n);
         LineDampers(a, b, weight, run.lineStates, late, n);
 
         // OutputSum, then the matrix and each line's tap back into the lines.
