@@ -238,11 +238,20 @@ struct SmoothingKernels {
         for (int i = 0; i < 4; ++i)
             WriteRing(run.lineHeads[i], late[i], n);
 
-        // The two output chains, and the dry/wet mix.
+        // The two output chains, each in one pass where none of its
+        // diffusers changes length, and the dry/wet mix.
         Copy(sum, n, yr);
-        for (int j = 0; j < 3; ++j) {
-            diffuse(1 + j, yl);
-            diffuse(4 + j, yr);
+        for (int side = 0; side < 2; ++side) {
+            const int first = 1 + 3 * side;
+            float* const row = side ? yr : yl;
+            if (run.smoothing[first] || run.smoothing[first + 1] || run.smoothing[first + 2]) {
+                for (int j = first; j < first + 3; ++j)
+                    diffuse(j, row);
+            } else {
+                K::ChainThen(
+                    run.diffusers + first, row, n, [&](std::int32_t k, V y) { Isa::Store(row + k, y); },
+                    [&](std::int32_t k, float y) { row[k] = y; });
+            }
         }
         for (std::int32_t k = 0; k < n; ++k) {
             const float w = weight[k];

@@ -139,9 +139,20 @@ struct Kernels {
     static void Chain(AllpassRing diffuser[3], const float* in, float dryGain, const float* dry, float wetGain,
                       float* out, std::int32_t n)
     {
+        const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
+        ChainThen(
+            diffuser, in, n,
+            [&](std::int32_t k, V y) { Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y))); },
+            [&](std::int32_t k, float y) { out[k] = DryWet(dryGain, dry[k], wetGain, y); });
+    }
+
+    // Three allpasses in series over `in`, each frame's output handed to
+    // `vector` (W frames at k) or `scalar` (one frame at k).
+    template <class Vector, class Scalar>
+    static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector, Scalar scalar)
+    {
         const float c0 = diffuser[0].coefficient, c1 = diffuser[1].coefficient, c2 = diffuser[2].coefficient;
         const V g0 = Isa::Set(c0), g1 = Isa::Set(c1), g2 = Isa::Set(c2);
-        const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
         Ring r0 = diffuser[0].ring, r1 = diffuser[1].ring, r2 = diffuser[2].ring;
         for (std::int32_t k = 0; k < n;) {
             const std::int32_t length = BeforeAnyWrap(n - k, r0, r1, r2);
@@ -164,14 +175,13 @@ struct Kernels {
                 Isa::Store(b0 + k, w0);
                 Isa::Store(b1 + k, w1);
                 Isa::Store(b2 + k, w2);
-                const V y = AllpassY(g2, o2, w2);
-                Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y)));
+                vector(k, AllpassY(g2, o2, w2));
             }
             for (; k < end; ++k) {
                 float y = AllpassStep(b0 + k, c0, in[k]);
                 y = AllpassStep(b1 + k, c1, y);
                 y = AllpassStep(b2 + k, c2, y);
-                out[k] = DryWet(dryGain, dry[k], wetGain, y);
+                scalar(k, y);
             }
             r0.Advance(length);
             r1.Advance(length);
