@@ -2,7 +2,7 @@
 //   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
 //            [--toggle-collect='corvalen::Corvalen::SetParameterValue*']
 //            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2|none] [exact|smooth]
-//            [steady|size|every10ms]
+//            [steady|size|every10ms] [metres [small]]
 // Counted calls then divide into instructions per frame. Loud noise by
 // default; "tail" measures silence after a second of noise; "sse2" keeps
 // the stages to the baseline instruction set, "none" runs Do's steps frame
@@ -11,12 +11,14 @@
 // parameter every 441 frames, the next of the eight each time, to one of
 // two values by turns, the host splitting its blocks there (count the
 // setter too, with the second toggle, for what a move costs in all).
+// A room of that many metres, with "small" its diffusers following it.
 
 #include "engine/Corvalen.h"
 #include "engine/Stages.h"
 #include "bench/Workload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
     else if (std::strcmp(stages, "none") == 0)
         e.UseStages(nullptr);
     corvalen::bench::ApplySettings(e);
+    if (argc > 7)
+        e.SetRoomSize(std::sqrt(std::atof(argv[7]) / corvalen::kMaxRoomSize));
+    e.SetSmallRooms(argc > 8 && std::strcmp(argv[8], "small") == 0);
 
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
     if (tail) {
