@@ -21,8 +21,8 @@ namespace corvalen {
 class Diffuser {
 public:
     Diffuser(std::int32_t size, float coefficient, bool smooths = false)
-        : coefficient(coefficient), size(size), length(size), buffer(new float[size]()),
-          next(smooths ? new float[size]() : nullptr)
+        : coefficient(coefficient), size(size), length(size), buffer(new float[size + kMirrorSlots]()),
+          next(smooths ? new float[size + kMirrorSlots]() : nullptr)
     {
     }
     Diffuser(const Diffuser&) = delete;

@@ -65,20 +65,32 @@ struct SmoothingKernels {
     {
         const float coefficient = diffuser.coefficient;
         const V g = Isa::Set(coefficient);
-        ForEachRun(diffuser.ring, n, [&](float* b, std::int32_t k, std::int32_t run) {
-            float* const row = inOut + k;
-            std::int32_t j = 0;
-            for (; j + W <= run; j += W) {
-                const V old = Isa::Load(b + j);
-                V w = K::AllpassW(g, old, Isa::Load(row + j));
-                if (!K::Finite(w))
-                    w = K::Sanitize(w);
-                Isa::Store(b + j, w);
-                Isa::Store(row + j, K::AllpassY(g, old, w));
+        const auto step = [&](float* slots, float* row) {
+            const V old = Isa::Load(slots);
+            V w = K::AllpassW(g, old, Isa::Load(row));
+            if (!K::Finite(w))
+                w = K::Sanitize(w);
+            Isa::Store(slots, w);
+            Isa::Store(row, K::AllpassY(g, old, w));
+        };
+        Ring& ring = diffuser.ring;
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t run = K::BeforeAnyWrap(n - k, ring);
+            float* const b = ring.Here() - k;
+            const std::int32_t start = k, end = k + run;
+            for (; k + W <= end; k += W)
+                step(b + k, inOut + k);
+            // Where the ring ends inside a vector, the vector runs across it.
+            if (k < end && k + W <= n && K::Mirrorable(ring)) {
+                ring.Advance(k - start);
+                K::MirroredRun([&](float* slots) { step(slots, inOut + k); }, ring);
+                k += W;
+                continue;
             }
-            for (; j < run; ++j)
-                row[j] = AllpassStep(b + j, coefficient, row[j]);
-        });
+            for (; k < end; ++k)
+                inOut[k] = AllpassStep(b + k, coefficient, inOut[k]);
+            ring.Advance(run);
+        }
     }
 
     // Diffuser::ProcessSmoothing over a row, in place: the old allpass on
