@@ -30,18 +30,31 @@ struct Kernels {
     // rings' slots as if each were straight, and what it wrote past the end
     // goes back to the start; every ring then stands W frames on. Only for
     // rings of at least W slots, so that no two lanes share a slot.
+    // A ring of 2 W slots or more has its first W copied whole, one vector
+    // each way: the vector that runs across the end starts past them.
     template <class Body, class... Rings>
     static void MirroredRun(Body body, Rings&... rings)
     {
         const auto over = [](const Ring& r) { return r.slot + W - r.size; };
         const auto in = [&](const Ring& r) {
-            for (std::int32_t j = 0; j < over(r); ++j)
+            const std::int32_t past = over(r);
+            if (past <= 0)
+                return;
+            if (r.size >= 2 * W) {
+                Isa::Store(r.buffer + r.size, Isa::Load(r.buffer));
+                return;
+            }
+            for (std::int32_t j = 0; j < past; ++j)
                 r.buffer[r.size + j] = r.buffer[j];
         };
         const auto out = [&](Ring& r) {
             const std::int32_t past = over(r);
-            for (std::int32_t j = 0; j < past; ++j)
-                r.buffer[j] = r.buffer[r.size + j];
+            if (past > 0 && r.size >= 2 * W) {
+                Isa::Store(r.buffer, Isa::Load(r.buffer + r.size));
+            } else {
+                for (std::int32_t j = 0; j < past; ++j)
+                    r.buffer[j] = r.buffer[r.size + j];
+            }
             r.slot = past >= 0 ? past : r.slot + W;
         };
         (in(rings), ...);
