@@ -66,6 +66,10 @@ Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
         if (peak > 0.0f && blockPeak < peak * floor)
             break;
     }
+    // The analysis holds a few copies of this length beside it: no room
+    // to spare from the growing.
+    for (auto& channel : response.channels)
+        channel.shrink_to_fit();
     return response;
 }
 
