@@ -280,6 +280,14 @@ std::optional<double> Curvature(const BandDecay& band)
 
 DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
 {
+    return AnalyzeDecay(audio, detail, [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        for (std::size_t i = 0; i < count; ++i)
+            task(i);
+    });
+}
+
+DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail, const ForEach& forEach)
+{
     // Digital silence after the last sound is no part of the decay: taken
     // in, it reads as a fall of 3000 dB into a floor of nothing.
     const std::size_t sounding = audio.SoundingFrames();
@@ -288,7 +296,7 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
         trimmed.sampleRate = audio.sampleRate;
         for (const auto& channel : audio.channels)
             trimmed.channels.emplace_back(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(sounding));
-        DecayReport report = AnalyzeDecay(trimmed, detail);
+        DecayReport report = AnalyzeDecay(trimmed, detail, forEach);
         report.seconds = audio.Seconds();
         return report;
     }
@@ -312,15 +320,27 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
     report.c50 = Clarity(energy, audio.sampleRate, 50.0);
     report.c80 = Clarity(energy, audio.sampleRate, 80.0);
     const double smallestStep = SmallestStep(audio);
-    report.broadband = MeasureBand(audio, std::move(energy), 0.0, step, smallestStep);
-    if (detail == DecayDetail::kBroadband)
+    if (detail == DecayDetail::kBroadband) {
+        report.broadband = MeasureBand(audio, std::move(energy), 0.0, step, smallestStep);
         return report;
+    }
+    std::vector<double> centres;
     for (const double centre : kOctaveCentres)
         if (BandFilter::Fits(centre, audio.sampleRate) && (detail == DecayDetail::kFull || centre <= 1000.0))
-            report.bands.push_back(MeasureBand(audio, Energy(audio, onset.frame, centre), centre, step, smallestStep));
+            centres.push_back(centre);
+    report.bands.resize(centres.size());
+    // Broadband, each band, and the envelope: each on its own.
+    const bool envelope = detail == DecayDetail::kFull;
+    forEach(centres.size() + (envelope ? 2 : 1), [&](std::size_t i) {
+        if (i == 0)
+            report.broadband = MeasureBand(audio, std::move(energy), 0.0, step, smallestStep);
+        else if (i <= centres.size())
+            report.bands[i - 1] = MeasureBand(audio, Energy(audio, onset.frame, centres[i - 1]), centres[i - 1], step, smallestStep);
+        else
+            report.envelopeDb = Envelope(audio, onset.frame, step);
+    });
     if (detail == DecayDetail::kLowBands)
         return report;
-    report.envelopeDb = Envelope(audio, onset.frame, step);
     AddNotes(report);
     return report;
 }

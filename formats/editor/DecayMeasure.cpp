@@ -100,11 +100,14 @@ std::optional<analysis::Audio> RenderImpulseResponse(const DecaySettings& settin
     return response;
 }
 
-std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale)
+std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale,
+                                                  const analysis::ForEach& forEach)
 {
     std::optional<analysis::Audio> response = RenderImpulseResponse(settings, stale);
     if (!response || stale())
         return std::nullopt;
+    if (forEach)
+        return analysis::AnalyzeDecay(*response, analysis::DecayDetail::kFull, forEach);
     return analysis::AnalyzeDecay(*response);
 }
 
