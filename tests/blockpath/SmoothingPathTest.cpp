@@ -18,8 +18,6 @@ using namespace corvalen::blockpath;
 
 namespace {
 
-enum class Buffers { Separate, InPlace, Crossed };
-const char* const kBufferNames[] = {"separate", "in_place", "crossed"};
 
 struct SmoothingCase {
     std::string name;
@@ -70,22 +68,9 @@ TEST_P(SmoothingStretches, MatchTheFrameByFrameSmoothing)
         if (stretches.Smoothing())
             smoothed += n;
         Stereo in = HostileInput(n, Next(seed));
-        Stereo expected(n), out(n);
+        Stereo expected(n);
         reference.PerformDSPLoop(in.left.data(), in.right.data(), expected.left.data(), expected.right.data(), n);
-        switch (buffers) {
-        case Buffers::Separate:
-            stretches.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
-            break;
-        case Buffers::InPlace:
-            stretches.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), n);
-            out = in;
-            break;
-        case Buffers::Crossed:
-            stretches.PerformDSPLoop(in.left.data(), in.right.data(), in.right.data(), in.left.data(), n);
-            out.left = in.right;
-            out.right = in.left;
-            break;
-        }
+        const Stereo out = ProcessInto(stretches, in, buffers);
         ASSERT_EQ(FirstDifference(out.left, expected.left), -1) << "block " << b << " of " << n << " frames";
         ASSERT_EQ(FirstDifference(out.right, expected.right), -1) << "block " << b << " of " << n << " frames";
 
