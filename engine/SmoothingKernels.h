@@ -129,18 +129,24 @@ struct SmoothingKernels {
         }
     }
 
-    // The four feedback dampers with coefficients of the moment: their
-    // shares of the reads (in `late`) first, then the recursions, four
-    // lines a Frame as the block path's dampers run them.
-    static void LineDampers(const Snapshot& a, const Snapshot& b, const float* weight, float state[4],
-                            float late[4][kRow], std::int32_t n)
+    // The five dampers with coefficients of the moment: their shares of
+    // the inputs (the reads in `late`, the feed in `input`) first, then the
+    // recursions, four lines a Frame as the block path's dampers run them,
+    // the input damper's beside them so that the two chains overlap.
+    static void Dampers(const Snapshot& a, const Snapshot& b, const float* weight, float state[4],
+                        float late[4][kRow], float& inputState, float* input, std::int32_t n)
     {
-        float coefficient[4][kRow];
+        alignas(kRowAlignment) float coefficient[4][kRow], inputCoefficient[kRow];
         for (int i = 0; i < 4; ++i)
             for (std::int32_t k = 0; k < n; ++k) {
                 coefficient[i][k] = Mix(a.damping[i], b.damping[i], weight[k]);
                 late[i][k] = OnePoleShare(coefficient[i][k], late[i][k]);
             }
+        for (std::int32_t k = 0; k < n; ++k) {
+            inputCoefficient[k] = Mix(a.inputCoefficient, b.inputCoefficient, weight[k]);
+            input[k] = OnePoleShare(inputCoefficient[k], input[k]);
+        }
+        float si = inputState;
         Frame s = Isa::LoadFrame(state);
         std::int32_t k = 0;
         for (; k + W <= n; k += W) {
@@ -152,6 +158,8 @@ struct SmoothingKernels {
             for (int i = 0; i < W; ++i) {
                 s = Isa::OnePoleFrame(c[i], s, f[i]);
                 f[i] = s;
+                si = OnePoleStep(inputCoefficient[k + i], si, input[k + i]);
+                input[k + i] = si;
             }
             V d0, d1, d2, d3;
             Isa::FromFrames(f, d0, d1, d2, d3);
@@ -162,12 +170,16 @@ struct SmoothingKernels {
         }
         float st[4];
         Isa::StoreFrame(st, s);
-        for (; k < n; ++k)
+        for (; k < n; ++k) {
             for (int i = 0; i < 4; ++i) {
                 st[i] = OnePoleStep(coefficient[i][k], st[i], late[i][k]);
                 late[i][k] = st[i];
             }
+            si = OnePoleStep(inputCoefficient[k], si, input[k]);
+            input[k] = si;
+        }
         Copy(st, 4, state);
+        inputState = si;
     }
 
     static void Stretch(SmoothingRun& run)
@@ -193,16 +205,13 @@ struct SmoothingKernels {
                 Allpass(run.diffusers[j], row, n);
         };
 
-        // The input damper, then its diffuser.
-        {
-            float s = *run.inputState;
-            for (std::int32_t k = 0; k < n; ++k) {
-                const float c = Mix(a.inputCoefficient, b.inputCoefficient, weight[k]);
-                s = OnePoleStep(c, s, OnePoleShare(c, x[k]));
-                z[k] = s;
-            }
-            *run.inputState = s;
-        }
+        // The feedback lines, read at least n frames back, and the five
+        // dampers; then the input diffuser.
+        for (int i = 0; i < 4; ++i)
+            Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], a.lineLengths[i] == b.lineLengths[i],
+                    weight, late[i], n);
+        Copy(x, n, z);
+        Dampers(a, b, weight, run.lineStates, late, *run.inputState, z, n);
         diffuse(0, z);
 
         // The taps are read after the stretch is in the tap line, as short
@@ -226,12 +235,6 @@ struct SmoothingKernels {
         for (int i = 0; i < 4; ++i)
             Reading(taps[i][0], a.tapGains[i], taps[i][1], b.tapGains[i], a.tapLengths[i] == b.tapLengths[i], weight,
                     early[i], n);
-
-        // The feedback lines, read at least n frames back, and their dampers.
-        for (int i = 0; i < 4; ++i)
-            Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], a.lineLengths[i] == b.lineLengths[i],
-                    weight, late[i], n);
-        LineDampers(a, b, weight, run.lineStates, late, n);
 
         // OutputSum, then the matrix and each line's tap back into the lines.
         float* const sum = yl;
