@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 
 namespace corvalen::analysis {
 
@@ -60,6 +61,16 @@ std::vector<double> Energy(const Audio& audio, std::size_t onset, double centreH
 {
     const std::size_t frames = audio.Frames();
     std::vector<double> energy(frames - onset, 0.0);
+    if (centreHz <= 0.0) {
+        // Broadband: the squares straight from the samples, with no copy
+        // of a channel beside the energy (a long response is tens of MB).
+        for (const auto& channel : audio.channels)
+            for (std::size_t n = onset; n < frames; ++n) {
+                const double x = channel[n];
+                energy[n - onset] += x * x;
+            }
+        return energy;
+    }
     std::vector<double> work(frames);
     for (const auto& channel : audio.channels) {
         std::copy(channel.begin(), channel.end(), work.begin());
@@ -195,13 +206,15 @@ Limit FindLimit(const std::vector<double>& energy, double sampleRate, double sma
     return limit;
 }
 
-// Schroeder's backward integral, in dB relative to the total.
-std::vector<double> DecayCurve(const std::vector<double>& energy, const Limit& limit)
+// Schroeder's backward integral, in dB relative to the total, in the
+// energy's own memory.
+std::vector<double> DecayCurve(std::vector<double> energy, const Limit& limit)
 {
-    std::vector<double> curve(limit.end);
+    std::vector<double> curve = std::move(energy);
+    curve.resize(limit.end);
     double sum = limit.missingTail;
     for (std::size_t n = limit.end; n-- > 0;) {
-        sum += std::max(energy[n] - limit.noise, 0.0);
+        sum += std::max(curve[n] - limit.noise, 0.0);
         curve[n] = sum;
     }
     const double total = curve.empty() ? 0.0 : curve.front();
@@ -234,11 +247,11 @@ std::vector<float> Decimate(const std::vector<double>& curve, std::size_t step)
     return points;
 }
 
-BandDecay MeasureBand(const Audio& audio, std::size_t onset, double centreHz, std::size_t step, double smallestStep)
+BandDecay MeasureBand(const Audio& audio, std::vector<double> energy, double centreHz, std::size_t step,
+                      double smallestStep)
 {
-    const std::vector<double> energy = Energy(audio, onset, centreHz);
     const Limit limit = FindLimit(energy, audio.sampleRate, smallestStep);
-    const std::vector<double> curve = DecayCurve(energy, limit);
+    const std::vector<double> curve = DecayCurve(std::move(energy), limit);
     BandDecay band;
     band.centreHz = centreHz;
     band.rangeDb = limit.rangeDb;
@@ -321,6 +334,14 @@ std::optional<double> Curvature(const BandDecay& band)
 
 DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
 {
+    return AnalyzeDecay(audio, detail, [](std::size_t count, const std::function<void(std::size_t)>& task) {
+        for (std::size_t i = 0; i < count; ++i)
+            task(i);
+    });
+}
+
+DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail, const ForEach& forEach)
+{
     // Digital silence after the last sound is no part of the decay: taken
     // in, it reads as a fall of 3000 dB into a floor of nothing.
     const std::size_t sounding = audio.SoundingFrames();
@@ -329,7 +350,7 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
         trimmed.sampleRate = audio.sampleRate;
         for (const auto& channel : audio.channels)
             trimmed.channels.emplace_back(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(sounding));
-        DecayReport report = AnalyzeDecay(trimmed, detail);
+        DecayReport report = AnalyzeDecay(trimmed, detail, forEach);
         report.seconds = audio.Seconds();
         return report;
     }
@@ -349,19 +370,31 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail)
     const std::size_t step = std::max<std::size_t>(1, span / kCurvePoints);
     report.curveStep = static_cast<double>(step) / audio.sampleRate;
 
-    const std::vector<double> energy = Energy(audio, onset.frame, 0.0);
+    std::vector<double> energy = Energy(audio, onset.frame, 0.0);
     report.c50 = Clarity(energy, audio.sampleRate, 50.0);
     report.c80 = Clarity(energy, audio.sampleRate, 80.0);
     const double smallestStep = SmallestStep(audio);
-    report.broadband = MeasureBand(audio, onset.frame, 0.0, step, smallestStep);
-    if (detail == DecayDetail::kBroadband)
+    if (detail == DecayDetail::kBroadband) {
+        report.broadband = MeasureBand(audio, std::move(energy), 0.0, step, smallestStep);
         return report;
+    }
+    std::vector<double> centres;
     for (const double centre : kOctaveCentres)
         if (BandFilter::Fits(centre, audio.sampleRate) && (detail == DecayDetail::kFull || centre <= 1000.0))
-            report.bands.push_back(MeasureBand(audio, onset.frame, centre, step, smallestStep));
+            centres.push_back(centre);
+    report.bands.resize(centres.size());
+    // Broadband, each band, and the envelope: each on its own.
+    const bool envelope = detail == DecayDetail::kFull;
+    forEach(centres.size() + (envelope ? 2 : 1), [&](std::size_t i) {
+        if (i == 0)
+            report.broadband = MeasureBand(audio, std::move(energy), 0.0, step, smallestStep);
+        else if (i <= centres.size())
+            report.bands[i - 1] = MeasureBand(audio, Energy(audio, onset.frame, centres[i - 1]), centres[i - 1], step, smallestStep);
+        else
+            report.envelopeDb = Envelope(audio, onset.frame, step);
+    });
     if (detail == DecayDetail::kLowBands)
         return report;
-    report.envelopeDb = Envelope(audio, onset.frame, step);
     AddNotes(report);
     return report;
 }

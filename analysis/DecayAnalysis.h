@@ -5,6 +5,8 @@
 // decay times read off them (EDT, T20, T30), the peak and the early/late
 // energy ratios.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +67,13 @@ DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail = DecayDetail::k
 // How far above the end of its range each figure's evaluation range must
 // stay: 10 dB above a noise floor, nothing where the decay just ends.
 double RangeMarginDb(const BandDecay& band);
+
+// Runs task(i) for every i below count, in any order and on any threads,
+// and returns when all are done: how a caller with threads to spare has the
+// octave bands, each measured on its own, measured side by side. The report
+// is the same either way.
+using ForEach = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail, const ForEach& forEach);
 
 // Curvature in percent (T30 over T20, minus one): beyond about 10 % the decay
 // is not one exponential.

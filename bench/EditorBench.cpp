@@ -1,13 +1,19 @@
 // The editor's decay measurement: rendering the response of a set of
 // settings with an engine of the editor's own and analysing it, as the
 // editor's worker thread does after every change. Rooms from short to long,
-// since the response is rendered until it has fallen 100 dB.
+// since the response is rendered until it has fallen 100 dB; and program 0
+// through the worker itself, request to answer.
 
 #include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 #include "formats/editor/DecayMeasure.h"
+#include "formats/editor/DecayWorker.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -33,6 +39,25 @@ void Measure(benchmark::State& state, const DecaySettings& settings)
     }
     state.counters["response_s"] = seconds;
 }
+
+// What the editor waits for: a request to its worker until the answer is
+// there to take, the bands measured side by side on the worker's helpers.
+void Worker(benchmark::State& state, const DecaySettings& settings)
+{
+    corvalen::editor::DecayWorker worker;
+    for (auto _ : state) {
+        worker.Request(settings);
+        std::unique_ptr<corvalen::editor::DecayResult> result;
+        while (!(result = worker.Take()))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void BM_Worker_Program0_44k(benchmark::State& state) { Worker(state, Program0(44100.0)); }
+void BM_Worker_Program0_96k(benchmark::State& state) { Worker(state, Program0(96000.0)); }
+BENCHMARK(BM_Worker_Program0_44k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Worker_Program0_96k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Decay_Program0_44k(benchmark::State& state) { Measure(state, Program0(44100.0)); }
 void BM_Decay_Program0_96k(benchmark::State& state) { Measure(state, Program0(96000.0)); }

@@ -5,7 +5,8 @@
 //
 // Then the two motions side by side, blocks of 512 of loud noise: the exact
 // and the smooth engine with nothing moving, and both while a host moves
-// Size every block (the smooth one then fades all the time).
+// Size every block or changes a parameter every 10 ms (the smooth one then
+// smooths all the time).
 //
 // Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
 
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -120,21 +122,38 @@ void FrameByFrame(benchmark::State& state, Signal s, int block)
     SetCounters(state, block, Clock::now() - start);
 }
 
-// Size moved every block between two rooms, or never.
-void Motion(benchmark::State& state, corvalen::Motion motion, bool moving)
+enum class Moves { kSteady, kSizeEveryBlock, kEvery10ms };
+
+// Nothing moved; Size moved every block between two rooms; or one
+// parameter changed every 10 ms (441 frames), the next of the eight each
+// time, the host splitting its blocks there.
+void Motion(benchmark::State& state, corvalen::Motion motion, Moves moves)
 {
     constexpr int kBlock = 512;
+    constexpr int kEvery = kRate / 100;
     auto e = std::make_unique<Corvalen>(kRate, motion);
     corvalen::bench::ApplySettings(*e);
     Frames f = Prepare(*e, Signal::Noise, kBlock);
+    const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
     bool large = false;
+    int untilChange = kEvery, changes = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        if (moving) {
+        if (moves == Moves::kSizeEveryBlock) {
             large = !large;
             e->SetRoomSize(large ? 0.6 : 0.4);
         }
-        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), kBlock);
+        for (int k = 0; k < kBlock;) {
+            const int n = moves == Moves::kEvery10ms ? std::min(kBlock - k, untilChange) : kBlock;
+            e->PerformDSPLoop(f.inL.data() + k, f.inR.data() + k, f.outL.data() + k, f.outR.data() + k, n);
+            k += n;
+            if (moves == Moves::kEvery10ms && (untilChange -= n) == 0) {
+                const int parameter = changes % 8;
+                e->SetParameterValue(parameter, values[parameter] + (changes / 8 % 2 ? 0.05f : -0.05f));
+                ++changes;
+                untilChange = kEvery;
+            }
+        }
         benchmark::DoNotOptimize(f.outL.data());
         benchmark::ClobberMemory();
     }
@@ -155,10 +174,12 @@ void Register()
             benchmark::RegisterBenchmark(("frame_by_frame" + suffix).c_str(), FrameByFrame, s, block);
         }
     }
-    for (const bool moving : {false, true}) {
-        const std::string what = moving ? "/size_moving/512" : "/steady/512";
-        benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moving);
-        benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moving);
+    for (const Moves moves : {Moves::kSteady, Moves::kSizeEveryBlock, Moves::kEvery10ms}) {
+        const std::string what = moves == Moves::kSteady           ? "/steady/512"
+                                 : moves == Moves::kSizeEveryBlock ? "/size_moving/512"
+                                                                   : "/every_10ms/512";
+        benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moves);
+        benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moves);
     }
 }
 

@@ -2,7 +2,8 @@
 // run: the VST 2 module, and the LV2, VST3 and CLAP modules DPF wraps around
 // the same core. Each is loaded the way its hosts load it, switched on at
 // 44100 Hz with program 0, and fed the same loud noise in blocks of 512.
-// The adapters may add a little per call, never per frame.
+// The adapters may add a little per call, never per frame. Then many
+// instances of the VST 2 and of the CLAP module, round-robin.
 //
 // Run with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=10 --benchmark_report_aggregates_only=true, so
@@ -17,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -84,6 +87,84 @@ BENCHMARK(Vst2Module);
 BENCHMARK(Lv2Module);
 BENCHMARK(Vst3Module);
 BENCHMARK(ClapModule);
+
+// Many instances in one process, as a session runs the reverb on many
+// tracks: `count` instances of the VST 2 module (the exact engine) or of
+// the CLAP module (the smooth engine the LV2, VST3 and CLAP modules run),
+// each with its own buffers and its own place in the noise, processed
+// round-robin a block each, as a host processes its tracks. Frames count
+// per instance, so items_per_second's inverse is one instance's cost a
+// frame, to set beside one instance alone.
+struct Instance {
+    std::function<void(const float*, const float*, float*, float*, std::uint32_t)> process;
+    std::vector<float> outL = std::vector<float>(kBlock), outR = std::vector<float>(kBlock);
+    std::size_t offset = 0;
+};
+
+template <class Make>
+void Instances(benchmark::State& state, Make make)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    // A second of noise, each instance reading it from its own offset.
+    const std::size_t noise = static_cast<std::size_t>(corvalen::bench::kRate);
+    const std::vector<float> inL = corvalen::bench::LoudNoise(noise + kBlock, 1), inR = corvalen::bench::LoudNoise(noise + kBlock, 2);
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (std::size_t i = 0; i < count; ++i) {
+        instances.push_back(make());
+        instances.back()->offset = (i * 7919) % (noise / kBlock) * kBlock;
+    }
+    const auto round = [&] {
+        for (auto& x : instances) {
+            x->process(inL.data() + x->offset, inR.data() + x->offset, x->outL.data(), x->outR.data(), kBlock);
+            x->offset = (x->offset + kBlock) % noise;
+        }
+    };
+    // Half a second into every instance first.
+    for (int b = 0; b < corvalen::bench::kRate / 2 / static_cast<int>(kBlock); ++b)
+        round();
+    for (auto _ : state) {
+        round();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(count) * kBlock);
+}
+
+void Vst2Instances(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<vst2::Effect>> effects;
+    Instances(state, [&] {
+        auto fx = std::make_unique<vst2::Effect>(CORVALEN_VST2_MODULE);
+        fx->setSampleRate(corvalen::bench::kRate);
+        fx->setBlockSize(kBlock);
+        fx->resume();
+        auto instance = std::make_unique<Instance>();
+        instance->process = [raw = fx.get()](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+            float* in[2] = {const_cast<float*>(a), const_cast<float*>(b)};
+            float* out[2] = {c, d};
+            raw->processReplacing(in, out, static_cast<vst2::VstInt32>(n));
+        };
+        effects.push_back(std::move(fx));
+        return instance;
+    });
+}
+
+void ClapInstances(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<claphost::Plugin>> plugins;
+    Instances(state, [&] {
+        auto fx = std::make_unique<claphost::Plugin>(CORVALEN_CLAP_MODULE);
+        fx->activate(corvalen::bench::kRate, 1, kBlock);
+        auto instance = std::make_unique<Instance>();
+        instance->process = [raw = fx.get()](const float* a, const float* b, float* c, float* d, std::uint32_t n) {
+            raw->process(a, b, c, d, n);
+        };
+        plugins.push_back(std::move(fx));
+        return instance;
+    });
+}
+
+BENCHMARK(Vst2Instances)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
+BENCHMARK(ClapInstances)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 
 } // namespace
 

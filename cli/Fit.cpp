@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Text.h"
+#include "cli/Workers.h"
 
 #include "analysis/FigureText.h"
 
@@ -11,7 +12,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvalen::cli {
 
@@ -104,22 +108,27 @@ struct Trial {
     double cost = std::numeric_limits<double>::infinity();
 };
 
-// Measures the candidates side by side, one thread each, a few at a time.
-void Measure(std::vector<Trial>& trials, const FitTargets& targets)
+// Every candidate takes an engine and a response of a few MB and frees
+// them again; the C library would hand such blocks back to the kernel at
+// once, and every next candidate would fault them in afresh, page by page,
+// which took a third of the search's time. Kept, they are reused.
+void KeepFreedMemory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+// Measures the candidates side by side on the workers.
+void Measure(std::vector<Trial>& trials, const FitTargets& targets, Workers& workers)
 {
     const bool bands = targets.bassRatio.has_value();
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::size_t next = 0;
-    while (next < trials.size()) {
-        std::vector<std::thread> running;
-        for (unsigned t = 0; t < threads && next < trials.size(); ++t, ++next)
-            running.emplace_back([&trial = trials[next], &targets, bands] {
-                trial.figures = MeasureRoom(trial.setting.ToSettings(), bands, kSearchRangeDb);
-                trial.cost = Cost(targets, trial.figures);
-            });
-        for (std::thread& thread : running)
-            thread.join();
-    }
+    workers.Run(trials.size(), [&](std::size_t i) {
+        Trial& trial = trials[i];
+        trial.figures = MeasureRoom(trial.setting.ToSettings(), bands, kSearchRangeDb);
+        trial.cost = Cost(targets, trial.figures);
+    });
 }
 
 Trial Best(const std::vector<Trial>& trials)
@@ -129,7 +138,7 @@ Trial Best(const std::vector<Trial>& trials)
 
 // A pattern search from a trial: each axis a step either way, the steps
 // halved whenever no move helps.
-Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes>& moves)
+Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes>& moves, Workers& workers)
 {
     const Trial from = best;
     Point step = {0.4, 0.2, 10.0, 8.0, 4.0, 1.0};
@@ -151,7 +160,7 @@ Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes
                 around.push_back(trial);
             }
         }
-        Measure(around, targets);
+        Measure(around, targets, workers);
         const Trial better = Best(around);
         if (better.cost < best.cost) {
             best = better;
@@ -240,7 +249,9 @@ FitResult FitRoom(const FitTargets& targets)
             }
         }
     }
-    Measure(grid, targets);
+    KeepFreedMemory();
+    Workers workers;
+    Measure(grid, targets, workers);
     std::sort(grid.begin(), grid.end(), [](const Trial& a, const Trial& b) { return a.cost < b.cost; });
 
     // Fine, from the best of the grid with small rooms off, the best with
@@ -250,12 +261,16 @@ FitResult FitRoom(const FitTargets& targets)
     for (const bool small : {false, true})
         starts.push_back(*std::find_if(grid.begin(), grid.end(), [&](const Trial& t) { return t.setting.smallRooms == small; }));
     starts.push_back(grid[1].x == starts[0].x || grid[1].x == starts[1].x ? grid[2] : grid[1]);
+    // The searches side by side: each round of one is a handful of
+    // candidates, fewer than the cores.
+    std::vector<Trial> found(starts.size());
+    workers.Run(starts.size(), [&](std::size_t i) {
+        found[i] = Refine(starts[i], targets, {!targets.size, true, damping, levels, levels, true}, workers);
+    });
     Trial best = grid.front();
-    for (const Trial& start : starts) {
-        const Trial found = Refine(start, targets, {!targets.size, true, damping, levels, levels, true});
-        if (found.cost < best.cost)
-            best = found;
-    }
+    for (const Trial& trial : found)
+        if (trial.cost < best.cost)
+            best = trial;
     FitResult result;
     result.setting = best.setting;
     result.figures = MeasureRoom(best.setting.ToSettings(), targets.bassRatio.has_value());

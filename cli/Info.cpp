@@ -4,12 +4,13 @@
 
 #include "cli/EffectHost.h"
 #include "cli/RoomResponse.h"
+#include "cli/Workers.h"
 #include "cli/Text.h"
 #include "core/FactoryPresets.h"
 
 #include <cctype>
 #include <string>
-#include <thread>
+#include <algorithm>
 #include <vector>
 
 namespace corvalen::cli {
@@ -108,13 +109,13 @@ void PrintInfo(std::FILE* out, const std::optional<std::string>& modulePath)
 
 void PrintPresets(std::FILE* out)
 {
-    // Measured side by side: the longest take a second or so each.
+    // Two at a time: the longest responses run to a minute, and each
+    // measurement holds a few copies of its response (some 50 MB for the
+    // longest), so more at once would only add memory: two already finish
+    // within half a second.
     std::vector<RoomFigures> figures(kNumFactoryPresets);
-    std::vector<std::thread> threads;
-    for (int p = 0; p < kNumFactoryPresets; ++p)
-        threads.emplace_back([p, &figures] { figures[p] = MeasureRoom(FactoryPresetSettings(p)); });
-    for (std::thread& thread : threads)
-        thread.join();
+    Workers workers(std::min(2u, Workers::Cores()));
+    workers.Run(kNumFactoryPresets, [&](std::size_t p) { figures[p] = MeasureRoom(FactoryPresetSettings(static_cast<int>(p))); });
     std::fprintf(out, "factory presets of the LV2, VST3 and CLAP modules (corvalen render --preset NAME);\n"
                       "measured now on each one's wet response, broadband, at %.0f Hz:\n", kMeasureRate);
     std::fprintf(out, "%3s  %-18s %9s %9s %9s  %s\n", "#", "name", "T30", "EDT", "C80", "what it is");

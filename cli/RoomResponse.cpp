@@ -42,6 +42,10 @@ Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
     std::optional<Audio> response = response::RenderRoomResponse(wet, rate, response::ImpulseTail(rangeDb), [] { return false; });
     if (!response)
         throw std::bad_alloc();
+    // The analysis holds a few copies of this length beside it: no room
+    // to spare from the growing.
+    for (auto& channel : response->channels)
+        channel.shrink_to_fit();
     return *std::move(response);
 }
 

@@ -32,10 +32,10 @@ std::int32_t DiffuserLength(std::int32_t layout, float ratio)
     return Truncate(layout * static_cast<double>(ratio));
 }
 
-// A fade of 40 ms: long enough that a crossfade between two reads of a
+// A smoothing of 40 ms: long enough that a crossfade between two reads of a
 // line is heard as a change of room rather than a click, short enough
 // that a knob still answers at once.
-std::int32_t FadeLength(std::int32_t sampleRate)
+std::int32_t SmoothingLength(std::int32_t sampleRate)
 {
     return std::max<std::int32_t>(1, sampleRate / 25);
 }
@@ -72,10 +72,13 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
       fdnDamping(0.6f),
       stages(BestStages()),
       motion(motion),
-      fadeFrames(FadeLength(sampleRate))
+      smoothingFrames(SmoothingLength(sampleRate))
 {
-    const bool glides = motion == Motion::kSmooth;
+    const bool smooths = motion == Motion::kSmooth;
     const TuningFpMode mode;
+    sixtyDecibelsLog = LogarithmOf(static_cast<double>(kSixtyDecibelsDown));
+    tenLog = LogarithmOf(10.0);
+    decayLogs[0] = decayLogs[1] = sixtyDecibelsLog;
     maxDelay = static_cast<float>(static_cast<double>(sampleRate) * maxRoomSize / kSpeedOfSound);
     largestDelay = static_cast<float>(static_cast<double>(sampleRate) * roomSize / kSpeedOfSound);
 
@@ -120,11 +123,11 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
     // The input diffuser and each chain's first diffuse at 0.75, the rest
     // of each chain at 0.625.
     const float chainCoefficients[3] = {0.75f, 0.625f, 0.625f};
-    inputDiffuser = std::make_unique<Diffuser>(DiffuserLength(diffuserLayout[0], ratio), 0.75f, glides);
+    inputDiffuser = std::make_unique<Diffuser>(DiffuserLength(diffuserLayout[0], ratio), 0.75f, smooths);
     for (int j = 0; j < 3; ++j)
-        leftChain[j] = std::make_unique<Diffuser>(DiffuserLength(left[j], ratio), chainCoefficients[j], glides);
+        leftChain[j] = std::make_unique<Diffuser>(DiffuserLength(left[j], ratio), chainCoefficients[j], smooths);
     for (int j = 0; j < 3; ++j)
-        rightChain[j] = std::make_unique<Diffuser>(DiffuserLength(right[j], ratio), chainCoefficients[j], glides);
+        rightChain[j] = std::make_unique<Diffuser>(DiffuserLength(right[j], ratio), chainCoefficients[j], smooths);
     for (int j = 0; j < 7; ++j)
         diffuserLengths[j] = DiffuserAt(j).Size();
 
@@ -153,7 +156,7 @@ void Corvalen::FitDiffusers()
         Diffuser& diffuser = DiffuserAt(j);
         const std::int32_t length = smallRooms ? DiffuserLength(diffuserLayout[j], ratio) : diffuser.Size();
         diffuserLengths[j] = std::clamp(length, std::int32_t{1}, diffuser.Size());
-        // A playing smooth engine fades to the new lengths instead.
+        // A playing smooth engine smooths to the new lengths instead.
         if (motion == Motion::kExact || !playing)
             diffuser.Fit(diffuserLengths[j]);
     }
@@ -161,8 +164,8 @@ void Corvalen::FitDiffusers()
 
 void Corvalen::Flush()
 {
-    if (fadeDone > 0)
-        EndFade();
+    if (smoothedFrames > 0)
+        EndSmoothing();
     playing = false;
     inputDamper->Zero();
     inputDiffuser->Zero();

@@ -5,6 +5,7 @@
 #include "engine/Diffuser.h"
 #include "engine/Inspection.h"
 #include "engine/Parameters.h"
+#include "engine/PortableMath.h"
 #include "engine/Snapshot.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct Stages;
 // How the engine follows a change of its settings while it plays.
 // Exact: at once, from the next frame, a changed length moving its read
 // position in one step, as the reverb was designed (and as the VST 2 module
-// and the golden renders sound). Smooth: over a short fade, each changed
+// and the golden renders sound). Smooth: over a short smoothing, each changed
 // delay read at its old and its new length and crossfaded, inside the
 // feedback loop, and every gain and coefficient ramped frame by frame. Both
 // give the same bits while nothing moves, and settings made before the
@@ -41,7 +42,7 @@ public:
     Corvalen(const Corvalen&) = delete;
     Corvalen& operator=(const Corvalen&) = delete;
 
-    // Silence: every memory and filter state to zero; a fade under way ends
+    // Silence: every memory and filter state to zero; a smoothing under way ends
     // where it was going, and the next block starts with the settings made
     // until then, as a fresh engine does.
     void Flush();
@@ -89,10 +90,10 @@ public:
 
     std::int32_t SampleRate() const { return sampleRate; }
     Motion GetMotion() const { return motion; }
-    // Frames of one fade in the smooth mode.
-    std::int32_t FadeFrames() const { return fadeFrames; }
-    // Whether a fade is under way: the next frames take the smoothing path.
-    bool Fading() const { return fadeDone > 0 || (playing && !SameTuning(heard, Tuned())); }
+    // Frames of one smoothing in the smooth mode.
+    std::int32_t SmoothingFrames() const { return smoothingFrames; }
+    // Whether a smoothing is under way: the next frames take the smoothing path.
+    bool Smoothing() const { return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned())); }
     // A read-only look inside, for tests and long-run checks.
     Inspection Inspect() const;
 
@@ -109,10 +110,14 @@ public:
 
 private:
     static bool SameTuning(const Snapshot& a, const Snapshot& b);
-    std::int32_t Glide(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
-    void BeginFade();
-    void GlideFrame(float left, float right, float weight, float* outL, float* outR);
-    void EndFade();
+    std::int32_t Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    void BeginSmoothing();
+    void SmoothFrame(float left, float right, float weight, float* outL, float* outR);
+    // Frames the next stretch of a smoothing may take, and that stretch.
+    std::int32_t SmoothingStretch() const;
+    void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
+
+    void EndSmoothing();
     void Step(float x, float* yl, float* yr);
     Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
@@ -121,6 +126,8 @@ private:
     // The per-sample decay factor alpha of a reverb time in seconds.
     double DecayFactor(float time) const;
     void SetLevel(double value, float& param, float& gain);
+    // The logarithm of a decay factor, from the last two the tuning took.
+    const Logarithm& LogFor(double base);
     void UpdateFdnGains();
     void FitDiffusers();
     Diffuser& DiffuserAt(int j) const;
@@ -148,20 +155,28 @@ private:
     std::int32_t tapLengths[4];
     float tapGains[4];
     double alpha;
+    // The bases of the tuning's powers: the two constant ones, and the
+    // decay factors the feedback and tap gains were last raised from (a
+    // Size change raises the same ones again).
+    Logarithm sixtyDecibelsLog;
+    Logarithm tenLog;
+    Logarithm decayLogs[2];
+    int newestLog = 0;
     bool smallRooms = false;
     // Each diffuser's delay in the built layout of 1341 samples.
     std::int32_t diffuserLayout[7];
     std::int32_t diffuserLengths[7];
     const Stages* stages;
 
-    // The smooth mode's fades: what the signal path last ran with, and
-    // during a fade what it started from and how far it has come.
+    // The smooth mode's smoothing: the tuning the signal path last ran with
+    // (during a smoothing, the one it goes to), the one a smoothing started
+    // from, and how far it has come.
     Motion motion;
     bool playing = false; // a block has run since construction or Flush
-    std::int32_t fadeFrames;
-    std::int32_t fadeDone = 0;
-    Snapshot heard{};
-    Snapshot from{};
+    std::int32_t smoothingFrames;
+    std::int32_t smoothedFrames = 0;
+    Snapshot smoothedTo{};
+    Snapshot smoothedFrom{};
 
     // The elements, in the order the constructor takes their memory and
     // the signal passes them.

@@ -15,14 +15,14 @@ namespace corvalen {
 // buffer holds w, never y, so the guard on w keeps it clean.
 //
 // Built with a second buffer, it can also move to a new length without a
-// click: BeginGlide starts a second allpass of the new length on it, Glide
-// runs both and fades from the first to the second, EndGlide keeps the
-// second.
+// click: BeginSmoothing starts a second allpass of the new length on it,
+// ProcessSmoothing runs both and fades from the first to the second,
+// EndSmoothing keeps the second.
 class Diffuser {
 public:
-    Diffuser(std::int32_t size, float coefficient, bool glides = false)
-        : coefficient(coefficient), size(size), length(size), buffer(new float[size]()),
-          next(glides ? new float[size]() : nullptr)
+    Diffuser(std::int32_t size, float coefficient, bool smooths = false)
+        : coefficient(coefficient), size(size), length(size), buffer(new float[size + kMirrorSlots]()),
+          next(smooths ? new float[size + kMirrorSlots]() : nullptr)
     {
     }
     Diffuser(const Diffuser&) = delete;
@@ -45,19 +45,19 @@ public:
             index = 0;
     }
 
-    // The second allpass starts silent and takes the input as the fade
+    // The second allpass starts silent and takes the input as the smoothing
     // lets it in, `toNew` of it, and its output whole: being linear it
     // then gives about `toNew` of its steady output, the crossfade that the
     // first one's `1 - toNew` completes, and never a step, since all it
     // holds grew from nothing. At the end it is the allpass of the input.
-    void BeginGlide(std::int32_t newLength)
+    void BeginSmoothing(std::int32_t newLength)
     {
         nextLength = std::clamp(newLength, std::int32_t{1}, size);
         nextIndex = 0;
         std::fill_n(next.get(), nextLength, 0.0f);
     }
 
-    float Glide(float input, float toNew)
+    float ProcessSmoothing(float input, float toNew)
     {
         const float a = AllpassStep(&buffer[index], coefficient, input);
         if (++index == length)
@@ -68,7 +68,12 @@ public:
         return (1.0f - toNew) * a + b;
     }
 
-    void EndGlide()
+    // For the block path of a smoothing: the second allpass's ring, and
+    // where a stage has left it.
+    AllpassRing SmoothingHead() const { return {{next.get(), nextLength, nextIndex}, coefficient}; }
+    void ResumeSmoothing(const AllpassRing& head) { nextIndex = head.ring.slot; }
+
+    void EndSmoothing()
     {
         buffer.swap(next);
         length = nextLength;

@@ -51,6 +51,10 @@ inline float OutputSum(const float late[4], const float early[4], float tailGain
     return sum + earlyGain * feed;
 }
 
+// `weight` of the way from a to b, as the smooth mode moves every gain and
+// coefficient: a at 0, exactly b at 1.
+inline float Mix(float a, float b, float weight) { return (1.0f - weight) * a + weight * b; }
+
 // One output sample of a channel.
 inline float DryWet(float dryGain, float dry, float wetGain, float wet) { return dryGain * dry + wetGain * wet; }
 

@@ -12,4 +12,15 @@ namespace corvalen {
 double Pow(double x, double y);
 double Log(double x);
 
+// The natural logarithm of a base, in double-double, taken once for all
+// the powers of that base a tuning computes.
+struct Logarithm {
+    double base;
+    double hi, lo;
+};
+Logarithm LogarithmOf(double x);
+// static_cast<float>(Pow(log.base, y)), bit for bit, mostly in a few dozen
+// operations: what the tuning takes of its powers is a float.
+float PowToFloat(const Logarithm& log, double y);
+
 } // namespace corvalen

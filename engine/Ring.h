@@ -25,7 +25,14 @@ struct Ring {
     }
 };
 
-// A diffuser's ring and its allpass coefficient.
+// The slots a diffuser's buffer has past the end of its ring, so that a
+// stage can run one vector across the ring's end: the ring's first slots
+// are copied there, the vector goes through in one piece, and they are
+// copied back (MirroredRun). At least the widest vector's lanes less one.
+constexpr std::int32_t kMirrorSlots = 8;
+
+// A diffuser's ring and its allpass coefficient; its buffer has
+// kMirrorSlots slots past the ring's size.
 struct AllpassRing {
     Ring ring;
     float coefficient;

@@ -89,9 +89,9 @@ Snapshot Corvalen::Tuned() const
 void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     const EngineFpMode mode;
-    // The smooth mode's fades first, frame by frame; then, with nothing
+    // The smooth mode's smoothing first, frame by frame; then, with nothing
     // moving, the stretches.
-    std::int32_t k = motion == Motion::kSmooth ? Glide(inL, inR, outL, outR, count) : 0;
+    std::int32_t k = motion == Motion::kSmooth ? Smooth(inL, inR, outL, outR, count) : 0;
     while (k < count) {
         const Snapshot tuned = Tuned();
         const std::int32_t shortest = *std::min_element(tuned.lineLengths, tuned.lineLengths + 4);

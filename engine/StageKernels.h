@@ -24,6 +24,50 @@ struct Kernels {
         return frames;
     }
 
+    // One vector of frames across the end of diffuser rings (AllpassRing's
+    // mirror slots): each ring that W frames from its slot run past its
+    // end gets its first slots copied past the end, `body` runs on the
+    // rings' slots as if each were straight, and what it wrote past the end
+    // goes back to the start; every ring then stands W frames on. Only for
+    // rings of at least W slots, so that no two lanes share a slot.
+    // A ring of 2 W slots or more has its first W copied whole, one vector
+    // each way: the vector that runs across the end starts past them.
+    template <class Body, class... Rings>
+    static void MirroredRun(Body body, Rings&... rings)
+    {
+        const auto over = [](const Ring& r) { return r.slot + W - r.size; };
+        const auto in = [&](const Ring& r) {
+            const std::int32_t past = over(r);
+            if (past <= 0)
+                return;
+            if (r.size >= 2 * W) {
+                Isa::Store(r.buffer + r.size, Isa::Load(r.buffer));
+                return;
+            }
+            for (std::int32_t j = 0; j < past; ++j)
+                r.buffer[r.size + j] = r.buffer[j];
+        };
+        const auto out = [&](Ring& r) {
+            const std::int32_t past = over(r);
+            if (past > 0 && r.size >= 2 * W) {
+                Isa::Store(r.buffer, Isa::Load(r.buffer + r.size));
+            } else {
+                for (std::int32_t j = 0; j < past; ++j)
+                    r.buffer[j] = r.buffer[r.size + j];
+            }
+            r.slot = past >= 0 ? past : r.slot + W;
+        };
+        (in(rings), ...);
+        body(rings.Here()...);
+        (out(rings), ...);
+    }
+
+    template <class... Rings>
+    static bool Mirrorable(const Rings&... rings)
+    {
+        return ((rings.size >= W) && ...);
+    }
+
     static V Largest() { return Isa::Set(std::numeric_limits<float>::max()); }
 
     // SanitizeSample on computed values. Under EngineFpMode no arithmetic
@@ -108,22 +152,35 @@ struct Kernels {
         const float coefficient = diffuser.coefficient;
         const V g = Isa::Set(coefficient);
         Ring ring = diffuser.ring, out = line;
+        const auto step = [&](float* slots, float* line, std::int32_t at) {
+            const V old = Isa::Load(slots), x = Isa::Load(in + at);
+            V w = AllpassW(g, old, x);
+            V y = AllpassY(g, old, w);
+            if (!Finite(Isa::Add(w, y))) {
+                w = Sanitize(w);
+                y = Sanitize(AllpassY(g, old, w));
+            }
+            Isa::Store(slots, w);
+            Isa::Store(line, y);
+        };
         for (std::int32_t k = 0; k < n;) {
             const std::int32_t length = BeforeAnyWrap(n - k, ring, out);
             float* const b = ring.Here() - k;
             float* const l = out.Here() - k;
-            const std::int32_t end = k + length;
+            const std::int32_t start = k, end = k + length;
             #pragma GCC unroll 2
-            for (; k + W <= end; k += W) {
-                const V old = Isa::Load(b + k), x = Isa::Load(in + k);
-                V w = AllpassW(g, old, x);
-                V y = AllpassY(g, old, w);
-                if (!Finite(Isa::Add(w, y))) {
-                    w = Sanitize(w);
-                    y = Sanitize(AllpassY(g, old, w));
-                }
-                Isa::Store(b + k, w);
-                Isa::Store(l + k, y);
+            for (; k + W <= end; k += W)
+                step(b + k, l + k, k);
+            // Where the diffuser's ring ends inside a vector (the tap line
+            // is far longer), the vector runs across it.
+            if (k < end && k + W <= n && Mirrorable(ring) && out.Room() - (k - start) >= W) {
+                ring.Advance(k - start);
+                out.Advance(k - start);
+                float* const line = out.Here();
+                MirroredRun([&](float* slots) { step(slots, line, k); }, ring);
+                out.Advance(W);
+                k += W;
+                continue;
             }
             for (; k < end; ++k)
                 l[k] = SanitizeSample(AllpassStep(b + k, coefficient, in[k]));
@@ -139,40 +196,63 @@ struct Kernels {
     static void Chain(AllpassRing diffuser[3], const float* in, float dryGain, const float* dry, float wetGain,
                       float* out, std::int32_t n)
     {
+        const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
+        ChainThen(
+            diffuser, in, n,
+            [&](std::int32_t k, V y) { Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y))); },
+            [&](std::int32_t k, float y) { out[k] = DryWet(dryGain, dry[k], wetGain, y); });
+    }
+
+    // Three allpasses in series over `in`, each frame's output handed to
+    // `vector` (W frames at k) or `scalar` (one frame at k).
+    template <class Vector, class Scalar>
+    static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector, Scalar scalar)
+    {
         const float c0 = diffuser[0].coefficient, c1 = diffuser[1].coefficient, c2 = diffuser[2].coefficient;
         const V g0 = Isa::Set(c0), g1 = Isa::Set(c1), g2 = Isa::Set(c2);
-        const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
         Ring r0 = diffuser[0].ring, r1 = diffuser[1].ring, r2 = diffuser[2].ring;
+        const auto step = [&](float* p0, float* p1, float* p2, std::int32_t at) {
+            const V o0 = Isa::Load(p0), o1 = Isa::Load(p1), o2 = Isa::Load(p2);
+            const V x = Isa::Load(in + at);
+            V w0 = AllpassW(g0, o0, x);
+            V w1 = AllpassW(g1, o1, AllpassY(g0, o0, w0));
+            V w2 = AllpassW(g2, o2, AllpassY(g1, o1, w1));
+            if (!Finite(Isa::Add(Isa::Add(w0, w1), w2))) {
+                w0 = Sanitize(w0);
+                w1 = Sanitize(AllpassW(g1, o1, AllpassY(g0, o0, w0)));
+                w2 = Sanitize(AllpassW(g2, o2, AllpassY(g1, o1, w1)));
+            }
+            Isa::Store(p0, w0);
+            Isa::Store(p1, w1);
+            Isa::Store(p2, w2);
+            vector(at, AllpassY(g2, o2, w2));
+        };
+        const auto scalarStep = [&](float* p0, float* p1, float* p2, std::int32_t at) {
+            float y = AllpassStep(p0, c0, in[at]);
+            y = AllpassStep(p1, c1, y);
+            y = AllpassStep(p2, c2, y);
+            scalar(at, y);
+        };
         for (std::int32_t k = 0; k < n;) {
             const std::int32_t length = BeforeAnyWrap(n - k, r0, r1, r2);
             float* const b0 = r0.Here() - k;
             float* const b1 = r1.Here() - k;
             float* const b2 = r2.Here() - k;
-            const std::int32_t end = k + length;
+            const std::int32_t start = k, end = k + length;
             #pragma GCC unroll 2
-            for (; k + W <= end; k += W) {
-                const V o0 = Isa::Load(b0 + k), o1 = Isa::Load(b1 + k), o2 = Isa::Load(b2 + k);
-                const V x = Isa::Load(in + k);
-                V w0 = AllpassW(g0, o0, x);
-                V w1 = AllpassW(g1, o1, AllpassY(g0, o0, w0));
-                V w2 = AllpassW(g2, o2, AllpassY(g1, o1, w1));
-                if (!Finite(Isa::Add(Isa::Add(w0, w1), w2))) {
-                    w0 = Sanitize(w0);
-                    w1 = Sanitize(AllpassW(g1, o1, AllpassY(g0, o0, w0)));
-                    w2 = Sanitize(AllpassW(g2, o2, AllpassY(g1, o1, w1)));
-                }
-                Isa::Store(b0 + k, w0);
-                Isa::Store(b1 + k, w1);
-                Isa::Store(b2 + k, w2);
-                const V y = AllpassY(g2, o2, w2);
-                Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y)));
+            for (; k + W <= end; k += W)
+                step(b0 + k, b1 + k, b2 + k, k);
+            // Where a ring ends inside a vector, the vector runs across it.
+            if (k < end && k + W <= n && Mirrorable(r0, r1, r2)) {
+                r0.Advance(k - start);
+                r1.Advance(k - start);
+                r2.Advance(k - start);
+                MirroredRun([&](float* p0, float* p1, float* p2) { step(p0, p1, p2, k); }, r0, r1, r2);
+                k += W;
+                continue;
             }
-            for (; k < end; ++k) {
-                float y = AllpassStep(b0 + k, c0, in[k]);
-                y = AllpassStep(b1 + k, c1, y);
-                y = AllpassStep(b2 + k, c2, y);
-                out[k] = DryWet(dryGain, dry[k], wetGain, y);
-            }
+            for (; k < end; ++k)
+                scalarStep(b0 + k, b1 + k, b2 + k, k);
             r0.Advance(length);
             r1.Advance(length);
             r2.Advance(length);
@@ -329,8 +409,8 @@ struct Kernels {
         *inputState = si;
     }
 
-    static constexpr Stages Table(const char* name)
+    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, W, name};
+        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, W, name};
     }
 };

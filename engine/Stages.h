@@ -14,6 +14,31 @@ struct Tap {
     float gain;
 };
 
+// One stretch of a smoothing, as the smoothing stage sees it: the tunings
+// it goes between, how far it has come, the frames, and every memory they
+// pass, as rings taken before the stretch (the taps and lines at both
+// lengths) that the stage moves on where it writes.
+struct SmoothingRun {
+    const Snapshot* from;
+    const Snapshot* to;
+    std::int32_t done;   // frames of the smoothing before this stretch
+    std::int32_t frames; // frames of the whole smoothing
+    const float* inL;
+    const float* inR;
+    float* outL;
+    float* outR;
+    std::int32_t n;
+    float* inputState;
+    Ring tapFrom[4], tapTo[4], tapHead;
+    Ring lineFrom[4], lineTo[4], lineHeads[4];
+    float lineStates[4];
+    // The input diffuser, then the left and the right chain's; where a
+    // length changes, the allpass of the new length beside each.
+    AllpassRing diffusers[7];
+    AllpassRing next[7];
+    bool smoothing[7];
+};
+
 // The block path's stages, each run over the frames of one stretch. They
 // see rings, rows and gains, never the engine, so each instruction set gets
 // its own copy without sharing any inline code with the rest of the engine
@@ -45,6 +70,10 @@ struct Stages {
     // feedback line its matrix row plus its own tap.
     void (*mixLate)(const float* const late[4], const Tap tap[4], const float* x, float tailGain, float earlyGain,
                     float* sum, Ring line[4], std::int32_t n);
+    // A stretch of a smoothing, every frame as the smoothing's frame by
+    // frame reference computes it: at most kSmoothingRow frames, no more
+    // than the shortest feedback line of either tuning.
+    void (*smooth)(SmoothingRun& run);
     // Frames in one vector: a stretch of a multiple of this leaves no
     // scalar tail but where a ring wraps.
     std::int32_t lanes;
@@ -53,6 +82,9 @@ struct Stages {
 
 // The alignment of the block path's rows: the widest vector of any stages.
 constexpr std::size_t kRowAlignment = 32;
+// The longest stretch of a smoothing: its stage keeps about thirty rows on
+// the audio thread's stack.
+constexpr std::int32_t kSmoothingRow = 128;
 
 extern const Stages kSse2Stages;
 #if CORVALEN_AVX2_STAGES

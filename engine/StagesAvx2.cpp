@@ -9,6 +9,7 @@
 #include "engine/FrameMath.h"
 #include "engine/Stages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <immintrin.h>
 #include <limits>
@@ -81,6 +82,7 @@ struct Avx2 {
 static_assert(sizeof(Avx2::V) <= kRowAlignment);
 
 #include "engine/StageKernels.h"
+#include "engine/SmoothingKernels.h"
 
 } // namespace
 
@@ -88,6 +90,6 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #pragma clang attribute pop
 #endif
 
-const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2");
+const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch);
 
 } // namespace corvalen

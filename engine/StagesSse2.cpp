@@ -5,6 +5,7 @@
 #include "engine/FrameMath.h"
 #include "engine/Stages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -57,10 +58,11 @@ struct Sse2 {
 static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
 #include "engine/StageKernels.h"
+#include "engine/SmoothingKernels.h"
 
 } // namespace
 
-const Stages kSse2Stages = Kernels<Sse2>::Table("sse2");
+const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch);
 
 } // namespace corvalen
 #endif

@@ -14,11 +14,21 @@ constexpr float kDbToExponent = 0.05f;
 
 } // namespace
 
+const Logarithm& Corvalen::LogFor(double base)
+{
+    for (const Logarithm& log : decayLogs)
+        if (log.base == base)
+            return log;
+    newestLog ^= 1;
+    decayLogs[newestLog] = LogarithmOf(base);
+    return decayLogs[newestLog];
+}
+
 void Corvalen::UpdateFdnGains()
 {
-    const double a = static_cast<float>(alpha);
+    const Logarithm& a = LogFor(static_cast<float>(alpha));
     for (int i = 0; i < 4; ++i)
-        fdnGains[i] = static_cast<float>(-Pow(a, fdnLengths[i]));
+        fdnGains[i] = -PowToFloat(a, fdnLengths[i]);
 }
 
 void Corvalen::SetRoomSize(double value)
@@ -47,10 +57,10 @@ void Corvalen::SetRoom(double value, double tapDecay)
         fdnLengths[i] = RoundHalfEven(static_cast<double>(largestDelay) * kLineRatiosSingle[i]);
     UpdateFdnGains();
 
-    const double a = static_cast<float>(tapDecay);
+    const Logarithm& a = LogFor(static_cast<float>(tapDecay));
     for (int i = 0; i < 4; ++i) {
         tapLengths[i] = TuningTapLength(largestDelay, i);
-        tapGains[i] = static_cast<float>(Pow(a, tapLengths[i]));
+        tapGains[i] = PowToFloat(a, tapLengths[i]);
     }
     if (smallRooms)
         FitDiffusers();
@@ -59,7 +69,7 @@ void Corvalen::SetRoom(double value, double tapDecay)
 double Corvalen::DecayFactor(float time) const
 {
     const float exponent = static_cast<float>(1.0 / (static_cast<double>(sampleRate) * time));
-    return static_cast<float>(Pow(static_cast<double>(kSixtyDecibelsDown), exponent));
+    return PowToFloat(sixtyDecibelsLog, exponent);
 }
 
 void Corvalen::SetReverbTime(double value)
@@ -100,7 +110,7 @@ void Corvalen::SetLevel(double value, float& param, float& gain)
     const float level = LevelDbFor(value);
     // -90 dB, and NaN, cut the signal off completely.
     if (level > kMinLevelDb)
-        gain = static_cast<float>(Pow(10.0, static_cast<double>(level) * kDbToExponent));
+        gain = PowToFloat(tenLog, static_cast<double>(level) * kDbToExponent);
     else
         gain = 0.0f;
 }

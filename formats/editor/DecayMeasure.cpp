@@ -4,13 +4,16 @@
 
 namespace corvalen::editor {
 
-std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale)
+std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale,
+                                                  const analysis::ForEach& forEach)
 {
     // Tuned as the core tunes a new engine to the settings it holds.
     std::optional<analysis::Audio> response =
         response::RenderRoomResponse(settings.settings, settings.sampleRate, response::ImpulseTail(), stale);
     if (!response || stale())
         return std::nullopt;
+    if (forEach)
+        return analysis::AnalyzeDecay(*response, analysis::DecayDetail::kFull, forEach);
     return analysis::AnalyzeDecay(*response);
 }
 

@@ -23,6 +23,9 @@ struct DecaySettings {
 
 // Nothing when `stale` says, between blocks, that the answer is no longer
 // wanted (the settings moved on), or when the engine cannot be built.
-std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale);
+// The analysis's bands go through `forEach` when one is given (side by
+// side on threads to spare), one after another otherwise.
+std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale,
+                                                  const analysis::ForEach& forEach = {});
 
 } // namespace corvalen::editor

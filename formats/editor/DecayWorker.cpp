@@ -1,6 +1,11 @@
 #include "formats/editor/DecayWorker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #ifdef _WIN32
 // MinGW's win32 thread model has no std::thread: Windows' own threads,
@@ -37,6 +42,41 @@ private:
     Lock& lock_;
 };
 void Wake(Lock& lock) { WakeConditionVariable(&lock.wake); }
+void WakeAll(Lock& lock) { WakeAllConditionVariable(&lock.wake); }
+
+// A thread that runs a body of its own.
+class Thread {
+public:
+    explicit Thread(std::function<void()> body) : body_(std::move(body))
+    {
+        handle_ = CreateThread(nullptr, 0, Entry, this, 0, nullptr);
+    }
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+    ~Thread()
+    {
+        if (handle_) {
+            WaitForSingleObject(handle_, INFINITE);
+            CloseHandle(handle_);
+        }
+    }
+
+private:
+    static DWORD WINAPI Entry(void* self)
+    {
+        static_cast<Thread*>(self)->body_();
+        return 0;
+    }
+    std::function<void()> body_;
+    HANDLE handle_ = nullptr;
+};
+
+unsigned Cores()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
 #else
 struct Lock {
     std::mutex lock;
@@ -53,7 +93,107 @@ private:
     std::unique_lock<std::mutex> hold_;
 };
 void Wake(Lock& lock) { lock.wake.notify_one(); }
+void WakeAll(Lock& lock) { lock.wake.notify_all(); }
+
+// A thread that runs a body of its own, joined when it goes.
+class Thread {
+public:
+    explicit Thread(std::function<void()> body) : thread_(std::move(body)) {}
+    ~Thread() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 #endif
+
+// Threads that help the worker measure the octave bands side by side, idle
+// (waiting, at no cost) between measurements. The worker hands out a batch
+// and takes its share of it too.
+class Helpers {
+public:
+    Helpers()
+    {
+        // The bands, the broadband figures and the envelope are a dozen
+        // tasks at most.
+        const unsigned helpers = std::min(Cores(), 8u) - 1;
+        for (unsigned h = 0; h < helpers; ++h)
+            threads_.push_back(std::make_unique<Thread>([this] { Serve(); }));
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    ~Helpers()
+    {
+        {
+            Hold hold(lock_);
+            quit_ = true;
+        }
+        WakeAll(lock_);
+        WakeAll(doneLock_);
+        threads_.clear();
+    }
+
+    void ForEach(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        {
+            Hold hold(lock_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            finished_ = 0;
+        }
+        WakeAll(lock_);
+        while (RunOne()) {
+        }
+        Hold hold(doneLock_);
+        hold.WaitFor([this] { return finished_.load() == count_; });
+        Hold clear(lock_);
+        task_ = nullptr;
+    }
+
+private:
+    // One task of the batch, if one is left.
+    bool RunOne()
+    {
+        const std::function<void(std::size_t)>* task;
+        std::size_t index;
+        {
+            Hold hold(lock_);
+            if (!task_ || next_ == count_)
+                return false;
+            task = task_;
+            index = next_++;
+        }
+        (*task)(index);
+        if (finished_.fetch_add(1) + 1 == count_) {
+            Hold hold(doneLock_);
+            WakeAll(doneLock_);
+        }
+        return true;
+    }
+
+    void Serve()
+    {
+        for (;;) {
+            if (RunOne())
+                continue;
+            Hold hold(lock_);
+            hold.WaitFor([this] { return quit_ || (task_ && next_ < count_); });
+            if (quit_)
+                return;
+        }
+    }
+
+    Lock lock_;
+    Lock doneLock_;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t next_ = 0;
+    std::atomic<std::size_t> finished_{0};
+    bool quit_ = false;
+    std::vector<std::unique_ptr<Thread>> threads_;
+};
 
 } // namespace
 
@@ -128,6 +268,7 @@ std::unique_ptr<DecayResult> DecayWorker::Take()
 
 void DecayWorker::Run()
 {
+    Helpers helpers;
     for (;;) {
         DecaySettings settings;
         unsigned generation;
@@ -141,8 +282,9 @@ void DecayWorker::Run()
             generation = shared_->generation.load();
         }
         const auto start = std::chrono::steady_clock::now();
-        std::optional<analysis::DecayReport> report =
-            MeasureDecay(settings, [&] { return shared_->generation.load(std::memory_order_relaxed) != generation; });
+        std::optional<analysis::DecayReport> report = MeasureDecay(
+            settings, [&] { return shared_->generation.load(std::memory_order_relaxed) != generation; },
+            [&](std::size_t count, const std::function<void(std::size_t)>& task) { helpers.ForEach(count, task); });
         if (!report)
             continue;
         auto result = std::make_unique<DecayResult>();

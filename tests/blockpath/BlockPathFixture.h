@@ -116,4 +116,32 @@ inline std::vector<const Stages*> AllStages()
 
 inline std::string StagesName(const Stages* stages) { return stages ? stages->name : "none"; }
 
+// Where a host puts a block's output: buffers of its own, each channel over
+// its own input, or each over the other channel's input.
+enum class Buffers { Separate, InPlace, Crossed };
+inline const char* const kBufferNames[] = {"separate", "in_place", "crossed"};
+
+// PerformDSPLoop on `in` with its output where `buffers` says; `in` may be
+// overwritten, as a host's would.
+inline Stereo ProcessInto(Corvalen& engine, Stereo& in, Buffers buffers)
+{
+    const auto n = static_cast<std::int32_t>(in.left.size());
+    Stereo out(in.left.size());
+    switch (buffers) {
+    case Buffers::Separate:
+        engine.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+        break;
+    case Buffers::InPlace:
+        engine.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), n);
+        out = in;
+        break;
+    case Buffers::Crossed:
+        engine.PerformDSPLoop(in.left.data(), in.right.data(), in.right.data(), in.left.data(), n);
+        out.left = in.right;
+        out.right = in.left;
+        break;
+    }
+    return out;
+}
+
 } // namespace corvalen::blockpath

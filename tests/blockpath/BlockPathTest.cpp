@@ -165,8 +165,6 @@ TEST_P(BlockPathEqualsDo, SameOutputAndSameMemories)
 
 INSTANTIATE_TEST_SUITE_P(Settings, BlockPathEqualsDo, testing::ValuesIn(SettingCases()), test::NameField());
 
-enum class Buffers { Separate, InPlace, Crossed };
-const char* const kBufferNames[] = {"separate", "in_place", "crossed"};
 
 struct HostCase {
     std::string name;
@@ -217,21 +215,7 @@ TEST_P(HostBlocks, RandomSplitsAndParameterChangesMatchDo)
         Stereo expected(n);
         FrameByFrame(reference, in.left.data(), in.right.data(), expected.left.data(), expected.right.data(), n);
 
-        Stereo out(n);
-        switch (buffers) {
-        case Buffers::Separate:
-            block.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
-            break;
-        case Buffers::InPlace:
-            block.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), n);
-            out = in;
-            break;
-        case Buffers::Crossed:
-            block.PerformDSPLoop(in.left.data(), in.right.data(), in.right.data(), in.left.data(), n);
-            out.left = in.right;
-            out.right = in.left;
-            break;
-        }
+        const Stereo out = ProcessInto(block, in, buffers);
         ASSERT_EQ(FirstDifference(out.left, expected.left), -1) << "block " << b << " of " << n << " frames";
         ASSERT_EQ(FirstDifference(out.right, expected.right), -1) << "block " << b << " of " << n << " frames";
         frames += n;

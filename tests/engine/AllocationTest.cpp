@@ -64,7 +64,7 @@ TEST_P(Allocation, NothingAfterConstruction)
             e.GetParameterLabel(i);
         }
         e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 4096);
-        // Changes while playing: the smooth engine fades them in.
+        // Changes while playing: the smooth engine smooths them in.
         e.SetRoomSize(0.2 + 0.3 * round);
         e.SetSmallRooms(round % 2 == 0);
         e.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), 777);

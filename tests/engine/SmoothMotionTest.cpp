@@ -64,7 +64,7 @@ TEST(SmoothMotion, NothingMovingIsTheExactModeBitForBit)
             Apply(smooth, s);
             const Stereo in = Noise(20000, static_cast<std::uint32_t>(rate));
             EXPECT_EQ(ProcessInBlocks(smooth, in, 7), ProcessInBlocks(exact, in, 99));
-            EXPECT_FALSE(smooth.Fading());
+            EXPECT_FALSE(smooth.Smoothing());
 
             // Changed while switched off (Flush, as a host's activation
             // does): in force from the first sample again.
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, SmoothMoves, testing::ValuesIn(kMoves), [](const
 
 // Any values at any moment, even NaN and infinities, from blocks of a frame
 // to a few thousand: the output stays finite and the reverb bounded, and
-// once the host stops moving things the fades end.
+// once the host stops moving things the smoothing ends.
 TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
 {
     const float values[] = {0.0f, 1.0f, 0.5f, 0.01f, 0.99f, -1.0f, 2.0f, kNaN, kInf, 0.3f};
@@ -215,9 +215,9 @@ TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
                             std::fabs(out.right[k]) < 1e4f)
                     << rate << " Hz, block " << block << ", frame " << k;
         }
-        for (int settle = 0; settle < 2 && e.Fading(); ++settle)
-            e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), e.FadeFrames());
-        EXPECT_FALSE(e.Fading()) << "a fade, and one after it for the newest values, then none";
+        for (int settle = 0; settle < 2 && e.Smoothing(); ++settle)
+            e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), e.SmoothingFrames());
+        EXPECT_FALSE(e.Smoothing()) << "a smoothing, and one after it for the newest values, then none";
     }
 }
 
