@@ -17,7 +17,7 @@ inline constexpr double kColorationToSeconds = 0.8;
 // A tail that ends sooner is measured as far as it goes, down to this much of it.
 inline constexpr double kColorationLeastSeconds = 0.1;
 
-// From the response's onset; none where the tail is too short.
+// From the first sample; none where the tail is too short.
 std::optional<double> MeasureColoration(std::span<const float> samples, double sampleRate);
 
 } // namespace corvalen::analysis

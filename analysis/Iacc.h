@@ -23,7 +23,7 @@ struct Iacc {
     std::optional<double> lateZeroLag;
 };
 
-// From the response's onset; a part with no sound on one side gives none.
+// From the first sample; a part with no sound on one side gives none.
 Iacc MeasureIacc(std::span<const float> left, std::span<const float> right, double sampleRate);
 
 } // namespace corvalen::analysis

@@ -18,19 +18,15 @@ SoundReport MeasureSound(const Audio& audio, const DecayReport& decay)
     // Digital silence after the sound changes none of the figures, but would
     // lengthen every spectrum.
     const std::size_t frames = audio.SoundingFrames();
-    const std::size_t onset = std::min(frames, static_cast<std::size_t>(std::lround(decay.onsetTime * audio.sampleRate)));
     std::vector<std::span<const float>> sides;
     std::vector<PowerSpectrum> spectra;
     for (const auto& channel : audio.channels) {
-        const std::span<const float> whole(channel.data(), frames);
-        const std::span<const float> side = whole.subspan(onset);
+        const std::span<const float> side(channel.data(), frames);
         sides.push_back(side);
         ChannelSound sound;
         sound.echoDensity = MeasureEchoDensity(side, audio.sampleRate);
         sound.coloration = MeasureColoration(side, audio.sampleRate);
-        // The DC a response passes is all of its samples', silence before
-        // the onset or not.
-        spectra.push_back(MeasurePowerSpectrum(whole, audio.sampleRate));
+        spectra.push_back(MeasurePowerSpectrum(side, audio.sampleRate));
         sound.dcUnderMidbandDb = DcUnderMidbandDb(spectra.back());
         report.channels.push_back(std::move(sound));
     }

@@ -30,7 +30,10 @@ struct SoundReport {
     std::optional<double> bassRatio;
 };
 
-// Times from the onset the decay analysis found, as its C50 and C80 are.
+// Times count from the first sample, where a rendered response has its
+// impulse: the gap before a reverb's first echo is part of how its echoes
+// build up, where the decay's figures start at the onset. The bass ratio is
+// the decay's.
 SoundReport MeasureSound(const Audio& audio, const DecayReport& decay);
 
 } // namespace corvalen::analysis

@@ -14,7 +14,7 @@ using analysis::BandLabel;
 using analysis::BandName;
 using analysis::SecondsColumn;
 
-// Where the echo density's curve is shown, in seconds from the onset.
+// Where the echo density's curve is shown, in seconds from the start.
 constexpr double kDensityTimes[] = {0.02, 0.05, 0.1, 0.2, 0.5};
 
 // One row of the sound table: a figure for each channel.
@@ -71,7 +71,7 @@ void PrintSoundReport(std::FILE* out, const analysis::SoundReport& report)
     using analysis::CoefficientText;
     using analysis::DecibelText;
     using analysis::MillisecondsText;
-    std::fprintf(out, "\n  %-26s", "sound, from the onset");
+    std::fprintf(out, "\n  %-26s", "sound, from the start");
     const bool stereo = report.channels.size() == 2;
     for (std::size_t i = 0; i < report.channels.size(); ++i)
         std::fprintf(out, " %10s", stereo ? (i == 0 ? "left" : "right") : report.channels.size() == 1 ? "mono" : "");

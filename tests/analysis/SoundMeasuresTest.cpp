@@ -248,20 +248,20 @@ Audio Sound(std::vector<std::vector<float>> channels)
 }
 
 // The whole report on a response after 200 ms of silence: its times from
-// the onset, as the decay's; both sides the same noise, or one side alone.
-TEST(SoundMeasures, MeasureFromTheOnsetWhatEachResponseHas)
+// the start, silence and all; both sides the same noise, or one side alone.
+TEST(SoundMeasures, MeasureFromTheStartWhatEachResponseHas)
 {
     const std::vector<float> noise = Noise(1.5, 13, 0.6, 0.2);
     const Audio stereo = Sound({noise, noise});
     const SoundReport both = MeasureSound(stereo, AnalyzeDecay(stereo));
     ASSERT_EQ(both.channels.size(), 2u);
     ASSERT_TRUE(both.iacc);
-    EXPECT_NEAR(both.iacc->early.value_or(0.0), 1.0, 1e-9);
+    EXPECT_FALSE(both.iacc->early) << "the first 80 ms are silent";
     EXPECT_NEAR(both.iacc->late.value_or(0.0), 1.0, 1e-9);
     EXPECT_NEAR(both.bassRatio.value_or(0.0), 1.0, 0.1);
     EXPECT_EQ(both.octaveLevels.size(), 7u);
     for (const ChannelSound& side : both.channels) {
-        EXPECT_LT(side.echoDensity.reaches09.value_or(1.0), 0.02) << "dense from its onset";
+        EXPECT_NEAR(side.echoDensity.reaches09.value_or(1.0), 0.204, 0.004) << "dense from where it starts";
         EXPECT_NEAR(side.coloration.value_or(0.0), 8.2, 0.5);
         // White noise's DC is one more bin of its spectrum.
         EXPECT_LT(std::fabs(side.dcUnderMidbandDb.value_or(100.0)), 20.0);

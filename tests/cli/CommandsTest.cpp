@@ -82,7 +82,7 @@ TEST(Commands, AnalyzePrintsHowItSoundsAfterTheDecay)
         const ToolResult run = scratch.Run({"analyze", channels == 2 ? "stereo.wav" : "mono.wav"});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::size_t table = run.out.find("  broadband");
-        const std::size_t sound = run.out.find("  sound, from the onset");
+        const std::size_t sound = run.out.find("  sound, from the start");
         ASSERT_NE(table, std::string::npos) << run.out;
         ASSERT_NE(sound, std::string::npos) << run.out;
         EXPECT_LT(table, sound) << "the decay's lines come first\n" << run.out;
