@@ -12,14 +12,21 @@ namespace {
 // wherever it lies in the response.
 double CrossSum(std::span<const float> left, std::span<const float> right, std::size_t first, std::size_t last, std::ptrdiff_t lag)
 {
-    double sum = 0.0;
+    // The frames whose shifted partner lies inside the right side, found
+    // once, so that the loop is a plain product a compiler can widen.
     const auto size = static_cast<std::ptrdiff_t>(right.size());
-    for (auto t = static_cast<std::ptrdiff_t>(first); t < static_cast<std::ptrdiff_t>(last); ++t) {
-        const std::ptrdiff_t r = t + lag;
-        if (r >= 0 && r < size)
-            sum += static_cast<double>(left[static_cast<std::size_t>(t)]) * right[static_cast<std::size_t>(r)];
-    }
-    return sum;
+    const std::ptrdiff_t from = std::max(static_cast<std::ptrdiff_t>(first), -lag);
+    const std::ptrdiff_t to = std::min(static_cast<std::ptrdiff_t>(last), size - lag);
+    // Four sums side by side: a long response's late part is millions of
+    // frames for each of a hundred lags, and one sum waits on each add.
+    double sums[4] = {};
+    std::ptrdiff_t t = from;
+    for (; t + 4 <= to; t += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += static_cast<double>(left[static_cast<std::size_t>(t + k)]) * right[static_cast<std::size_t>(t + k + lag)];
+    for (; t < to; ++t)
+        sums[0] += static_cast<double>(left[static_cast<std::size_t>(t)]) * right[static_cast<std::size_t>(t + lag)];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 double Energy(std::span<const float> samples, std::size_t first, std::size_t last)
