@@ -19,20 +19,21 @@ SoundReport MeasureSound(const Audio& audio, const DecayReport& decay)
     // lengthen every spectrum.
     const std::size_t frames = audio.SoundingFrames();
     std::vector<std::span<const float>> sides;
-    std::vector<PowerSpectrum> spectra;
+    OctaveEnergy octaves;
     for (const auto& channel : audio.channels) {
         const std::span<const float> side(channel.data(), frames);
         sides.push_back(side);
         ChannelSound sound;
         sound.echoDensity = MeasureEchoDensity(side, audio.sampleRate);
         sound.coloration = MeasureColoration(side, audio.sampleRate);
-        spectra.push_back(MeasurePowerSpectrum(side, audio.sampleRate));
-        sound.dcUnderMidbandDb = DcUnderMidbandDb(spectra.back());
+        const PowerSpectrum spectrum = MeasurePowerSpectrum(side, audio.sampleRate);
+        sound.dcUnderMidbandDb = DcUnderMidbandDb(spectrum);
+        octaves.Add(spectrum);
         report.channels.push_back(std::move(sound));
     }
     if (sides.size() == 2)
         report.iacc = MeasureIacc(sides[0], sides[1], audio.sampleRate);
-    report.octaveLevels = OctaveLevels(spectra);
+    report.octaveLevels = octaves.Levels();
     return report;
 }
 

@@ -41,25 +41,28 @@ std::optional<double> DcUnderMidbandDb(const PowerSpectrum& spectrum)
     return 10.0 * std::log10(mean / dc);
 }
 
-std::vector<BandLevel> OctaveLevels(const std::vector<PowerSpectrum>& spectra)
+void OctaveEnergy::Add(const PowerSpectrum& spectrum)
+{
+    if (spectrum.power.size() < 2)
+        return;
+    const double sampleRate = spectrum.binHz * 2.0 * static_cast<double>(spectrum.power.size() - 1);
+    if (centres_.empty())
+        for (const double centre : kOctaveCentres)
+            if (BandFilter::Fits(centre, sampleRate))
+                centres_.push_back(centre);
+    energies_.resize(centres_.size(), 0.0);
+    total_ += PowerBetween(spectrum, 0.0, sampleRate);
+    for (std::size_t i = 0; i < centres_.size(); ++i)
+        energies_[i] += PowerBetween(spectrum, centres_[i] / std::numbers::sqrt2, centres_[i] * std::numbers::sqrt2);
+}
+
+std::vector<BandLevel> OctaveEnergy::Levels() const
 {
     std::vector<BandLevel> levels;
-    if (spectra.empty() || spectra.front().power.empty())
+    if (!(total_ > 0.0))
         return levels;
-    const double sampleRate = spectra.front().binHz * 2.0 * static_cast<double>(spectra.front().power.size() - 1);
-    double total = 0.0;
-    for (const PowerSpectrum& spectrum : spectra)
-        total += PowerBetween(spectrum, 0.0, sampleRate);
-    if (!(total > 0.0))
-        return levels;
-    for (const double centre : kOctaveCentres) {
-        if (!BandFilter::Fits(centre, sampleRate))
-            continue;
-        double band = 0.0;
-        for (const PowerSpectrum& spectrum : spectra)
-            band += PowerBetween(spectrum, centre / std::numbers::sqrt2, centre * std::numbers::sqrt2);
-        levels.push_back({centre, 10.0 * std::log10(std::max(band, 1e-300) / total)});
-    }
+    for (std::size_t i = 0; i < centres_.size(); ++i)
+        levels.push_back({centres_[i], 10.0 * std::log10(std::max(energies_[i], 1e-300) / total_)});
     return levels;
 }
 

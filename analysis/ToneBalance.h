@@ -22,9 +22,19 @@ inline constexpr double kMostDcUnderMidbandDb = 200.0;
 
 std::optional<double> DcUnderMidbandDb(const PowerSpectrum& spectrum);
 
-// The octave bands that fit below Nyquist, their edges a half octave either
-// side of the centre; each spectrum given adds to the sum, so that both
-// sides of a stereo response are one sound.
-std::vector<BandLevel> OctaveLevels(const std::vector<PowerSpectrum>& spectra);
+// The energy of the octave bands that fit below Nyquist, their edges a half
+// octave either side of the centre, against the whole: summed over every
+// spectrum added, so that both sides of a stereo response are one sound, and
+// each spectrum let go once added (a long response's is hundreds of MB).
+class OctaveEnergy {
+public:
+    void Add(const PowerSpectrum& spectrum);
+    std::vector<BandLevel> Levels() const;
+
+private:
+    std::vector<double> centres_;
+    std::vector<double> energies_;
+    double total_ = 0.0;
+};
 
 } // namespace corvalen::analysis

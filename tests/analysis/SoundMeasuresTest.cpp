@@ -200,7 +200,10 @@ TEST(ToneBalance, AnEchoIsFlatAndItsBandsHoldTheirWidths)
         echo[Frames(0.1, rate)] = 0.5f;
         const PowerSpectrum spectrum = MeasurePowerSpectrum(echo, rate);
         EXPECT_NEAR(DcUnderMidbandDb(spectrum).value_or(-1.0), 0.0, 1e-9) << rate;
-        const std::vector<BandLevel> levels = OctaveLevels({spectrum, spectrum});
+        OctaveEnergy octaves;
+        octaves.Add(spectrum);
+        octaves.Add(spectrum);
+        const std::vector<BandLevel> levels = octaves.Levels();
         ASSERT_EQ(levels.size(), 7u) << rate;
         for (const BandLevel& level : levels)
             EXPECT_NEAR(level.levelDb, 10.0 * std::log10(level.centreHz / std::numbers::sqrt2 / (rate / 2.0)), 0.05)
