@@ -72,9 +72,8 @@ void PrintSoundReport(std::FILE* out, const analysis::SoundReport& report)
     using analysis::DecibelText;
     using analysis::MillisecondsText;
     std::fprintf(out, "\n  %-26s", "sound, from the start");
-    const bool stereo = report.channels.size() == 2;
     for (std::size_t i = 0; i < report.channels.size(); ++i)
-        std::fprintf(out, " %10s", stereo ? (i == 0 ? "left" : "right") : report.channels.size() == 1 ? "mono" : "");
+        std::fprintf(out, " %10s", report.channels.size() == 1 ? "mono" : i == 0 ? "left" : "right");
     std::fprintf(out, "\n");
     PrintSoundRow(out, "echo density 0.9 at", report, [](const ChannelSound& c) { return MillisecondsText(c.echoDensity.reaches09); });
     PrintSoundRow(out, "echo density 1.0 at", report, [](const ChannelSound& c) { return MillisecondsText(c.echoDensity.reaches10); });
