@@ -43,8 +43,8 @@ constexpr FactoryPreset kPresets[] = {
     {"Hall: Scoring Stage", "a large scoring stage, even and clear", 24.5f, 1.96f, 55.0f, 60.0f, -7.3f, -1.3f, true, 1.71f, 1.51f, -2.0f, 1.08f},
     // fitted to --t30 1.6 --edt 1.6 --c80 0.5 --damp 50 --input-bw 60 --size 25
     {"Hall: Recital Hall", "a small recital hall for solo and chamber music", 25.0f, 1.84f, 50.0f, 60.0f, -7.2f, -1.2f, true, 1.61f, 1.49f, -2.3f, 1.05f},
-    // fitted to --t30 1.5 --edt 1.6 --c80 1.5 --damp 55 --input-bw 45 --size 35
-    {"Hall: Opera House", "an opera house, clear enough for words", 35.0f, 1.71f, 55.0f, 45.0f, -4.6f, 0.0f, true, 1.51f, 1.54f, -1.9f, 1.04f},
+    // fitted to --t30 1.5 --edt 1.6 --c80 1.5 --damp 70 --input-bw 45 --size 35
+    {"Hall: Opera House", "an opera house, clear enough for words", 35.0f, 1.73f, 70.0f, 45.0f, -6.5f, -0.1f, true, 1.5f, 1.53f, -2.1f, 1.1f},
     // fitted to --t30 2.2 --edt 2.3 --c80 -3 --damp 20 --input-bw 85 --size 12
     {"Chamber: Echo Chamber", "a classic echo chamber: a small hard room, long and dense", 12.0f, 2.97f, 20.0f, 85.0f, -3.1f, -12.4f, false, 2.2f, 2.33f, -6.4f, 1.04f},
     // fitted to --t30 2.0 --edt 2.1 --c80 -2 --damp 50 --input-bw 45 --size 44.1
@@ -67,6 +67,28 @@ constexpr FactoryPreset kPresets[] = {
     {"Space: Frozen Cavern", "an enormous icy cavern, bright and endless", 275.0f, 23.2f, 10.0f, 100.0f, -7.1f, -4.7f, true, 20.04f, 17.97f, -13.8f, 1.0f},
     // fitted to --t30 40 --damp 60 --input-bw 40 --size 300
     {"Effect: Endless Drone", "a near-infinite dark wash for drones", 300.0f, 44.8f, 60.0f, 40.0f, -37.9f, -1.9f, false, 39.86f, 32.48f, -17.1f, 1.15f},
+    // fitted to --t30 0.6 --edt 0.5 --c80 7 --damp 10 --input-bw 100
+    {"Room: Snare Room", "a small bright room that snaps around a snare", 4.8f, 0.693f, 10.0f, 100.0f, -13.0f, -6.0f, true, 0.6f, 0.51f, 7.9f, 1.01f},
+    // fitted to --t30 0.9 --edt 0.8 --c80 4 --damp 45 --input-bw 75
+    {"Room: Wood Room", "a warm wooden room, soft at the top", 12.4f, 1.02f, 45.0f, 75.0f, -30.0f, -1.1f, true, 0.9f, 0.8f, 3.8f, 1.05f},
+    // fitted to --t30 1.15 --edt 1.1 --c80 1.5 --damp 10 --input-bw 95
+    {"Room: Garage", "a bare concrete garage, hard and ringing", 17.1f, 1.34f, 10.0f, 95.0f, -5.5f, -4.6f, true, 1.15f, 1.09f, 1.1f, 1.01f},
+    // fitted to --t30 2.6 --edt 2.6 --c80 -4 --damp 25 --input-bw 85 --size 14
+    {"Chamber: Stone Chamber", "a stone echo chamber, long, dense and even", 14.0f, 3.0f, 25.0f, 85.0f, -29.7f, -6.6f, true, 2.65f, 2.06f, -4.6f, 1.04f},
+    // fitted to --t30 1.4 --edt 1.3 --c80 1 --damp 50 --input-bw 65 --size 10
+    {"Chamber: Vocal Chamber", "a warm chamber that sits behind a voice", 10.0f, 1.6f, 50.0f, 65.0f, -32.8f, -3.4f, true, 1.41f, 1.17f, 0.1f, 1.1f},
+    // fitted to --t30 1.9 --edt 1.75 --c80 0 --damp 40 --input-bw 40 --size 22
+    {"Hall: Music Salon", "a salon for strings and piano, warm and clear", 22.0f, 2.12f, 40.0f, 40.0f, -8.3f, -4.8f, true, 1.91f, 1.72f, -1.2f, 1.03f},
+    // fitted to --t30 2.2 --edt 2.2 --c80 -2 --damp 60 --input-bw 40 --size 40
+    {"Hall: Vocal Hall", "a dark, smooth hall for voices", 40.0f, 2.5f, 60.0f, 40.0f, -5.7f, 0.0f, true, 2.21f, 2.13f, -4.0f, 1.07f},
+    // fitted to --t30 5.0 --edt 4.6 --c80 -7 --damp 40 --input-bw 65 --size 90
+    {"Space: Basilica", "a stone basilica, long and even", 90.0f, 5.79f, 40.0f, 65.0f, -4.8f, -2.7f, false, 5.0f, 4.51f, -9.3f, 1.03f},
+    // fitted to --t30 2.8 --edt 2.5 --c80 -3 --damp 20 --input-bw 90 --size 45
+    {"Space: Warehouse", "an empty warehouse of brick and steel", 45.0f, 3.28f, 20.0f, 90.0f, -5.3f, -4.3f, true, 2.8f, 2.44f, -5.5f, 1.01f},
+    // fitted to --t30 8 --edt 7.5 --damp 75 --input-bw 35 --size 200
+    {"Effect: Dark Wash", "a long dark wash to swell under a mix", 200.0f, 9.21f, 75.0f, 35.0f, -6.9f, 0.0f, true, 7.99f, 7.51f, -8.5f, 1.16f},
+    // fitted to --t30 5 --edt 5.5 --damp 5 --input-bw 100 --size 20
+    {"Effect: Bright Bloom", "a bright bloom that grows behind each note", 20.0f, 5.81f, 5.0f, 100.0f, -31.9f, -9.3f, false, 5.02f, 5.01f, -19.4f, 1.01f},
 };
 
 constexpr int kRows = static_cast<int>(std::size(kPresets));
