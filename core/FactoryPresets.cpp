@@ -44,7 +44,7 @@ constexpr FactoryPreset kPresets[] = {
     // fitted to --t30 1.6 --edt 1.6 --c80 0.5 --damp 50 --input-bw 60 --size 25
     {"Hall: Recital Hall", "a small recital hall for solo and chamber music", 25.0f, 1.84f, 50.0f, 60.0f, -7.2f, -1.2f, true, 1.61f, 1.49f, -2.3f, 1.05f},
     // fitted to --t30 1.5 --edt 1.6 --c80 1.5 --damp 70 --input-bw 45 --size 35
-    {"Hall: Opera House", "an opera house, clear enough for words", 35.0f, 1.73f, 70.0f, 45.0f, -6.5f, -0.1f, true, 1.5f, 1.53f, -2.1f, 1.1f},
+    {"Hall: Opera House", "an opera house, clear enough for words", 35.0f, 1.73f, 70.0f, 45.0f, -6.4f, 0.0f, true, 1.5f, 1.53f, -2.1f, 1.1f},
     // fitted to --t30 2.2 --edt 2.3 --c80 -3 --damp 20 --input-bw 85 --size 12
     {"Chamber: Echo Chamber", "a classic echo chamber: a small hard room, long and dense", 12.0f, 2.97f, 20.0f, 85.0f, -3.1f, -12.4f, false, 2.2f, 2.33f, -6.4f, 1.04f},
     // fitted to --t30 2.0 --edt 2.1 --c80 -2 --damp 50 --input-bw 45 --size 44.1
@@ -78,7 +78,7 @@ constexpr FactoryPreset kPresets[] = {
     // fitted to --t30 1.4 --edt 1.3 --c80 1 --damp 50 --input-bw 65 --size 10
     {"Chamber: Vocal Chamber", "a warm chamber that sits behind a voice", 10.0f, 1.6f, 50.0f, 65.0f, -32.8f, -3.4f, true, 1.41f, 1.17f, 0.1f, 1.1f},
     // fitted to --t30 1.9 --edt 1.75 --c80 0 --damp 40 --input-bw 40 --size 22
-    {"Hall: Music Salon", "a salon for strings and piano, warm and clear", 22.0f, 2.12f, 40.0f, 40.0f, -8.3f, -4.8f, true, 1.91f, 1.72f, -1.2f, 1.03f},
+    {"Hall: Music Salon", "a salon for strings and piano, warm and clear", 22.0f, 2.12f, 40.0f, 40.0f, -6.1f, -2.6f, true, 1.91f, 1.72f, -1.2f, 1.03f},
     // fitted to --t30 2.2 --edt 2.2 --c80 -2 --damp 60 --input-bw 40 --size 40
     {"Hall: Vocal Hall", "a dark, smooth hall for voices", 40.0f, 2.5f, 60.0f, 40.0f, -5.7f, 0.0f, true, 2.21f, 2.13f, -4.0f, 1.07f},
     // fitted to --t30 5.0 --edt 4.6 --c80 -7 --damp 40 --input-bw 65 --size 90
