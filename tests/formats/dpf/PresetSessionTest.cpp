@@ -218,12 +218,7 @@ struct Lv2Session : Session {
     }
 };
 
-struct Format {
-    const char* name;
-    std::function<std::unique_ptr<Session>()> open;
-};
-
-void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+using Format = FormatCase<Session>;
 
 const Format kFormats[] = {
     {"Lv2", [] { return std::make_unique<Lv2Session>(); }},
