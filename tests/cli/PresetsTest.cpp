@@ -205,7 +205,8 @@ bool Says(const char* text, std::string_view word)
 // Choosing a preset never jumps the level of the mix: every one within
 // 3 dB of every other, dry and wet together; those said to be a breath of
 // room, close or dry keep the wet under the dry; a hall's highs fall
-// away. All measured at once, so that a failure shows the whole table.
+// away; a bright one has more highs than the middle preset, a dark one
+// fewer. All measured at once, so that a failure shows the whole table.
 TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
 {
     std::vector<PresetSound> sounds(kNumFactoryPresets);
@@ -223,8 +224,20 @@ TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
         << FactoryPresetAt(static_cast<int>(loudest - sounds.begin())).name << " over "
         << FactoryPresetAt(static_cast<int>(quietest - sounds.begin())).name;
 
+    std::vector<double> highs;
+    for (const PresetSound& sound : sounds)
+        highs.push_back(sound.highsDb);
+    std::nth_element(highs.begin(), highs.begin() + static_cast<std::ptrdiff_t>(highs.size() / 2), highs.end());
+    const double middle = highs[highs.size() / 2];
+
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         const FactoryPreset& preset = FactoryPresetAt(p);
+        if (Says(preset.character, "bright")) {
+            EXPECT_GT(sounds[p].highsDb, middle) << preset.name << ": " << preset.character;
+        }
+        if (Says(preset.character, "dark")) {
+            EXPECT_LT(sounds[p].highsDb, middle) << preset.name << ": " << preset.character;
+        }
         if (Says(preset.character, "a breath") || Says(preset.character, "close") || Says(preset.character, " dry")) {
             EXPECT_LT(sounds[p].wetDb, sounds[p].dryDb) << preset.name << ": " << preset.character;
         }
