@@ -7,16 +7,11 @@
 # the span as a share of one core.
 set -euo pipefail
 build=$1 span=${2:-10} scale=${3:-1}
-work=$(mktemp -d)
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1800x1100x24 -nolisten tcp +extension GLX >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $host $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/display")
+. "$(dirname "$0")/xvfb.sh"
 mkfifo "$work/in"
 "$build/hosts/lv2ui/corvalen-lv2ui-host" "$build/bin/Corvalen.lv2" --scale "$scale" <"$work/in" >/dev/null 2>&1 &
 host=$!
+started=$host
 exec 4>"$work/in"
 # The first decay measurement and the first frames go by before the span.
 sleep 3
