@@ -16,9 +16,14 @@ exec 4>"$work/in"
 # The first decay measurement and the first frames go by before the span.
 sleep 3
 ticks() { awk '{print $14 + $15}' /proc/$host/stat; }
+# The other threads (the editor's measuring worker and its helpers, Mesa's):
+# how many, and their CPU together.
+others() { awk -v main="$host" '$1 != main { t += $14 + $15; n++ } END { print n + 0, t + 0 }' /proc/$host/task/*/stat; }
 hz=$(getconf CLK_TCK)
-before=$(ticks)
+before=$(ticks) othersBefore=$(others)
 sleep "$span"
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$span" -v k="$scale" \
-  'BEGIN { printf "editor idle at %sx: %.2f %% of one core (%.2f s CPU in %s s)\n", k, 100 * t / hz / s, t / hz, s }'
+after=$(ticks) othersAfter=$(others)
+awk -v t=$((after - before)) -v hz="$hz" -v s="$span" -v k="$scale" -v o0="$othersBefore" -v o1="$othersAfter" \
+  'BEGIN { split(o0, a, " "); split(o1, b, " ")
+           printf "editor idle at %sx: %.2f %% of one core (%.2f s CPU in %s s); the %d other threads %.2f s of it\n",
+                  k, 100 * t / hz / s, t / hz, s, b[1], (b[2] - a[2]) / hz }'
