@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -116,10 +117,11 @@ class Helpers {
 public:
     Helpers()
     {
-        // The bands, the broadband figures and the envelope are a dozen
-        // tasks at most, each about as long as the others: as many threads
-        // as tasks, where the cores allow, measure them in one round.
-        const unsigned helpers = std::min(Cores(), 12u) - 1;
+        // The octave bands, the broadband figures and the envelope: as
+        // many threads as tasks, where the cores allow, measure them in
+        // one round.
+        const unsigned tasks = static_cast<unsigned>(std::size(analysis::kOctaveCentres)) + 2;
+        const unsigned helpers = std::min(Cores(), tasks) - 1;
         for (unsigned h = 0; h < helpers; ++h)
             threads_.push_back(std::make_unique<Thread>([this] { Serve(); }));
     }
