@@ -278,7 +278,8 @@ struct Kernels {
     // `vector` (W frames at k) or `scalar` (one frame at k). Inlined into
     // its callers, so that their outputs' gains stay in registers.
     template <class Vector, class Scalar>
-    [[gnu::always_inline]] static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector, Scalar scalar)
+    [[gnu::always_inline]] static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector,
+                                                 Scalar scalar)
     {
         const float c0 = diffuser[0].coefficient, c1 = diffuser[1].coefficient, c2 = diffuser[2].coefficient;
         const V g0 = Isa::Set(c0), g1 = Isa::Set(c1), g2 = Isa::Set(c2);

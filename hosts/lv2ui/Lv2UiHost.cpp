@@ -304,7 +304,8 @@ int main(int argc, char** argv)
             std::string symbol;
             float value = 0.0f;
             command >> symbol >> value;
-            probe = std::make_unique<Probe>(Probe{symbol, Pixels(layout::kDecayPlot, zoom), std::chrono::steady_clock::now()});
+            probe = std::make_unique<Probe>(
+                Probe{symbol, Pixels(layout::kDecayPlot, zoom), std::chrono::steady_clock::now()});
             setPort(symbol, value);
         }
     };
