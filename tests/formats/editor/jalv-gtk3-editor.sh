@@ -50,7 +50,7 @@ from PIL import ImageGrab
 w, h, ax, ay = (int(v) for v in re.match(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", sys.argv[2]).groups())
 shot = ImageGrab.grab(xdisplay=sys.argv[1]).crop((ax, ay, ax + w, ay + h))
 colours = shot.getcolors(w * h)
-if (w, h) != (780, 480) or colours is None or len(colours) < 20:
+if (w, h) != (780, 560) or colours is None or len(colours) < 20:
     print(f"FAIL: the editor in jalv.gtk3 is {w}x{h} with {len(colours or [])} colours")
     sys.exit(1)
 print(f"the editor draws in jalv.gtk3: {w}x{h}, {len(colours)} colours")

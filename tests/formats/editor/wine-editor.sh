@@ -49,7 +49,7 @@ def colours(box):
 # The layout at scale 1: the controls down the left, the decay on the right.
 rows, decay = colours((16, 60, 356, 456)), colours((376, 60, 764, 464))
 print(f"{w}x{h}: {rows} colours among the controls, {decay} in the decay panel; saved {sys.argv[3]}")
-if (w, h) != (780, 480) or rows < 20 or decay < 20:
+if (w, h) != (780, 560) or rows < 20 or decay < 20:
     print("FAIL: the editor under Wine is not drawn")
     sys.exit(1)
 PY

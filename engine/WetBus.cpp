@@ -1,0 +1,239 @@
+#include "engine/WetBus.h"
+
+#include "engine/FpMode.h"
+#include "engine/FrameMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace corvalen {
+namespace {
+
+// `weight` of the way from a to b: a at 0, exactly b at 1, as the engine's fades.
+inline float Mix(float a, float b, float weight) { return (1.0f - weight) * a + weight * b; }
+
+bool SameTuning(const WetTuning& a, const WetTuning& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A cut fading in or out: the signal and its cut crossfaded, the cut
+// itself where it is fully on.
+inline float Cut(CutFilter& filter, float x, float g, float on, bool lowPass)
+{
+    if (on == 0.0f) {
+        filter.Zero();
+        return x;
+    }
+    const float y = filter.Process(x, g, lowPass);
+    return on == 1.0f ? y : x + on * (y - x);
+}
+
+// A cutoff stays well below half the rate, where tan() runs away.
+double Cutoff(double hz, std::int32_t rate) { return std::min(hz, 0.45 * rate); }
+
+} // namespace
+
+WetBus::WetBus(std::int32_t sampleRate, std::int32_t fadeFrames)
+    : sampleRate(sampleRate), fadeFrames(fadeFrames)
+{
+    const std::int32_t longest = static_cast<std::int32_t>(std::lround(kMaxPredelayMs * 0.001 * sampleRate));
+    for (auto& line : lines)
+        line = std::make_unique<DelayLine>(longest + 1);
+    heard = from = {0.0f, 0.0f, 0, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// Made when the settings change, never per block: a level's gain and a
+// cutoff's tangent are costly.
+void WetBus::Tune(const Settings& next)
+{
+    const TuningFpMode mode;
+    const float* v = next.values;
+    WetTuning& t = target;
+    t.dryGain = LevelGainFor(v[kDryLevel]);
+    t.balance = SwitchFor(v[kBalancedInput]);
+    t.predelay = static_cast<std::int32_t>(std::lround(PredelayMsFor(v[kPredelay]) * 0.001 * sampleRate));
+    t.width = WidthPercentFor(v[kWidth]) / 100.0f;
+    // An off cut keeps the cutoff it had, so that it fades out where it was.
+    t.lowCutOn = UnitFraction(v[kLowCut]) == 0.0f ? 0.0f : 1.0f;
+    if (t.lowCutOn != 0.0f)
+        t.lowCutGain = CutFilter::CutoffGain(Cutoff(LowCutHzFor(v[kLowCut]), sampleRate), sampleRate);
+    t.highCutOn = UnitFraction(v[kHighCut]) == 1.0f ? 0.0f : 1.0f;
+    if (t.highCutOn != 0.0f)
+        t.highCutGain = CutFilter::CutoffGain(Cutoff(HighCutHzFor(v[kHighCut]), sampleRate), sampleRate);
+}
+
+void WetBus::Flush(Corvalen& engine)
+{
+    engine.Flush();
+    engine.SetDryApart(false);
+    running = false;
+    playing = false;
+    handoverDone = 0;
+    fadeDone = 0;
+}
+
+void WetBus::Start(Corvalen& engine)
+{
+    running = true;
+    for (int c = 0; c < 2; ++c) {
+        lines[c]->Zero();
+        lowCut[c].Zero();
+        highCut[c].Zero();
+    }
+    WetTuning neutral = target;
+    neutral.balance = 0.0f;
+    neutral.predelay = 0;
+    neutral.width = 1.0f;
+    neutral.lowCutOn = neutral.highCutOn = 0.0f;
+    // Before the first block everything is in force at once, as in the engine.
+    heard = from = playing ? neutral : target;
+    fadeDone = 0;
+    engine.SetDryApart(true);
+    engineDry = target.dryGain;
+    handingBack = false;
+    handoverDone = playing && fadeFrames > 0 ? 1 : 0;
+}
+
+void WetBus::Process(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    if (!running) {
+        // The engine's dry can only be told from its fade while none other
+        // runs: the bus waits for that.
+        if (target.Neutral() || (playing && engine.Fading())) {
+            engine.PerformDSPLoop(inL, inR, outL, outR, count);
+            playing = playing || count > 0;
+            return;
+        }
+        Start(engine);
+    }
+    const EngineFpMode mode;
+    std::int32_t k = 0;
+    while (k < count && KeepRunning(engine)) {
+        const std::int32_t n = std::min(count - k, kChunk);
+        Chunk(engine, inL + k, inR + k, outL + k, outR + k, n);
+        k += n;
+        if (!running)
+            break;
+    }
+    if (k < count)
+        engine.PerformDSPLoop(inL + k, inR + k, outL + k, outR + k, count - k);
+    playing = playing || count > 0;
+}
+
+// Back to the engine alone once every control is neutral and settled:
+// the engine takes its dry back, fading it in as the bus lets go. False
+// when the bus is out of the way at once.
+bool WetBus::KeepRunning(Corvalen& engine)
+{
+    if (handingBack || handoverDone != 0 || fadeDone != 0 || !heard.Neutral() || !target.Neutral() ||
+        (playing && engine.Fading()))
+        return true;
+    engine.SetDryApart(false);
+    engineDry = heard.dryGain;
+    if (!playing || fadeFrames == 0) {
+        running = false;
+        return false;
+    }
+    handingBack = true;
+    handoverDone = 1;
+    return true;
+}
+
+void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
+{
+    float dryL[kChunk], dryR[kChunk], feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
+    float weights[kChunk], engineDryGains[kChunk];
+    std::copy_n(inL, n, dryL);
+    std::copy_n(inR, n, dryR);
+
+    // The weights of the bus's fades and the engine's dry, frame by frame.
+    bool balanced = from.balance != 0.0f || heard.balance != 0.0f || target.balance != 0.0f;
+    for (std::int32_t k = 0; k < n; ++k) {
+        if (fadeDone == 0 && !SameTuning(heard, target)) {
+            from = heard;
+            heard = target;
+            if (fadeFrames == 0 || !playing)
+                from = heard;
+            else
+                fadeDone = 1;
+        } else if (fadeDone > 0) {
+            ++fadeDone;
+        }
+        weights[k] = fadeDone > 0 ? static_cast<float>(fadeDone) / static_cast<float>(fadeFrames) : 1.0f;
+        // The frame at exactly 1 is the fade's last.
+        if (fadeDone == fadeFrames)
+            fadeDone = 0;
+
+        float engineGain = 0.0f;
+        if (handoverDone > 0) {
+            const float w = static_cast<float>(handoverDone) / static_cast<float>(fadeFrames);
+            engineGain = handingBack ? Mix(0.0f, engineDry, w) : Mix(engineDry, 0.0f, w);
+            if (++handoverDone > fadeFrames)
+                handoverDone = 0;
+        } else if (handingBack) {
+            engineGain = engineDry;
+        }
+        engineDryGains[k] = engineGain;
+    }
+
+    // The feed the engine gets: the inputs as they are, or the balanced
+    // feed on the left alone, which the engine's own feed takes whole.
+    const float* engineL = dryL;
+    const float* engineR = dryR;
+    if (balanced) {
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float b = weights[k] >= 1.0f ? heard.balance : Mix(from.balance, heard.balance, weights[k]);
+            const float design = MonoFeed(dryL[k], dryR[k]);
+            feedL[k] = b == 0.0f ? design : Mix(design, 0.75f * (dryL[k] + dryR[k]), b);
+            feedR[k] = 0.0f;
+        }
+        engineL = feedL;
+        engineR = feedR;
+    }
+    engine.PerformDSPLoop(engineL, engineR, wetL, wetR, n);
+
+    for (std::int32_t k = 0; k < n; ++k) {
+        const float left = wetL[k] - engineDryGains[k] * engineL[k];
+        const float right = wetR[k] - engineDryGains[k] * engineR[k];
+        Frame(dryL[k], dryR[k], left, right, weights[k], &outL[k], &outR[k]);
+    }
+    if (handingBack && handoverDone == 0) {
+        handingBack = false;
+        running = false;
+    }
+}
+
+void WetBus::Frame(float left, float right, float wetL, float wetR, float weight, float* outL, float* outR)
+{
+    const WetTuning& a = from;
+    const WetTuning& b = heard;
+    const bool settled = weight >= 1.0f;
+    const auto at = [&](float x, float y) { return settled ? y : Mix(x, y, weight); };
+
+    float wet[2] = {wetL, wetR};
+    const float lowGain = at(a.lowCutGain, b.lowCutGain), lowOn = at(a.lowCutOn, b.lowCutOn);
+    const float highGain = at(a.highCutGain, b.highCutGain), highOn = at(a.highCutOn, b.highCutOn);
+    for (int c = 0; c < 2; ++c) {
+        DelayLine& line = *lines[c];
+        line.Write(wet[c]);
+        float x = settled || a.predelay == b.predelay
+                      ? line.Read(b.predelay + 1)
+                      : (1.0f - weight) * line.Read(a.predelay + 1) + weight * line.Read(b.predelay + 1);
+        x = Cut(lowCut[c], x, lowGain, lowOn, false);
+        wet[c] = Cut(highCut[c], x, highGain, highOn, true);
+    }
+    const float width = at(a.width, b.width);
+    if (width != 1.0f) {
+        const float mid = 0.5f * (wet[0] + wet[1]);
+        const float side = 0.5f * (wet[0] - wet[1]) * width;
+        wet[0] = mid + side;
+        wet[1] = mid - side;
+    }
+    const float dry = at(a.dryGain, b.dryGain);
+    *outL = dry * left + wet[0];
+    *outR = dry * right + wet[1];
+}
+
+} // namespace corvalen
