@@ -26,6 +26,10 @@ struct EffectSetup {
     std::vector<ParameterArg> parameters;
     bool smallRooms = false; // the built-in module's switch beyond its eight parameters
     bool smooth = false;     // the built-in module's engine in the smooth mode
+    // The built-in module's mix controls (core/Parameters.h), each a
+    // setting's index and its normalized value, beyond the VST 2 module's
+    // parameters as small rooms is.
+    std::vector<std::pair<int, float>> mix;
     // A factory preset (FactoryPresets.h) applied before the parameters, so
     // that they change what it sets; the built-in module's only.
     std::optional<std::string> preset;
@@ -41,6 +45,10 @@ std::string ModuleLabel(const std::optional<std::string>& modulePath);
 // Opens, applies program and parameters, sets the rate and switches the
 // effect on (effMainsChanged 1, then effStartProcess).
 std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampleRate);
+
+// The option of a setting beyond the eight: its symbol, '-' for '_'
+// ("low-cut" for low_cut).
+std::string MixOptionName(int setting);
 
 struct ParameterView {
     std::string name;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The options that set up the effect for render and ir: the module, its
-// program or a factory preset, the built-in module's switches, and its
-// parameters by their own names (ParameterArgs.h), listed in the help.
+// program or a factory preset, the built-in module's switches and mix
+// controls, and its parameters by their own names (ParameterArgs.h),
+// listed in the help.
 
 #include "cli/EffectHost.h"
 
@@ -30,6 +31,9 @@ private:
     std::vector<std::string> params_;
     bool smallRooms_ = false;
     bool smooth_ = false;
+    // The mix controls as written, each read in its unit by Setup().
+    std::optional<std::string> predelay_, width_, lowCut_, highCut_;
+    bool balancedInput_ = false;
     std::optional<std::string> preset_;
     std::vector<ParameterArg> byName_;
 };
