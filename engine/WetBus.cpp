@@ -40,7 +40,7 @@ WetBus::WetBus(std::int32_t sampleRate, std::int32_t fadeFrames)
 {
     const std::int32_t longest = static_cast<std::int32_t>(std::lround(kMaxPredelayMs * 0.001 * sampleRate));
     for (auto& line : lines)
-        line = std::make_unique<DelayLine>(longest + 1);
+        line = std::make_unique<PredelayLine>(longest, kChunk);
     heard = from = {0.0f, 0.0f, 0, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 }
 
@@ -148,34 +148,38 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     std::copy_n(inL, n, dryL);
     std::copy_n(inR, n, dryR);
 
-    // The weights of the bus's fades and the engine's dry, frame by frame.
+    // The weights of the bus's fades and the engine's dry, frame by frame;
+    // a stretch where nothing moves takes the block path.
+    bool settled = handoverDone == 0 && !handingBack && fadeDone == 0 && SameTuning(heard, target);
     bool balanced = from.balance != 0.0f || heard.balance != 0.0f || target.balance != 0.0f;
-    for (std::int32_t k = 0; k < n; ++k) {
-        if (fadeDone == 0 && !SameTuning(heard, target)) {
-            from = heard;
-            heard = target;
-            if (fadeFrames == 0 || !playing)
+    if (!settled) {
+        for (std::int32_t k = 0; k < n; ++k) {
+            if (fadeDone == 0 && !SameTuning(heard, target)) {
                 from = heard;
-            else
-                fadeDone = 1;
-        } else if (fadeDone > 0) {
-            ++fadeDone;
-        }
-        weights[k] = fadeDone > 0 ? static_cast<float>(fadeDone) / static_cast<float>(fadeFrames) : 1.0f;
-        // The frame at exactly 1 is the fade's last.
-        if (fadeDone == fadeFrames)
-            fadeDone = 0;
+                heard = target;
+                if (fadeFrames == 0 || !playing)
+                    from = heard;
+                else
+                    fadeDone = 1;
+            } else if (fadeDone > 0) {
+                ++fadeDone;
+            }
+            weights[k] = fadeDone > 0 ? static_cast<float>(fadeDone) / static_cast<float>(fadeFrames) : 1.0f;
+            // The frame at exactly 1 is the fade's last.
+            if (fadeDone == fadeFrames)
+                fadeDone = 0;
 
-        float engineGain = 0.0f;
-        if (handoverDone > 0) {
-            const float w = static_cast<float>(handoverDone) / static_cast<float>(fadeFrames);
-            engineGain = handingBack ? Mix(0.0f, engineDry, w) : Mix(engineDry, 0.0f, w);
-            if (++handoverDone > fadeFrames)
-                handoverDone = 0;
-        } else if (handingBack) {
-            engineGain = engineDry;
+            float engineGain = 0.0f;
+            if (handoverDone > 0) {
+                const float w = static_cast<float>(handoverDone) / static_cast<float>(fadeFrames);
+                engineGain = handingBack ? Mix(0.0f, engineDry, w) : Mix(engineDry, 0.0f, w);
+                if (++handoverDone > fadeFrames)
+                    handoverDone = 0;
+            } else if (handingBack) {
+                engineGain = engineDry;
+            }
+            engineDryGains[k] = engineGain;
         }
-        engineDryGains[k] = engineGain;
     }
 
     // The feed the engine gets: the inputs as they are, or the balanced
@@ -184,7 +188,7 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     const float* engineR = dryR;
     if (balanced) {
         for (std::int32_t k = 0; k < n; ++k) {
-            const float b = weights[k] >= 1.0f ? heard.balance : Mix(from.balance, heard.balance, weights[k]);
+            const float b = settled || weights[k] >= 1.0f ? heard.balance : Mix(from.balance, heard.balance, weights[k]);
             const float design = MonoFeed(dryL[k], dryR[k]);
             feedL[k] = b == 0.0f ? design : Mix(design, 0.75f * (dryL[k] + dryR[k]), b);
             feedR[k] = 0.0f;
@@ -194,10 +198,19 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     }
     engine.PerformDSPLoop(engineL, engineR, wetL, wetR, n);
 
-    for (std::int32_t k = 0; k < n; ++k) {
-        const float left = wetL[k] - engineDryGains[k] * engineL[k];
-        const float right = wetR[k] - engineDryGains[k] * engineR[k];
-        Frame(dryL[k], dryR[k], left, right, weights[k], &outL[k], &outR[k]);
+    if (settled) {
+        lines[0]->Write(wetL, n);
+        lines[1]->Write(wetR, n);
+        Settled(dryL, dryR, outL, outR, n);
+    } else {
+        for (std::int32_t k = 0; k < n; ++k) {
+            wetL[k] -= engineDryGains[k] * engineL[k];
+            wetR[k] -= engineDryGains[k] * engineR[k];
+        }
+        lines[0]->Write(wetL, n);
+        lines[1]->Write(wetR, n);
+        for (std::int32_t k = 0; k < n; ++k)
+            Frame(k, dryL[k], dryR[k], weights[k], &outL[k], &outR[k]);
     }
     if (handingBack && handoverDone == 0) {
         handingBack = false;
@@ -205,22 +218,48 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     }
 }
 
-void WetBus::Frame(float left, float right, float wetL, float wetR, float weight, float* outL, float* outR)
+// The block path, nothing moving: each stage over the whole stretch.
+void WetBus::Settled(const float* dryL, const float* dryR, float* outL, float* outR, std::int32_t n)
+{
+    const WetTuning& t = heard;
+    float wetL[kChunk], wetR[kChunk];
+    lines[0]->Read(t.predelay, wetL, n);
+    lines[1]->Read(t.predelay, wetR, n);
+    const CutFilter::Coefficients low = CutFilter::For(t.lowCutGain), high = CutFilter::For(t.highCutGain);
+    if (t.lowCutOn != 0.0f && t.highCutOn != 0.0f)
+        CutFilter::RunStereo<true, true>(lowCut, low, highCut, high, wetL, wetR, n);
+    else if (t.lowCutOn != 0.0f)
+        CutFilter::RunStereo<true, false>(lowCut, low, highCut, high, wetL, wetR, n);
+    else if (t.highCutOn != 0.0f)
+        CutFilter::RunStereo<false, true>(lowCut, low, highCut, high, wetL, wetR, n);
+    if (t.width != 1.0f)
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float mid = 0.5f * (wetL[k] + wetR[k]);
+            const float side = 0.5f * (wetL[k] - wetR[k]) * t.width;
+            wetL[k] = mid + side;
+            wetR[k] = mid - side;
+        }
+    for (std::int32_t k = 0; k < n; ++k) {
+        outL[k] = t.dryGain * dryL[k] + wetL[k];
+        outR[k] = t.dryGain * dryR[k] + wetR[k];
+    }
+}
+
+void WetBus::Frame(std::int32_t k, float left, float right, float weight, float* outL, float* outR)
 {
     const WetTuning& a = from;
     const WetTuning& b = heard;
     const bool settled = weight >= 1.0f;
     const auto at = [&](float x, float y) { return settled ? y : Mix(x, y, weight); };
 
-    float wet[2] = {wetL, wetR};
+    float wet[2];
     const float lowGain = at(a.lowCutGain, b.lowCutGain), lowOn = at(a.lowCutOn, b.lowCutOn);
     const float highGain = at(a.highCutGain, b.highCutGain), highOn = at(a.highCutOn, b.highCutOn);
     for (int c = 0; c < 2; ++c) {
-        DelayLine& line = *lines[c];
-        line.Write(wet[c]);
+        const PredelayLine& line = *lines[c];
         float x = settled || a.predelay == b.predelay
-                      ? line.Read(b.predelay + 1)
-                      : (1.0f - weight) * line.Read(a.predelay + 1) + weight * line.Read(b.predelay + 1);
+                      ? line.Behind(k, b.predelay)
+                      : (1.0f - weight) * line.Behind(k, a.predelay) + weight * line.Behind(k, b.predelay);
         x = Cut(lowCut[c], x, lowGain, lowOn, false);
         wet[c] = Cut(highCut[c], x, highGain, highOn, true);
     }

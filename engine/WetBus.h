@@ -2,7 +2,7 @@
 
 #include "engine/Corvalen.h"
 #include "engine/CutFilter.h"
-#include "engine/DelayLine.h"
+#include "engine/PredelayLine.h"
 #include "engine/Settings.h"
 
 #include <cstdint>
@@ -63,7 +63,8 @@ private:
     void Start(Corvalen& engine);
     bool KeepRunning(Corvalen& engine);
     void Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
-    void Frame(float left, float right, float wetL, float wetR, float weight, float* outL, float* outR);
+    void Frame(std::int32_t k, float left, float right, float weight, float* outL, float* outR);
+    void Settled(const float* dryL, const float* dryR, float* outL, float* outR, std::int32_t n);
 
     std::int32_t sampleRate;
     std::int32_t fadeFrames;
@@ -81,7 +82,7 @@ private:
     WetTuning from{};
     std::int32_t fadeDone = 0;
 
-    std::unique_ptr<DelayLine> lines[2];
+    std::unique_ptr<PredelayLine> lines[2];
     CutFilter lowCut[2], highCut[2];
 };
 
