@@ -30,16 +30,7 @@ public:
     // One frame at cutoff gain g: the high-pass output, or with `lowPass`
     // the low-pass one.
     float Process(float x, float g, bool lowPass) { return Process(x, For(g), lowPass); }
-    float Process(float x, const Coefficients& c, bool lowPass)
-    {
-        const float a1 = c.a1, a2 = c.a2, a3 = c.a3;
-        const float v3 = x - s2;
-        const float v1 = a1 * s1 + a2 * v3;
-        const float v2 = s2 + a2 * s1 + a3 * v3;
-        s1 = 2.0f * v1 - s1;
-        s2 = 2.0f * v2 - s2;
-        return lowPass ? v2 : x - kDamping * v1 - v2;
-    }
+    float Process(float x, const Coefficients& c, bool lowPass) { return Step(x, s1, s2, c.a1, c.a2, c.a3, lowPass); }
 
     // Both channels of a stretch in place, through a high-pass (`lowCut`),
     // a low-pass (`highCut`) or one and then the other, at cutoffs that
@@ -50,7 +41,6 @@ public:
                           float* right, std::int32_t n)
     {
         typedef float Lanes __attribute__((vector_size(16)));
-        const Lanes two = {2.0f, 2.0f, 2.0f, 2.0f}, damping = {kDamping, kDamping, kDamping, kDamping};
         const Lanes h1 = {h.a1, h.a1, h.a1, h.a1}, h2 = {h.a2, h.a2, h.a2, h.a2}, h3 = {h.a3, h.a3, h.a3, h.a3};
         const Lanes l1 = {l.a1, l.a1, l.a1, l.a1}, l2 = {l.a2, l.a2, l.a2, l.a2}, l3 = {l.a3, l.a3, l.a3, l.a3};
         Lanes hs1 = {}, hs2 = {}, ls1 = {}, ls2 = {};
@@ -60,22 +50,10 @@ public:
             ls1 = Lanes{highCut[0].s1, highCut[1].s1, 0.0f, 0.0f}, ls2 = Lanes{highCut[0].s2, highCut[1].s2, 0.0f, 0.0f};
         for (std::int32_t k = 0; k < n; ++k) {
             Lanes x = {left[k], right[k], 0.0f, 0.0f};
-            if (kHighPass) {
-                const Lanes v3 = x - hs2;
-                const Lanes v1 = h1 * hs1 + h2 * v3;
-                const Lanes v2 = hs2 + h2 * hs1 + h3 * v3;
-                hs1 = two * v1 - hs1;
-                hs2 = two * v2 - hs2;
-                x = x - damping * v1 - v2;
-            }
-            if (kLowPass) {
-                const Lanes v3 = x - ls2;
-                const Lanes v1 = l1 * ls1 + l2 * v3;
-                const Lanes v2 = ls2 + l2 * ls1 + l3 * v3;
-                ls1 = two * v1 - ls1;
-                ls2 = two * v2 - ls2;
-                x = v2;
-            }
+            if (kHighPass)
+                x = Step(x, hs1, hs2, h1, h2, h3, false);
+            if (kLowPass)
+                x = Step(x, ls1, ls2, l1, l2, l3, true);
             left[k] = x[0];
             right[k] = x[1];
         }
@@ -86,6 +64,19 @@ public:
     }
 
 private:
+    // One frame of the filter, for a float or for a vector of them (each
+    // lane a filter of its own), the same operations in the same order.
+    template <class T>
+    static T Step(T x, T& s1, T& s2, T a1, T a2, T a3, bool lowPass)
+    {
+        const T v3 = x - s2;
+        const T v1 = a1 * s1 + a2 * v3;
+        const T v2 = s2 + a2 * s1 + a3 * v3;
+        s1 = 2.0f * v1 - s1;
+        s2 = 2.0f * v2 - s2;
+        return lowPass ? v2 : x - kDamping * v1 - v2;
+    }
+
     static constexpr float kDamping = std::numbers::sqrt2_v<float>;
     float s1 = 0.0f, s2 = 0.0f;
 };
