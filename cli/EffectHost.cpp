@@ -102,13 +102,6 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
     return effect;
 }
 
-std::string MixOptionName(int setting)
-{
-    std::string name = Parameter(setting).symbol;
-    std::replace(name.begin(), name.end(), '_', '-');
-    return name;
-}
-
 std::vector<ParameterView> ReadParameters(vst2::Effect& effect)
 {
     std::vector<ParameterView> views;

@@ -5,6 +5,7 @@
 // one up before it plays: rate, block size, program, parameters, then
 // switched on.
 
+#include "cli/MixOptions.h"
 #include "cli/ParameterArgs.h"
 
 #include "hosts/vst2/Host.h"
@@ -29,7 +30,7 @@ struct EffectSetup {
     // The built-in module's mix controls (core/Parameters.h), each a
     // setting's index and its normalized value, beyond the VST 2 module's
     // parameters as small rooms is.
-    std::vector<std::pair<int, float>> mix;
+    MixSettings mix;
     // A factory preset (FactoryPresets.h) applied before the parameters, so
     // that they change what it sets; the built-in module's only.
     std::optional<std::string> preset;
@@ -45,10 +46,6 @@ std::string ModuleLabel(const std::optional<std::string>& modulePath);
 // Opens, applies program and parameters, sets the rate and switches the
 // effect on (effMainsChanged 1, then effStartProcess).
 std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampleRate);
-
-// The option of a setting beyond the eight: its symbol, '-' for '_'
-// ("low-cut" for low_cut).
-std::string MixOptionName(int setting);
 
 struct ParameterView {
     std::string name;

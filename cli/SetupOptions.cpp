@@ -1,7 +1,5 @@
 #include "cli/SetupOptions.h"
 
-#include "cli/Text.h"
-#include "cli/Units.h"
 #include "core/Parameters.h"
 
 #include <cstdio>
@@ -53,18 +51,7 @@ void SetupOptions::AddTo(CLI::App& command)
         ->type_name("NAME");
     command.add_flag("--small-rooms", smallRooms_, "small rooms: the built-in module's diffusion follows Size, so that "
                                                    "small sizes with short times sound like small rooms (off: as built)");
-    command.add_option("--predelay", predelay_, "the built-in module's pre-delay of the wet signal, 0 to 500 ms, as 30 or 30ms")
-        ->type_name("MS");
-    command.add_option("--width", width_, "the wet signal's stereo width, 0 to 150 % (100: the room's own), as 120 or 120%")
-        ->type_name("PERCENT");
-    command.add_option("--low-cut", lowCut_, "a 12 dB/octave high-pass on the wet signal, 20 to 1000 Hz (20 or off: none), "
-                                             "as 150 or 150Hz")
-        ->type_name("HZ");
-    command.add_option("--high-cut", highCut_, "a 12 dB/octave low-pass on the wet signal, 1 to 20 kHz (20k or off: none), "
-                                               "as 8kHz, 8k or 8000")
-        ->type_name("HZ");
-    command.add_flag("--balanced-input", balancedInput_, "left and right feed the room alike (off: the right at half weight, "
-                                                         "as the design feeds it)");
+    mix_.AddTo(command);
     command.add_flag("--smooth", smooth_, "the built-in module's smooth engine, as the LV2, VST3 and CLAP modules run it "
                                           "(the same bits, since nothing moves in a render)");
     command.footer(ParameterHelp);
@@ -78,24 +65,7 @@ void SetupOptions::TakeParameters(std::vector<std::string>& words, const CLI::Ap
 EffectSetup SetupOptions::Setup() const
 {
     EffectSetup setup{plugin_, program_, {}, smallRooms_, smooth_, {}, preset_};
-    // Each in its unit and range, as the table shows it; "off" for a cut
-    // is the end of its range that lets everything through.
-    const auto mix = [&](int index, const std::optional<std::string>& text, const char* unit) {
-        if (!text)
-            return;
-        const ParameterInfo& info = Parameter(index);
-        const std::string option = "--" + MixOptionName(index);
-        double shown = index == kLowCut ? info.minShown : info.maxShown;
-        if (!(index == kLowCut || index == kHighCut) || Lower(*text) != "off")
-            shown = ParseQuantity(option, *text, unit, QuantityRange{info.minShown, info.maxShown});
-        setup.mix.emplace_back(index, NormalizedValue(index, shown));
-    };
-    mix(kPredelay, predelay_, "ms");
-    mix(kWidth, width_, "%");
-    mix(kLowCut, lowCut_, "Hz");
-    mix(kHighCut, highCut_, "Hz");
-    if (balancedInput_)
-        setup.mix.emplace_back(kBalancedInput, 1.0f);
+    setup.mix = mix_.Settings();
     for (const std::string& assignment : params_)
         setup.parameters.push_back(SplitAssignment(assignment));
     setup.parameters.insert(setup.parameters.end(), byName_.begin(), byName_.end());

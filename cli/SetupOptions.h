@@ -6,6 +6,7 @@
 // listed in the help.
 
 #include "cli/EffectHost.h"
+#include "cli/MixOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -31,9 +32,7 @@ private:
     std::vector<std::string> params_;
     bool smallRooms_ = false;
     bool smooth_ = false;
-    // The mix controls as written, each read in its unit by Setup().
-    std::optional<std::string> predelay_, width_, lowCut_, highCut_;
-    bool balancedInput_ = false;
+    MixOptions mix_;
     std::optional<std::string> preset_;
     std::vector<ParameterArg> byName_;
 };

@@ -100,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Options, MixOptionErrors,
                                          Refused{{"--width", "off"}, "--width wants a percentage"},
                                          Refused{{"--plugin", "/nonexistent.so", "--low-cut", "150Hz"}, "--low-cut is the built-in module's"}));
 
+// fit holds them, measures the room with them and prints them with it; a
+// wrong one is the same usage error as in render and ir.
+TEST(MixOptions, FitHoldsThemAndPrintsThem)
+{
+    Scratch scratch;
+    const ToolResult run = scratch.Run({"fit", "--t30", "1.2", "--predelay", "20ms", "--high-cut", "6k", "--balanced-input"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" --predelay 20ms --high-cut 6000Hz --balanced-input\n"), std::string::npos) << run.out;
+    const ToolResult wrong = scratch.Run({"fit", "--t30", "1.2", "--width", "200%"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--width 200% is out of range: from 0 to 150 %"), std::string::npos) << wrong.err;
+}
+
 TEST(MixOptions, InfoListsThemWithTheirRanges)
 {
     Scratch scratch;
