@@ -111,7 +111,13 @@ void WetBus::Process(Corvalen& engine, const float* inL, const float* inR, float
     const EngineFpMode mode;
     std::int32_t k = 0;
     while (k < count && KeepRunning(engine)) {
-        const std::int32_t n = std::min(count - k, kChunk);
+        // A stretch holds at most one fade, ending at its last frame at the
+        // latest: its frames all read the same two tunings.
+        std::int32_t n = std::min(count - k, kChunk);
+        if (fadeDone > 0)
+            n = std::min(n, fadeFrames - fadeDone);
+        else if (playing && fadeFrames > 0 && !SameTuning(heard, target))
+            n = std::min(n, fadeFrames);
         Chunk(engine, inL + k, inR + k, outL + k, outR + k, n);
         k += n;
         if (!running)
@@ -252,6 +258,10 @@ void WetBus::Frame(std::int32_t k, float left, float right, float weight, float*
     const bool settled = weight >= 1.0f;
     const auto at = [&](float x, float y) { return settled ? y : Mix(x, y, weight); };
 
+    // Two reads of a tone crossfaded beat against each other; a crossfade
+    // whose slope starts and ends at 0 leaves no corner in that beat when
+    // one fade follows another, as a host's automation makes them.
+    const float eased = weight * weight * (3.0f - 2.0f * weight);
     float wet[2];
     const float lowGain = at(a.lowCutGain, b.lowCutGain), lowOn = at(a.lowCutOn, b.lowCutOn);
     const float highGain = at(a.highCutGain, b.highCutGain), highOn = at(a.highCutOn, b.highCutOn);
@@ -259,7 +269,7 @@ void WetBus::Frame(std::int32_t k, float left, float right, float weight, float*
         const PredelayLine& line = *lines[c];
         float x = settled || a.predelay == b.predelay
                       ? line.Behind(k, b.predelay)
-                      : (1.0f - weight) * line.Behind(k, a.predelay) + weight * line.Behind(k, b.predelay);
+                      : (1.0f - eased) * line.Behind(k, a.predelay) + eased * line.Behind(k, b.predelay);
         x = Cut(lowCut[c], x, lowGain, lowOn, false);
         wet[c] = Cut(highCut[c], x, highGain, highOn, true);
     }

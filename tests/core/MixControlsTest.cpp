@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace corvalen {
 namespace {
@@ -228,6 +230,46 @@ TEST_P(MixMotion, SweepsStayFiniteAndBounded)
     const std::vector<float> out = Play(core, changes, 120, 173);
     for (const float x : out)
         ASSERT_TRUE(std::isfinite(x) && std::fabs(x) < 8.0f) << x;
+}
+
+// Each control moved a little every block of 256, as a host plays an
+// automation lane, on two tones, Dry off: no sample-to-sample jolt beyond
+// what the same tones make held steady at either end. One fade follows
+// another inside a block here, which a block must not blur.
+TEST(MixMotionSmooth, RampsJoltNoMoreThanHeldSettings)
+{
+    constexpr std::int32_t kBlock = 256, kFrames = kRate * 4;
+    std::vector<float> inL(kFrames), inR(kFrames);
+    for (std::int32_t n = 0; n < kFrames; ++n) {
+        inL[n] = static_cast<float>(0.25 * std::sin(2.0 * 3.141592653589793 * 220.0 * n / kRate));
+        inR[n] = static_cast<float>(0.25 * std::sin(2.0 * 3.141592653589793 * 330.0 * n / kRate));
+    }
+    // The largest second difference from 1 s on, with the control at `at(t)` for block start t.
+    const auto jolt = [&](int index, const std::function<double(double)>& at) {
+        PluginCore core(kRate, Motion::kSmooth);
+        core.SetParameter(kDryLevel, 0.0f);
+        std::vector<float> outL(kFrames), outR(kFrames);
+        for (std::int32_t k = 0; k < kFrames; k += kBlock) {
+            core.SetParameter(index, NormalizedValue(index, at(static_cast<double>(k) / kRate)));
+            core.Process(&inL[k], &inR[k], &outL[k], &outR[k], kBlock);
+        }
+        double most = 0.0;
+        for (const std::vector<float>* x : {&outL, &outR})
+            for (std::int32_t n = kRate; n < kFrames; ++n)
+                most = std::max(most, std::fabs(double{(*x)[n]} - 2.0 * (*x)[n - 1] + (*x)[n - 2]));
+        return most;
+    };
+    struct Ramp {
+        int index;
+        double from, to;
+    };
+    for (const Ramp& r : {Ramp{kPredelay, 0.0, 200.0}, Ramp{kWidth, 0.0, 150.0}, Ramp{kLowCut, 20.0, 1000.0},
+                          Ramp{kHighCut, 20000.0, 1000.0}}) {
+        SCOPED_TRACE(Parameter(r.index).symbol);
+        const double steady = std::max(jolt(r.index, [&](double) { return r.from; }), jolt(r.index, [&](double) { return r.to; }));
+        const double moving = jolt(r.index, [&](double t) { return r.from + (r.to - r.from) * std::clamp(t - 1.0, 0.0, 2.0) / 2.0; });
+        EXPECT_LE(moving, 1.5 * steady);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motions, MixMotion, testing::Values(Motion::kExact, Motion::kSmooth),

@@ -3,6 +3,7 @@
 // bit for bit, at each rate and for values set on its control ports.
 
 #include "tests/formats/dpf/FormatFixture.h"
+#include "tests/common/Spectrum.h"
 
 #include "analysis/Audio.h"
 #include "analysis/DecayAnalysis.h"
@@ -15,9 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -309,36 +308,6 @@ Stereo ImpulseOn(bool left, bool right)
     return in;
 }
 
-// The power spectrum of one channel, |X(k)|^2 for k up to half the length.
-std::vector<double> PowerSpectrum(const std::vector<float>& x)
-{
-    const std::size_t n = x.size();
-    std::vector<std::complex<double>> a(x.begin(), x.end());
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-    std::vector<double> power(n / 2 + 1);
-    for (std::size_t k = 0; k < power.size(); ++k)
-        power[k] = std::norm(a[k]);
-    return power;
-}
-
 // The mean power per bin of both channels in the octave around `centre` Hz
 // (0: the bin at 0 Hz alone).
 double BandPower(const Stereo& s, double centre)
@@ -346,7 +315,7 @@ double BandPower(const Stereo& s, double centre)
     double total = 0.0;
     std::size_t bins = 0;
     for (const std::vector<float>* channel : {&s.left, &s.right}) {
-        const std::vector<double> power = PowerSpectrum(*channel);
+        const std::vector<double> power = corvalen::test::PowerSpectrum(*channel);
         const double perBin = static_cast<double>(kMixFrames) / kMixRate;
         const auto first = static_cast<std::size_t>(std::ceil(centre / std::sqrt(2.0) * perBin));
         const auto last = std::min(power.size() - 1, static_cast<std::size_t>(std::floor(centre * std::sqrt(2.0) * perBin)));
