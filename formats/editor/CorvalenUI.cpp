@@ -1,4 +1,5 @@
 #include "formats/editor/CorvalenUI.h"
+#include "formats/dpf/ParameterIndex.h"
 
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
@@ -7,7 +8,6 @@
 #include "formats/editor/Palette.h"
 #include "formats/editor/PresetBar.h"
 #include "formats/editor/Report.h"
-#include "formats/dpf/ParameterIndex.h"
 
 #include "extra/Base64.hpp"
 
