@@ -1,6 +1,6 @@
 #include "formats/editor/CorvalenUI.h"
-#include "formats/dpf/ParameterIndex.h"
 
+#include "formats/dpf/ParameterIndex.h"
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
 #include "formats/editor/DecayView.h"

@@ -6,6 +6,7 @@
 // same settings held steady at either end leave there by more than 3 dB.
 
 #include "tests/ardour/ArdourHost.h"
+#include "tests/ardour/TwoTones.h"
 #include "tests/common/Spectrum.h"
 #include "core/Parameters.h"
 #include "formats/dpf/DistrhoPluginInfo.h"
@@ -28,17 +29,7 @@ constexpr double kSeconds = 8.0;
 
 const Audio& Tones()
 {
-    static const Audio tones = [] {
-        Audio a;
-        a.sampleRate = kRate;
-        a.channels.assign(2, std::vector<float>(static_cast<std::size_t>(kRate * kSeconds)));
-        for (std::size_t n = 0; n < a.channels[0].size(); ++n) {
-            const double t = static_cast<double>(n) / kRate;
-            a.channels[0][n] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 220.0 * t));
-            a.channels[1][n] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 330.0 * t));
-        }
-        return a;
-    }();
+    static const Audio tones = TwoTones(kRate, kSeconds);
     return tones;
 }
 
