@@ -26,6 +26,7 @@
 //                              the change, the last DRAW_MS of them in the
 //                              idle call that drew it
 
+#include "formats/dpf/ParameterIndex.h"
 #include "formats/editor/EditorLayout.h"
 #include "hosts/loader/Library.h"
 
@@ -158,9 +159,13 @@ void PrintBox(const char* name, const layout::Box& box, float zoom)
 
 void PrintLayout(float zoom)
 {
-    for (std::size_t i = 0; i < host.ports.size() && i < static_cast<std::size_t>(corvalen::kNumSettings); ++i) {
-        PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(static_cast<int>(i)), zoom);
-        PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(static_cast<int>(i)), zoom);
+    // The control ports in the plug-in's parameter order; the bypass has no control in the editor.
+    for (std::size_t i = 0; i < host.ports.size() && i < corvalen::kNumHostParameters; ++i) {
+        const int setting = corvalen::SettingOf(static_cast<std::uint32_t>(i));
+        if (setting < 0)
+            continue;
+        PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(setting), zoom);
+        PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(setting), zoom);
     }
     PrintBox("preset-previous", layout::kPresetPrevious, zoom);
     PrintBox("preset-name", layout::kPresetName, zoom);
