@@ -8,6 +8,7 @@
 #include "core/Parameters.h"
 #include "core/StateBlob.h"
 #include "formats/dpf/Base64Text.h"
+#include "formats/dpf/ParameterIndex.h"
 #include "hosts/clap/ClapHost.h"
 #include "hosts/lv2/Lv2Host.h"
 #include "hosts/vst3/Vst3Host.h"
@@ -146,7 +147,7 @@ bool ReopenText(Plugin& to, const Plugin& from, const std::string& savedBlob, co
 struct ClapSession : Session {
     claphost::Plugin fx{CORVALEN_CLAP_MODULE};
     ClapSession() { fx.activate(kRate, 1, kBlock); }
-    void Set(const Setting& s) override { fx.setParameter(static_cast<clap_id>(s.index), Shown(s.index, s.normalized)); }
+    void Set(const Setting& s) override { fx.setParameter(static_cast<clap_id>(corvalen::HostParameterOf(s.index)), Shown(s.index, s.normalized)); }
     void Process(const Stereo& in, Stereo& out, std::size_t at) override
     {
         fx.process(&in.left[at], &in.right[at], &out.left[at], &out.right[at], kBlock);
@@ -174,20 +175,20 @@ struct Vst3Session : Session {
 // LV2: the blob a property, the controls ports the host sets again from the
 // session before it restores the state.
 struct Lv2Session : Session {
-    lv2host::Plugin fx{CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", lv2host::Ports{{0, 1}, {2, 3}, 4, 5, 6, 9}, kRate};
+    lv2host::Plugin fx{CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", lv2host::Ports{{0, 1}, {2, 3}, 4, 5, 6, corvalen::kNumHostParameters}, kRate};
     std::vector<float> controls;
     Lv2Session()
     {
         for (int i = 0; i < corvalen::kNumSettings; ++i) {
             controls.push_back(Shown(i, corvalen::Parameter(i).defaultValue));
-            fx.setControl(static_cast<std::uint32_t>(i), controls.back());
+            fx.setControl(corvalen::HostParameterOf(i), controls.back());
         }
-        fx.setControl(static_cast<std::uint32_t>(corvalen::kNumSettings), 1.0f); // enabled
+        fx.setControl(corvalen::kBypassParameter, 1.0f); // lv2:enabled
     }
     void Set(const Setting& s) override
     {
         controls[s.index] = Shown(s.index, s.normalized);
-        fx.setControl(static_cast<std::uint32_t>(s.index), controls[s.index]);
+        fx.setControl(corvalen::HostParameterOf(s.index), controls[s.index]);
         Stereo silence(kBlock), out(kBlock);
         fx.run(silence.left.data(), silence.right.data(), out.left.data(), out.right.data(), kBlock); // a port is read in a block
     }
@@ -213,7 +214,7 @@ struct Lv2Session : Session {
             return false;
         }
         for (int i = 0; i < corvalen::kNumSettings; ++i)
-            fx.setControl(static_cast<std::uint32_t>(i), source.controls[i]);
+            fx.setControl(corvalen::HostParameterOf(i), source.controls[i]);
         return fx.restoreState(state) == 0;
     }
 };
