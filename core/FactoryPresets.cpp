@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace corvalen {
 namespace {
@@ -32,7 +33,7 @@ constexpr FactoryPreset kPresets[] = {
     // fitted to --t30 0.75 --edt 0.65 --c80 6 --damp 15 --input-bw 100
     {"Room: Drum Room", "a lively wooden drum room, bright and short", 8.55f, 0.861f, 15.0f, 100.0f, -49.6f, -3.8f, true, 0.75f, 0.65f, 5.5f, 1.01f},
     // fitted to --t30 0.85 --edt 0.6 --c80 8 --damp 25 --input-bw 90
-    {"Room: Wide Ambience", "a wide, soft ambience for width without distance", 8.21f, 0.988f, 25.0f, 90.0f, -6.4f, -5.7f, true, 0.85f, 0.6f, 7.3f, 1.02f},
+    {"Room: Wide Ambience", "a wide, soft ambience for width without distance", 8.21f, 0.988f, 25.0f, 90.0f, -8.1f, -7.4f, true, 0.86f, 0.61f, 7.2f, 1.02f, 0.0f, 140.0f},
     // fitted to --t30 1.0 --edt 0.9 --c80 4 --damp 50 --input-bw 75
     {"Room: Vocal Room", "a damped vocal room, warm and close", 13.7f, 1.14f, 50.0f, 75.0f, -37.9f, -3.8f, true, 1.0f, 0.88f, 3.0f, 1.06f},
     // fitted to --t30 1.3 --edt 1.2 --c80 2.5 --damp 25 --input-bw 95
@@ -89,6 +90,16 @@ constexpr FactoryPreset kPresets[] = {
     {"Effect: Dark Wash", "a long dark wash to swell under a mix", 200.0f, 9.21f, 75.0f, 35.0f, -6.9f, 0.0f, true, 7.99f, 7.51f, -8.5f, 1.16f},
     // fitted to --t30 5 --edt 5.5 --damp 5 --input-bw 100 --size 20
     {"Effect: Bright Bloom", "a bright bloom that grows behind each note", 20.0f, 5.81f, 5.0f, 100.0f, -31.9f, -9.3f, false, 5.02f, 5.01f, -19.4f, 1.01f},
+    // fitted to --t30 2.8 --edt 2.8 --c80 -3 --damp 50 --input-bw 45 --size 60 --predelay 40
+    {"Hall: Pre-Delay Hall", "a large hall held 40 ms behind the voice, its top cut", 60.0f, 3.18f, 50.0f, 45.0f, -4.0f, -0.5f, true, 2.84f, 3.09f, -7.9f, 1.03f, 40.0f, 100.0f, 20.0f, 9000.0f},
+    // fitted to --t30 2.4 --edt 2.4 --c80 -3 --damp 55 --input-bw 40 --size 60 --predelay 25
+    {"Hall: String Hall", "a warm hall 25 ms behind strings, the lows kept", 60.0f, 2.72f, 55.0f, 40.0f, -3.2f, 0.0f, true, 2.43f, 2.71f, -6.9f, 1.05f, 25.0f, 100.0f, 20.0f, 9000.0f},
+    // fitted to --t30 0.45 --edt 0.4 --c80 10 --damp 15 --input-bw 100 --low-cut 250
+    {"Room: Drum Booth", "a tight drum booth, its lows cut to keep the kick", 4.87f, 0.524f, 15.0f, 100.0f, -12.8f, -4.3f, true, 0.45f, 0.4f, 10.6f, 1.01f, 0.0f, 100.0f, 250.0f, 20000.0f},
+    // fitted to --t30 1.05 --edt 0.95 --c80 3 --damp 15 --input-bw 100 --low-cut 180
+    {"Room: Big Drum Room", "a big drum room, bright, the lows cut under 180 Hz", 17.9f, 1.25f, 15.0f, 100.0f, -4.8f, -4.4f, true, 1.05f, 0.94f, 2.3f, 1.01f, 0.0f, 100.0f, 180.0f, 20000.0f},
+    // fitted to --t30 0.7 --edt 0.6 --c80 6 --damp 30 --input-bw 85 --width 125
+    {"Room: Wide Room", "a wide, even room to spread a mix", 7.01f, 0.796f, 30.0f, 85.0f, -13.9f, -5.7f, true, 0.7f, 0.6f, 6.0f, 1.02f, 0.0f, 140.0f, 20.0f, 20000.0f},
 };
 
 constexpr int kRows = static_cast<int>(std::size(kPresets));
@@ -103,6 +114,13 @@ std::array<Settings, kRows> MakeSettings()
         if (i == 0)
             continue; // its early reflections keep the decay the engine was built with
         s = RoomSettings({p.size, p.time, p.damp, p.inputBw, p.early, p.tail, p.smallRooms});
+        // A control left neutral keeps its default to the bit, so that a
+        // preset without the mix sounds and saves as before it.
+        const std::pair<int, float> mix[] = {
+            {kPredelay, p.predelayMs}, {kWidth, p.widthPercent}, {kLowCut, p.lowCutHz}, {kHighCut, p.highCutHz}};
+        for (const auto& [index, shown] : mix)
+            if (shown != DefaultShown(index))
+                s.values[index] = NormalizedValue(index, shown);
     }
     return all;
 }

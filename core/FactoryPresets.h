@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Parameters.h"
 #include "engine/Settings.h"
 
 #include <string_view>
@@ -30,6 +31,12 @@ struct FactoryPreset {
     float edt;
     float c80;
     float bassRatio;
+    // The mix controls on the wet, neutral unless a row says otherwise:
+    // pre-delay in ms, width in %, the cuts in Hz.
+    float predelayMs = 0.0f;
+    float widthPercent = 100.0f;
+    float lowCutHz = kLowCutOffHz;
+    float highCutHz = kHighCutOffHz;
 };
 
 // As many as the table has rows (FactoryPresets.cpp).

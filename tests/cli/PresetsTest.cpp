@@ -9,7 +9,6 @@
 #include "cli/RoomResponse.h"
 #include "cli/SoundFile.h"
 #include "analysis/DecayAnalysis.h"
-#include "analysis/Iacc.h"
 #include "analysis/SoundMeasures.h"
 #include "analysis/Spectrum.h"
 #include "core/FactoryPresets.h"
@@ -165,6 +164,21 @@ double HighsOverMidDb(const analysis::Audio& response)
            BandDb(response, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0));
 }
 
+// The share of a stereo response's energy in its side, (L - R) / 2, against
+// its mid, (L + R) / 2: 0 for one sound on both sides, a half for sides
+// that have nothing in common, more where they oppose, as a widened room's
+// do. What a listener hears as width.
+double SideShare(const analysis::Audio& response)
+{
+    double mid = 0.0, side = 0.0;
+    for (std::size_t n = 0; n < response.Frames(); ++n) {
+        const double l = response.channels[0][n], r = response.channels[1][n];
+        mid += (l + r) * (l + r);
+        side += (l - r) * (l - r);
+    }
+    return side / (mid + side);
+}
+
 analysis::Audio Respond(const Settings& settings)
 {
     std::optional<analysis::Audio> r = response::RenderRoomResponse(settings, kMeasureRate, response::ImpulseTail(), [] { return false; });
@@ -174,12 +188,12 @@ analysis::Audio Respond(const Settings& settings)
 }
 
 // What a preset sounds like on a mix: its loudness, dry and wet together
-// and each alone, and its tail's width.
+// and each alone, how wide and how bright it is.
 struct PresetSound {
     double wholeDb;
     double dryDb;
     double wetDb;
-    double lateIacc;
+    double sideShare;
     double highsDb;
 };
 
@@ -191,8 +205,7 @@ PresetSound SoundOf(int p)
     Settings wet = settings;
     wet.values[kDryLevel] = 0.0f;
     const analysis::Audio wetResponse = Respond(wet);
-    const analysis::Iacc iacc = analysis::MeasureIacc(wetResponse.channels[0], wetResponse.channels[1], kMeasureRate);
-    return {MidbandDb(Respond(settings)), MidbandDb(Respond(dry)), MidbandDb(wetResponse), iacc.late.value_or(1.0), HighsOverMidDb(wetResponse)};
+    return {MidbandDb(Respond(settings)), MidbandDb(Respond(dry)), MidbandDb(wetResponse), SideShare(wetResponse), HighsOverMidDb(wetResponse)};
 }
 
 bool Says(const char* text, std::string_view word)
@@ -204,7 +217,8 @@ bool Says(const char* text, std::string_view word)
 
 // Choosing a preset never jumps the level of the mix: every one within
 // 3 dB of every other, dry and wet together; those said to be a breath of
-// room, close or dry keep the wet under the dry; a hall's highs fall
+// room, close or dry keep the wet under the dry; a wide one is wider than
+// any other; a hall's highs fall
 // away; a bright one has more highs than the middle preset, a dark one
 // fewer. All measured at once, so that a failure shows the whole table.
 TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
@@ -215,7 +229,7 @@ TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
     std::ostringstream table;
     for (int p = 0; p < kNumFactoryPresets; ++p)
         table << FactoryPresetAt(p).name << ": whole " << sounds[p].wholeDb << " dB, wet over dry "
-              << sounds[p].wetDb - sounds[p].dryDb << " dB, late IACC " << sounds[p].lateIacc << ", 16 kHz over 1 kHz "
+              << sounds[p].wetDb - sounds[p].dryDb << " dB, side " << sounds[p].sideShare << ", 16 kHz over 1 kHz "
               << sounds[p].highsDb << " dB\n";
 
     const auto [quietest, loudest] = std::minmax_element(sounds.begin(), sounds.end(),
@@ -240,6 +254,13 @@ TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
         }
         if (Says(preset.character, "a breath") || Says(preset.character, "close") || Says(preset.character, " dry")) {
             EXPECT_LT(sounds[p].wetDb, sounds[p].dryDb) << preset.name << ": " << preset.character;
+        }
+        if (Says(preset.name, "wide")) {
+            for (int q = 0; q < kNumFactoryPresets; ++q) {
+                if (!Says(FactoryPresetAt(q).name, "wide")) {
+                    EXPECT_GT(sounds[p].sideShare, sounds[q].sideShare + 0.03) << preset.name << " beside " << FactoryPresetAt(q).name;
+                }
+            }
         }
         if (FactoryPresetGroup(p) == "Hall") {
             EXPECT_LE(sounds[p].highsDb, 3.0) << preset.name << ": the air of a hall takes its highs";

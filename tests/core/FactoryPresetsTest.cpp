@@ -84,7 +84,9 @@ TEST(FactoryPresets, TheFirstIsTheSoundOfAFreshInstance)
 // the early reflections' decay included (a Time set after Size).
 TEST(FactoryPresets, ChoosingOneGivesItsSoundWhateverCameBefore)
 {
-    for (const int p : {1, 4, 13, 18}) {
+    // A few rooms, and ones with the mix controls: pre-delay and a cut, width.
+    for (const int p : {1, 4, 13, 18, FindFactoryPreset("Pre-Delay Hall"), FindFactoryPreset("Wide Room")}) {
+        ASSERT_TRUE(IsFactoryPreset(p));
         SCOPED_TRACE(FactoryPresetAt(p).name);
         const auto fresh = FactoryCore();
         fresh->SetProgram(p);
