@@ -10,6 +10,7 @@
 
 #include "extra/Base64.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -116,9 +117,18 @@ void CorvalenUI::SizeFor(double scaleFactor)
     const double zoom = scaleFactor > 0.0 ? scaleFactor : 1.0;
     const uint width = static_cast<uint>(layout::kWidth * zoom + 0.5);
     const uint height = static_cast<uint>(layout::kHeight * zoom + 0.5);
-    setGeometryConstraints(width, height, true, false);
+    // A user or a host may make it larger or somewhat smaller, in the
+    // layout's proportions; the drawing follows the size it is given.
+    setGeometryConstraints(static_cast<uint>(width * kSmallest + 0.5), static_cast<uint>(height * kSmallest + 0.5), true, false);
     if (getWidth() != width || getHeight() != height)
         setSize(width, height);
+}
+
+double CorvalenUI::Zoom() const
+{
+    // A host that does not keep the proportions gets the whole drawing in
+    // the window, at the top left.
+    return std::min(static_cast<double>(getWidth()) / layout::kWidth, static_cast<double>(getHeight()) / layout::kHeight);
 }
 
 void CorvalenUI::uiScaleFactorChanged(double scaleFactor)
@@ -130,13 +140,15 @@ void CorvalenUI::uiScaleFactorChanged(double scaleFactor)
 void CorvalenUI::uiReshape(uint width, uint height)
 {
     UI::uiReshape(width, height);
+    ed::Report("size %u %u", width, height);
     reshaped_ = true;
 }
 
 ed::Pointer CorvalenUI::PointerAt(const Point<double>& pixels, uint modifiers, uint time) const
 {
-    const double width = static_cast<double>(getWidth());
-    return {pixels.getX() * layout::kWidth / width, pixels.getY() * layout::kWidth / width, (modifiers & kModifierShift) != 0, time};
+    const double zoom = Zoom();
+    return {pixels.getX() / zoom, pixels.getY() / zoom, (modifiers & kModifierShift) != 0, time,
+            (modifiers & kModifierControl) != 0};
 }
 
 void CorvalenUI::BeginEdit(int index)
@@ -174,15 +186,48 @@ void CorvalenUI::ChoosePreset(int preset)
     // The plug-in applies the preset whole, as a program change does; the
     // values then reach the host as its own parameter changes (the plug-in
     // finds them in force already), so the host shows and saves them.
+    // With the mix kept, Dry and Wet go back to what they were: sent even
+    // where the editor shows that value already, since the plug-in took
+    // the preset's.
+    float kept[kNumSettings];
+    std::copy(shown_, shown_ + kNumSettings, kept);
     setState("preset", presets_.At(preset).name.c_str());
-    for (int i = 0; i < kNumSettings; ++i)
-        EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
+    for (int i = 0; i < kNumSettings; ++i) {
+        const bool keep = keepMix_ && (i == corvalen::kDryLevel || i == corvalen::kWetLevel);
+        if (keep) {
+            editParameter(static_cast<uint32_t>(i), true);
+            setParameterValue(static_cast<uint32_t>(i), kept[i]);
+            editParameter(static_cast<uint32_t>(i), false);
+        } else {
+            EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
+        }
+    }
     // Held whole, as the plug-in holds it, the early reflections with the
-    // preset's own Time.
-    if (held_.ApplyPreset(preset))
+    // preset's own Time, and the mix kept if it is.
+    bool moved = held_.ApplyPreset(preset);
+    if (keepMix_) {
+        moved = held_.SetShown(corvalen::kDryLevel, kept[corvalen::kDryLevel]) || moved;
+        moved = held_.SetShown(corvalen::kWetLevel, kept[corvalen::kWetLevel]) || moved;
+    }
+    if (moved)
         FollowSettings();
     presets_.Choose(preset);
     repaint();
+}
+
+void CorvalenUI::ToggleKeepMix()
+{
+    keepMix_ = !keepMix_;
+    ed::Report("keep mix %s", keepMix_ ? "on" : "off");
+    repaint();
+}
+
+bool CorvalenUI::onKeyboard(const KeyboardEvent& event)
+{
+    if (!event.press)
+        return false;
+    // Return comes as a carriage return, the keypad's Enter as a line feed.
+    return input_.Key(event.key == '\n' ? ed::PointerInput::kEnter : event.key);
 }
 
 bool CorvalenUI::onMouse(const MouseEvent& event)
@@ -202,7 +247,7 @@ bool CorvalenUI::onScroll(const ScrollEvent& event)
 
 void CorvalenUI::onNanoDisplay()
 {
-    const float zoom = static_cast<float>(getWidth()) / layout::kWidth;
+    const float zoom = static_cast<float>(Zoom());
     scale(zoom, zoom);
     fontFaceId(font_);
 
@@ -215,8 +260,11 @@ void CorvalenUI::onNanoDisplay()
     fillColor(palette::kText);
     textAlign(ALIGN_LEFT | ALIGN_MIDDLE);
     text(layout::kRowsLeft, 26.0f, "Corvalen", nullptr);
-    ed::DrawPresetBar(*this, presets_, shown_);
-    ed::DrawControls(*this, shown_, input_.Dragged());
+    ed::DrawPresetBar(*this, presets_, shown_, keepMix_);
+    ed::ControlsState controls{shown_, input_.Dragged(), input_.Typing(), input_.Typed(), {}};
+    if (decay_)
+        controls.roomT30 = decay_->report.broadband.t30;
+    ed::DrawControls(*this, controls);
     ed::DrawDecay(*this, decay_.get());
     if (input_.PresetListOpen())
         ed::DrawPresetList(*this, presets_);

@@ -55,6 +55,8 @@ inline int RowAt(double x, double y)
 inline constexpr Box kPresetPrevious{432.0f, 12.0f, 28.0f, 28.0f};
 inline constexpr Box kPresetName{464.0f, 12.0f, 268.0f, 28.0f};
 inline constexpr Box kPresetNext{736.0f, 12.0f, 28.0f, 28.0f};
+// Left of them, the switch that keeps Dry and Wet when a preset is chosen.
+inline constexpr Box kKeepMix{244.0f, 12.0f, 176.0f, 28.0f};
 
 // The decay: figures on top, the curves, the table by band below. The list
 // of presets opens over it.

@@ -1,5 +1,6 @@
 #include "formats/editor/PresetBar.h"
 
+#include "formats/editor/ControlsView.h"
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Palette.h"
 
@@ -30,8 +31,15 @@ void DrawStep(NanoVG& vg, const layout::Box& arrow, float side)
 
 } // namespace
 
-void DrawPresetBar(NanoVG& vg, const PresetList& presets, const float* shown)
+void DrawPresetBar(NanoVG& vg, const PresetList& presets, const float* shown, bool keepMix)
 {
+    const layout::Box keep = layout::kKeepMix;
+    DrawSwitch(vg, keep.x + 6.0f, keep.y + keep.h / 2.0f - kSwitchHeight / 2.0f, keepMix);
+    vg.fontSize(13.0f);
+    vg.fillColor(keepMix ? palette::kText : palette::kDimText);
+    vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
+    vg.text(keep.x + 12.0f + kSwitchWidth, keep.y + keep.h / 2.0f, "keep Dry/Wet", nullptr);
+
     DrawStep(vg, layout::kPresetPrevious, -1.0f);
     DrawStep(vg, layout::kPresetNext, 1.0f);
     const layout::Box box = layout::kPresetName;

@@ -6,6 +6,9 @@
 //
 // Standard input takes one command a line, as many in one write as come:
 //   set SYMBOL VALUE   a control's value, as a host passes a port's value in
+//   resize W H         the window and the editor in it made W x H pixels,
+//                      as a host resizes an embedded editor (answered by
+//                      "resize W H")
 //   sync               answered by "synced", after every line the editor has
 //                      printed until then
 //   quit
@@ -256,6 +259,22 @@ int main(int argc, char** argv)
             running = false;
         } else if (verb == "sync") {
             std::printf("synced\n");
+            std::fflush(stdout);
+        } else if (verb == "resize") {
+            unsigned width = 0, height = 0;
+            command >> width >> height;
+            if (width > 0 && height > 0) {
+                XResizeWindow(host.display, host.window, width, height);
+                Window root, parent, *children = nullptr;
+                unsigned count = 0;
+                if (XQueryTree(host.display, host.window, &root, &parent, &children, &count)) {
+                    for (unsigned c = 0; c < count; ++c)
+                        XResizeWindow(host.display, children[c], width, height);
+                    XFree(children);
+                }
+                XFlush(host.display);
+            }
+            std::printf("resize %u %u\n", width, height);
             std::fflush(stdout);
         } else if (verb == "set") {
             std::string symbol;

@@ -1,6 +1,6 @@
 // The editor's measuring thread: the newest settings win, a measurement
 // overtaken by a change is dropped, and the figures are the analysis's own
-// on the response the editor renders.
+// on the wet response the editor renders, whatever the mix.
 
 #include "analysis/DecayAnalysis.h"
 #include "core/Parameters.h"
@@ -58,7 +58,8 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
 TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
 {
     const DecaySettings settings = Room(40.0f, 1.5f);
-    const auto response = response::RenderRoomResponse(settings.settings, settings.sampleRate, response::ImpulseTail(), [] { return false; });
+    const auto response =
+        response::RenderRoomResponse(response::WetOnly(settings.settings), settings.sampleRate, response::ImpulseTail(), [] { return false; });
     ASSERT_TRUE(response);
     const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
     DecayWorker worker;
@@ -71,6 +72,38 @@ TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
     ASSERT_EQ(result->report.bands.size(), direct.bands.size());
     for (std::size_t b = 0; b < direct.bands.size(); ++b)
         EXPECT_EQ(result->report.bands[b].t30, direct.bands[b].t30) << direct.bands[b].centreHz << " Hz";
+}
+
+// The figures are the room's: the mix (the dry impulse on top, a quiet or
+// a cut Wet) moves none of them, and they are those of the response with
+// Dry off and Wet at 0 dB, as the presets' figures are measured.
+TEST(DecayMeasure, TheMixMovesNoFigure)
+{
+    const DecaySettings room = Room(60.0f, 2.5f);
+    const auto wet = response::RenderRoomResponse(response::WetOnly(room.settings), room.sampleRate, response::ImpulseTail(),
+                                                  [] { return false; });
+    ASSERT_TRUE(wet);
+    const analysis::DecayReport expected = analysis::AnalyzeDecay(*wet);
+    ASSERT_TRUE(expected.broadband.t30 && expected.broadband.edt && expected.c80);
+    // Dry and Wet in dB, as shown.
+    const struct {
+        float dry, wet;
+    } mixes[] = {{-9.0f, -18.0f}, {0.0f, kMinLevelDb}, {0.0f, -30.0f}, {kMinLevelDb, 0.0f}};
+    for (const auto& mix : mixes) {
+        DecaySettings settings = room;
+        settings.settings.Set(kDryLevel, NormalizedValue(kDryLevel, mix.dry));
+        settings.settings.Set(kWetLevel, NormalizedValue(kWetLevel, mix.wet));
+        const std::optional<analysis::DecayReport> got = MeasureDecay(settings, [] { return false; });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->broadband.t30, expected.broadband.t30) << "Dry " << mix.dry << " Wet " << mix.wet;
+        EXPECT_EQ(got->broadband.edt, expected.broadband.edt) << "Dry " << mix.dry << " Wet " << mix.wet;
+        EXPECT_EQ(got->c80, expected.c80) << "Dry " << mix.dry << " Wet " << mix.wet;
+        ASSERT_EQ(got->bands.size(), expected.bands.size());
+        for (std::size_t b = 0; b < expected.bands.size(); ++b) {
+            EXPECT_EQ(got->bands[b].t30, expected.bands[b].t30) << expected.bands[b].centreHz << " Hz";
+            EXPECT_EQ(got->bands[b].edt, expected.bands[b].edt) << expected.bands[b].centreHz << " Hz";
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     }
     void EndEdit(int index) override { Note("end %d", index); }
     void ChoosePreset(int preset) override { Note("preset %d", preset); }
+    void ToggleKeepMix() override { log.push_back("keep mix"); }
     void Redraw() override { log.push_back("redraw"); }
 
     float shown[kNumSettings];
@@ -168,10 +170,73 @@ TEST_F(Gestures, ThePresetBarStepsAndItsListChoosesWhereItsCellsAre)
 
 TEST_F(Gestures, OnlyTheFirstButtonAndOnlyTheControlsAndBarAreTaken)
 {
-    EXPECT_FALSE(input.Button(Centre(layout::Row(kRoomSize)), 3, true));
+    EXPECT_FALSE(input.Button(Centre(layout::Row(kRoomSize)), 2, true));
     EXPECT_FALSE(input.Button(Centre(layout::kDecayPlot), 1, true));
     EXPECT_TRUE(input.Button(Centre(layout::kDecayPlot), 1, false));
     EXPECT_TRUE(Taken().empty());
+}
+
+// A value typed in: opened by a right-click or a Ctrl-click on a control
+// with its value as it stands, set by Enter as one gesture of the same
+// commands a drag gives; Escape, a click elsewhere or text that is no
+// value leave the control as it was.
+TEST_F(Gestures, AValueTypedInIsSetByEnterInOneGesture)
+{
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            EXPECT_TRUE(input.Key(static_cast<unsigned char>(*c)));
+    };
+    Pointer control = Centre(layout::Row(kReverbTime));
+    control.control = true;
+    const struct {
+        const char* what;
+        Pointer at;
+        int button;
+    } openers[] = {{"a right-click", Centre(layout::Row(kReverbTime)), 3}, {"a Ctrl-click", control, 1}};
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        commands.shown[kReverbTime] = 3.699f;
+        EXPECT_TRUE(input.Button(opener.at, opener.button, true));
+        input.Button(opener.at, opener.button, false);
+        EXPECT_EQ(input.Typing(), kReverbTime);
+        EXPECT_EQ(input.Typed(), "3.70");
+        EXPECT_EQ(Taken(), Log{"redraw"}) << "opening sets nothing";
+        for (int i = 0; i < 4; ++i)
+            input.Key(PointerInput::kBackspace);
+        type("1.4 s");
+        EXPECT_EQ(input.Typed(), "1.4 s");
+        Taken();
+        EXPECT_TRUE(input.Key(PointerInput::kEnter));
+        EXPECT_EQ(Taken(), (Log{"begin 1", EditText(kReverbTime, *TypedShown(kReverbTime, "1.4")), "end 1", "redraw"}));
+        EXPECT_EQ(input.Typing(), -1);
+    }
+
+    // Left as it was: Escape, a click elsewhere, text that is no value.
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cancels[] = {
+        {"Escape", [&] { input.Key(PointerInput::kEscape); }},
+        {"a click on the decay", [&] { input.Button(Centre(layout::kDecayPlot), 1, true); }},
+        {"no value", [&] { type("x"); input.Key(PointerInput::kEnter); }},
+    };
+    for (const auto& cancel : cancels) {
+        SCOPED_TRACE(cancel.what);
+        input.Button(Centre(layout::Row(kDamping)), 3, true);
+        type("5");
+        cancel.end();
+        EXPECT_EQ(input.Typing(), -1);
+        for (const std::string& line : Taken())
+            EXPECT_EQ(line, "redraw");
+    }
+    EXPECT_FALSE(input.Key('5')) << "a key with no field open";
+}
+
+TEST_F(Gestures, TheKeepMixSwitchTurnsOverWithAClick)
+{
+    EXPECT_TRUE(input.Button(Centre(layout::kKeepMix), 1, true));
+    input.Button(Centre(layout::kKeepMix), 1, false);
+    EXPECT_EQ(Taken(), (Log{"keep mix"}));
 }
 
 TEST(PresetCells, EachEntryIsFoundInItsOwnCell)
