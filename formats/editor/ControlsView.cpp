@@ -35,14 +35,15 @@ void DrawTyping(NanoVG& vg, const layout::Box& row, const std::string& typed)
     vg.text(row.x + row.w - 6.0f, row.y + 17.0f, text.c_str(), nullptr);
 }
 
-void DrawRoomT30(NanoVG& vg, const layout::Box& row, float time, double t30)
+void DrawRoomT30(NanoVG& vg, float time, double t30)
 {
+    const layout::Box box = layout::RoomT30();
     const bool reached = std::fabs(t30 / time - 1.0) <= kReachedWithin;
     vg.fontSize(12.0f);
     vg.fillColor(reached ? palette::kDimText : palette::kWarning);
     vg.textAlign(NanoVG::ALIGN_CENTER | NanoVG::ALIGN_BASELINE);
     const std::string text = "room T30 " + analysis::SecondsText(t30);
-    vg.text(row.x + row.w * 0.55f, row.y + 17.0f, text.c_str(), nullptr);
+    vg.text(box.x + box.w / 2.0f, box.y + 17.0f, text.c_str(), nullptr);
 }
 
 void DrawControl(NanoVG& vg, int index, const ControlsState& state)
@@ -65,7 +66,7 @@ void DrawControl(NanoVG& vg, int index, const ControlsState& state)
         vg.text(row.x + row.w, row.y + 17.0f, value, nullptr);
     }
     if (index == kReverbTime && state.roomT30)
-        DrawRoomT30(vg, row, shown, *state.roomT30);
+        DrawRoomT30(vg, shown, *state.roomT30);
 
     if (IsSwitch(index)) {
         DrawSwitch(vg, bar.x, bar.y + bar.h / 2.0f - kSwitchHeight / 2.0f, shown >= 0.5f);

@@ -224,15 +224,38 @@ void CorvalenUI::ToggleKeepMix()
 
 bool CorvalenUI::onKeyboard(const KeyboardEvent& event)
 {
-    if (!event.press)
+    // The keys that edit; the characters typed come as text, below, with
+    // Shift and the keyboard's layout applied ('%', not '5').
+    if (!event.press || input_.Typing() < 0)
         return false;
     // Return comes as a carriage return, the keypad's Enter as a line feed.
-    return input_.Key(event.key == '\n' ? ed::PointerInput::kEnter : event.key);
+    switch (event.key) {
+    case '\r':
+    case '\n':
+        return input_.Key(ed::PointerInput::kEnter);
+    case kKeyEscape:
+    case kKeyBackspace:
+    case kKeyDelete:
+        return input_.Key(event.key);
+    default:
+        return true;
+    }
+}
+
+bool CorvalenUI::onCharacterInput(const CharacterInputEvent& event)
+{
+    if (input_.Typing() < 0 || event.character < 32 || event.character == 127)
+        return false;
+    return input_.Key(event.character);
 }
 
 bool CorvalenUI::onMouse(const MouseEvent& event)
 {
-    return input_.Button(PointerAt(event.pos, event.mod, event.time), static_cast<int>(event.button), event.press);
+    const int typing = input_.Typing();
+    const bool taken = input_.Button(PointerAt(event.pos, event.mod, event.time), static_cast<int>(event.button), event.press);
+    if (input_.Typing() != typing && input_.Typing() >= 0)
+        ed::Report("typing %s", corvalen::Parameter(input_.Typing()).symbol);
+    return taken;
 }
 
 bool CorvalenUI::onMotion(const MotionEvent& event)

@@ -39,6 +39,7 @@ protected:
     bool onMotion(const MotionEvent& event) override;
     bool onScroll(const ScrollEvent& event) override;
     bool onKeyboard(const KeyboardEvent& event) override;
+    bool onCharacterInput(const CharacterInputEvent& event) override;
 
 private:
     // The window's size for a scale factor, and how far a user may shrink it.

@@ -42,6 +42,14 @@ inline constexpr Box Bar(int index)
     return {row.x, row.y + kBarTop, row.w, kBarHeight};
 }
 
+// Beside Time's name, the T30 the room gives: it moves with every setting
+// of the room, not with Time alone.
+inline constexpr Box RoomT30()
+{
+    const Box row = Row(kReverbTime);
+    return {row.x + row.w * 0.3f, row.y, row.w * 0.45f, kBarTop - 2.0f};
+}
+
 // The control at a point, or -1.
 inline int RowAt(double x, double y)
 {

@@ -27,7 +27,7 @@ bool PointerInput::Button(const Pointer& at, int button, bool press)
         commands_.Redraw();
     }
     const int row = layout::RowAt(at.x, at.y);
-    if (press && row >= 0 && !presetListOpen_ && (button == 3 || (button == 1 && at.control))) {
+    if (press && row >= 0 && !presetListOpen_ && (button == kRightButton || (button == 1 && at.control))) {
         typingIndex_ = row;
         typed_ = TypingStart(row, commands_.Shown(row));
         lastPressRow_ = -1;

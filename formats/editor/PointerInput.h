@@ -29,7 +29,9 @@ class PointerInput {
 public:
     PointerInput(EditorCommands& commands, const PresetList& presets) : commands_(commands), presets_(presets) {}
 
-    // Each true when the editor took the event.
+    // Each true when the editor took the event. Buttons as DGL numbers
+    // them: 1 the left, 2 the right, 3 the middle.
+    static constexpr int kRightButton = 2;
     bool Button(const Pointer& at, int button, bool press);
     bool Motion(const Pointer& at);
     bool Wheel(const Pointer& at, double steps);

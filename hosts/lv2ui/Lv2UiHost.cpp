@@ -160,6 +160,8 @@ void PrintLayout(float zoom)
     PrintBox("preset-previous", layout::kPresetPrevious, zoom);
     PrintBox("preset-name", layout::kPresetName, zoom);
     PrintBox("preset-next", layout::kPresetNext, zoom);
+    PrintBox("keep-mix", layout::kKeepMix, zoom);
+    PrintBox("room-t30", layout::RoomT30(), zoom);
     PrintBox("preset-list", layout::kPresetList, zoom);
     std::printf("layout preset-list-row %d %d\n", static_cast<int>(layout::kPresetListRow * zoom), layout::kPresetListRows);
     PrintBox("decay-headline", layout::kDecayHeadline, zoom);

@@ -170,7 +170,7 @@ TEST_F(Gestures, ThePresetBarStepsAndItsListChoosesWhereItsCellsAre)
 
 TEST_F(Gestures, OnlyTheFirstButtonAndOnlyTheControlsAndBarAreTaken)
 {
-    EXPECT_FALSE(input.Button(Centre(layout::Row(kRoomSize)), 2, true));
+    EXPECT_FALSE(input.Button(Centre(layout::Row(kRoomSize)), 3, true));
     EXPECT_FALSE(input.Button(Centre(layout::kDecayPlot), 1, true));
     EXPECT_TRUE(input.Button(Centre(layout::kDecayPlot), 1, false));
     EXPECT_TRUE(Taken().empty());
@@ -192,7 +192,7 @@ TEST_F(Gestures, AValueTypedInIsSetByEnterInOneGesture)
         const char* what;
         Pointer at;
         int button;
-    } openers[] = {{"a right-click", Centre(layout::Row(kReverbTime)), 3}, {"a Ctrl-click", control, 1}};
+    } openers[] = {{"a right-click", Centre(layout::Row(kReverbTime)), PointerInput::kRightButton}, {"a Ctrl-click", control, 1}};
     for (const auto& opener : openers) {
         SCOPED_TRACE(opener.what);
         commands.shown[kReverbTime] = 3.699f;
@@ -222,7 +222,7 @@ TEST_F(Gestures, AValueTypedInIsSetByEnterInOneGesture)
     };
     for (const auto& cancel : cancels) {
         SCOPED_TRACE(cancel.what);
-        input.Button(Centre(layout::Row(kDamping)), 3, true);
+        input.Button(Centre(layout::Row(kDamping)), PointerInput::kRightButton, true);
         type("5");
         cancel.end();
         EXPECT_EQ(input.Typing(), -1);
