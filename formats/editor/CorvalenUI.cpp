@@ -3,6 +3,8 @@
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
 #include "formats/editor/DecayView.h"
+#include "formats/dpf/ParameterIndex.h"
+#include "formats/editor/MeterView.h"
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Palette.h"
 #include "formats/editor/PresetBar.h"
@@ -63,9 +65,18 @@ void CorvalenUI::MeasureDecay()
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kNumSettings))
+    if (const int meter = corvalen::MeterOf(index); meter >= 0) {
+        // Drawn only when the bar moves by a pixel or so.
+        if (std::fabs(value - levels_[meter]) >= 0.25f || (value <= -60.0f) != (levels_[meter] <= -60.0f)) {
+            levels_[meter] = value;
+            repaint();
+        }
         return;
-    if (held_.SetShown(static_cast<int>(index), value))
+    }
+    const int setting = corvalen::SettingOf(index);
+    if (setting < 0 || setting >= kNumSettings)
+        return;
+    if (held_.SetShown(setting, value))
         FollowSettings();
 }
 
@@ -153,21 +164,21 @@ ed::Pointer CorvalenUI::PointerAt(const Point<double>& pixels, uint modifiers, u
 
 void CorvalenUI::BeginEdit(int index)
 {
-    editParameter(static_cast<uint32_t>(index), true);
+    editParameter(corvalen::ParameterOf(index), true);
 }
 
 void CorvalenUI::Edit(int index, float shown)
 {
     if (shown == shown_[index])
         return;
-    setParameterValue(static_cast<uint32_t>(index), shown);
+    setParameterValue(corvalen::ParameterOf(index), shown);
     if (held_.SetShown(index, shown))
         FollowSettings();
 }
 
 void CorvalenUI::EndEdit(int index)
 {
-    editParameter(static_cast<uint32_t>(index), false);
+    editParameter(corvalen::ParameterOf(index), false);
 }
 
 void CorvalenUI::EditWhole(int index, float shown)
@@ -195,9 +206,9 @@ void CorvalenUI::ChoosePreset(int preset)
     for (int i = 0; i < kNumSettings; ++i) {
         const bool keep = keepMix_ && (i == corvalen::kDryLevel || i == corvalen::kWetLevel);
         if (keep) {
-            editParameter(static_cast<uint32_t>(i), true);
-            setParameterValue(static_cast<uint32_t>(i), kept[i]);
-            editParameter(static_cast<uint32_t>(i), false);
+            editParameter(corvalen::ParameterOf(i), true);
+            setParameterValue(corvalen::ParameterOf(i), kept[i]);
+            editParameter(corvalen::ParameterOf(i), false);
         } else {
             EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
         }
@@ -283,6 +294,7 @@ void CorvalenUI::onNanoDisplay()
     fillColor(palette::kText);
     textAlign(ALIGN_LEFT | ALIGN_MIDDLE);
     text(layout::kRowsLeft, 26.0f, "Corvalen", nullptr);
+    ed::DrawMeters(*this, levels_);
     ed::DrawPresetBar(*this, presets_, shown_, keepMix_);
     ed::ControlsState controls{shown_, input_.Dragged(), input_.Typing(), input_.Typed(), {}};
     if (decay_)

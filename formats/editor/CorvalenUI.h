@@ -74,6 +74,8 @@ private:
     // Choosing a preset leaves Dry and Wet as they are: the editor's own
     // choice, for as long as it is open.
     bool keepMix_ = false;
+    // The plug-in's levels, in dBFS: in left, in right, out left, out right.
+    float levels_[4] = {-90.0f, -90.0f, -90.0f, -90.0f};
 
     // The decay: measured on a thread of the editor's own, from the
     // settings held, by an engine of its own; the last answer, drawn.

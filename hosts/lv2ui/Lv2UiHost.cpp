@@ -69,11 +69,13 @@ std::string ReadFile(const std::string& path)
 }
 
 // The control ports, in index order, as DPF's generator writes them: each
-// port's lv2:index comes before its lv2:symbol.
+// port's lv2:index comes before its lv2:symbol. The outputs (the levels)
+// come after the inputs, and a set command hands their values over as a
+// host does after a block.
 std::vector<Port> ControlPorts(const std::string& ttl)
 {
     std::vector<Port> ports;
-    const std::regex port(R"re(a lv2:InputPort, lv2:ControlPort ;\s*lv2:index (\d+) ;\s*lv2:name "[^"]*" ;\s*lv2:symbol "([^"]+)")re");
+    const std::regex port(R"re(a lv2:(?:Input|Output)Port, lv2:ControlPort ;\s*lv2:index (\d+) ;\s*lv2:name "[^"]*" ;\s*lv2:symbol "([^"]+)")re");
     for (auto it = std::sregex_iterator(ttl.begin(), ttl.end(), port); it != std::sregex_iterator(); ++it)
         ports.push_back({static_cast<std::uint32_t>(std::stoul((*it)[1])), (*it)[2]});
     return ports;
@@ -162,6 +164,8 @@ void PrintLayout(float zoom)
     PrintBox("preset-next", layout::kPresetNext, zoom);
     PrintBox("keep-mix", layout::kKeepMix, zoom);
     PrintBox("room-t30", layout::RoomT30(), zoom);
+    for (int m = 0; m < layout::kNumMeterBars; ++m)
+        PrintBox(("meter:" + std::to_string(m)).c_str(), layout::MeterBar(m), zoom);
     PrintBox("preset-list", layout::kPresetList, zoom);
     std::printf("layout preset-list-row %d %d\n", static_cast<int>(layout::kPresetListRow * zoom), layout::kPresetListRows);
     PrintBox("decay-headline", layout::kDecayHeadline, zoom);

@@ -247,6 +247,34 @@ class Widgets(unittest.TestCase):
         session.xdotool("key", "Escape")
         self.assertEqual(writes(session.sync()), [])
 
+    def test_the_meters_show_the_levels_the_plugin_sends(self):
+        """Each level output the host hands the editor fills its own bar,
+        to the length of its dB on the meter's -60..0 dB, red near full
+        scale; the other bars stay as they were."""
+        session = self.session
+        symbols = ["level_in_l", "level_in_r", "level_out_l", "level_out_r"]
+
+        def filled(image, m):
+            x, y, w, h = session.layout[f"meter:{m}"]
+            row = region(image, (x, y + h // 2, w, 1))
+            lit = [x for x in range(w) if max(row.getpixel((x, 0))) - min(row.getpixel((x, 0))) > 60]
+            return (max(lit) + 1) / w if lit else 0.0
+
+        for m, symbol in enumerate(symbols):
+            for level, red in ((-30.0, False), (-0.5, True), (-90.0, False)):
+                with self.subTest(meter=symbol, level=level):
+                    before = session.frame()
+                    session.set(symbol, level)
+                    want = max(0.0, (level + 60.0) / 60.0)
+                    shot = session.frame(lambda s: None if abs(filled(s, m) - want) < 0.04
+                                         else f"{symbol} at {level} dB fills {filled(s, m):.2f} of its bar, not {want:.2f}")
+                    for other in range(4):
+                        if other != m:
+                            self.assertAlmostEqual(filled(shot, other), filled(before, other), delta=0.02)
+                    x, y, w, h = session.layout[f"meter:{m}"]
+                    bar = region(shot, (x, y + h // 2, w, 1))
+                    self.assertEqual(pixels_near(bar, (240, 90, 70), 30) > 0, red, f"{symbol} at {level} dB")
+
     def choose_next_preset(self):
         session = self.session
         x, y = session.centre("preset-next")
