@@ -68,8 +68,25 @@ void DrawPresetList(NanoVG& vg, const PresetList& presets)
     vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
     for (int p = 0; p < presets.Count() && p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
         const layout::Box cell = layout::PresetCell(p);
+        const Preset& preset = presets.At(p);
+        // Where a group begins: a rule above its first entry and its name
+        // at the right, dimmed; the entries show their titles alone.
+        if (!preset.group.empty() && (p == 0 || presets.At(p - 1).group != preset.group)) {
+            vg.beginPath();
+            vg.moveTo(cell.x + 6.0f, cell.y + 0.5f);
+            vg.lineTo(cell.x + cell.w - 6.0f, cell.y + 0.5f);
+            vg.strokeColor(palette::kTrack);
+            vg.strokeWidth(1.0f);
+            vg.stroke();
+            vg.fontSize(10.0f);
+            vg.fillColor(palette::kDimText);
+            vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE);
+            vg.text(cell.x + cell.w - 8.0f, cell.y + cell.h / 2.0f, preset.group.c_str(), nullptr);
+            vg.fontSize(13.0f);
+            vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
+        }
         vg.fillColor(p == presets.Chosen() ? palette::kActive : palette::kText);
-        vg.text(cell.x + 10.0f, cell.y + cell.h / 2.0f, presets.At(p).name.c_str(), nullptr);
+        vg.text(cell.x + 10.0f, cell.y + cell.h / 2.0f, preset.title.c_str(), nullptr);
     }
 }
 

@@ -4,12 +4,25 @@
 
 namespace corvalen::editor {
 
+void SplitGroup(const std::string& name, std::string& group, std::string& title)
+{
+    const std::size_t colon = name.find(": ");
+    if (colon == std::string::npos || colon == 0) {
+        group.clear();
+        title = name;
+        return;
+    }
+    group = name.substr(0, colon);
+    title = name.substr(colon + 2);
+}
+
 std::vector<Preset> AvailablePresets()
 {
     std::vector<Preset> presets;
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         Preset preset;
         preset.name = FactoryPresetAt(p).name;
+        SplitGroup(preset.name, preset.group, preset.title);
         for (int i = 0; i < kNumSettings; ++i)
             preset.values[i] = FactoryPresetSettings(p).values[i];
         presets.push_back(preset);

@@ -16,7 +16,14 @@ namespace corvalen::editor {
 struct Preset {
     std::string name;
     float values[kNumSettings];
+    // The group it belongs to ("Halls"), or empty, and its name without it.
+    std::string group;
+    std::string title;
 };
+
+// A preset's name as group and title: "Halls: Great Hall" is the group
+// "Halls" and the title "Great Hall"; a name without a group is all title.
+void SplitGroup(const std::string& name, std::string& group, std::string& title);
 
 // The factory presets, the programs a host lists.
 std::vector<Preset> AvailablePresets();

@@ -239,6 +239,28 @@ TEST_F(Gestures, TheKeepMixSwitchTurnsOverWithAClick)
     EXPECT_EQ(Taken(), (Log{"keep mix"}));
 }
 
+// The list shows groups where the names carry one, and each entry's title.
+TEST(PresetGroups, ANameSplitsIntoItsGroupAndTitle)
+{
+    const struct {
+        const char* name;
+        const char* group;
+        const char* title;
+    } cases[] = {
+        {"Halls: Great Hall", "Halls", "Great Hall"}, {"Great Hall", "", "Great Hall"},
+        {"Plates: Vocal Plate: Bright", "Plates", "Vocal Plate: Bright"}, {": odd", "", ": odd"},
+        {"Ratio 2:1", "", "Ratio 2:1"},
+    };
+    for (const auto& c : cases) {
+        std::string group, title;
+        SplitGroup(c.name, group, title);
+        EXPECT_EQ(group, c.group) << c.name;
+        EXPECT_EQ(title, c.title) << c.name;
+    }
+    for (const Preset& preset : AvailablePresets())
+        EXPECT_FALSE(preset.title.empty()) << preset.name;
+}
+
 TEST(PresetCells, EachEntryIsFoundInItsOwnCell)
 {
     for (int p = 0; p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
