@@ -1,5 +1,7 @@
 #include "core/LevelMeter.h"
 
+#include "engine/PortableMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,10 @@ void LevelMeter::Take(const float* samples, std::int32_t frames)
         // as a level that sticks.
         peak = std::isfinite(magnitude) ? std::max(peak, magnitude) : std::max(peak, 1.0f);
     }
-    const float peakDb = peak > 0.0f ? std::clamp(20.0f * std::log10(peak), kFloorDb, kCeilingDb) : kFloorDb;
+    // The portable logarithm, once a block: a host reads these levels, and
+    // every target must read the same bits.
+    constexpr double kDbPerNeper = 8.6858896380650365530; // 20 / ln 10
+    const float peakDb = peak > 0.0f ? std::clamp(static_cast<float>(kDbPerNeper * Log(peak)), kFloorDb, kCeilingDb) : kFloorDb;
     const float fallen = std::max(kFloorDb, Db() - fallPerFrame_ * static_cast<float>(frames));
     db_.store(std::max(peakDb, fallen), std::memory_order_relaxed);
 }
