@@ -3,6 +3,7 @@
 // on the wet response the editor renders, whatever the mix.
 
 #include "analysis/DecayAnalysis.h"
+#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 #include "formats/editor/DecayMeasure.h"
 #include "formats/editor/DecayWorker.h"
@@ -102,6 +103,25 @@ TEST(DecayMeasure, TheMixMovesNoFigure)
         for (std::size_t b = 0; b < expected.bands.size(); ++b) {
             EXPECT_EQ(got->bands[b].t30, expected.bands[b].t30) << expected.bands[b].centreHz << " Hz";
             EXPECT_EQ(got->bands[b].edt, expected.bands[b].edt) << expected.bands[b].centreHz << " Hz";
+        }
+    }
+}
+
+// Every factory preset, chosen in the editor with the mix as it comes:
+// every figure measured, none "--" and none 0.00, broadband and by band
+// (with the dry impulse in the response, 8 kHz's EDT read 0.00).
+TEST(DecayMeasure, EveryPresetGetsEveryFigure)
+{
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
+        SCOPED_TRACE(FactoryPresetAt(p).name);
+        const std::optional<analysis::DecayReport> report = MeasureDecay({FactoryPresetSettings(p), 44100.0}, [] { return false; });
+        ASSERT_TRUE(report);
+        ASSERT_TRUE(report->broadband.t30 && report->broadband.edt && report->c80);
+        EXPECT_GE(*report->broadband.edt, 0.005);
+        for (const analysis::BandDecay& band : report->bands) {
+            ASSERT_TRUE(band.t30 && band.edt) << band.centreHz << " Hz";
+            EXPECT_GE(*band.t30, 0.005) << band.centreHz << " Hz";
+            EXPECT_GE(*band.edt, 0.005) << band.centreHz << " Hz";
         }
     }
 }
