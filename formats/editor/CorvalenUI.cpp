@@ -49,7 +49,7 @@ void CorvalenUI::FollowSettings()
     for (int i = 0; i < kNumSettings; ++i)
         shown_[i] = held_.Shown(i);
     MeasureDecay();
-    presets_.Follow(shown_);
+    presets_.Follow(shown_, keepMix_);
     repaint();
 }
 

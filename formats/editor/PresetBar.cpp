@@ -48,7 +48,7 @@ void DrawPresetBar(NanoVG& vg, const PresetList& presets, const float* shown, bo
     vg.fillColor(palette::kPresetGround);
     vg.fill();
     vg.fontSize(15.0f);
-    const bool matching = presets.ChosenIsShown(shown);
+    const bool matching = presets.ChosenIsShown(shown, keepMix);
     vg.fillColor(matching ? palette::kText : palette::kDimText);
     vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_MIDDLE);
     if (presets.Chosen() >= 0 && presets.Chosen() < presets.Count()) {

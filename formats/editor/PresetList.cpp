@@ -30,12 +30,12 @@ std::vector<Preset> AvailablePresets()
     return presets;
 }
 
-int MatchingPreset(const std::vector<Preset>& presets, const float* shown)
+int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool roomOnly)
 {
     for (std::size_t p = 0; p < presets.size(); ++p) {
         bool same = true;
         for (int i = 0; i < kNumSettings && same; ++i)
-            same = static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
+            same = (roomOnly && (i == kDryLevel || i == kWetLevel)) || static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
         if (same)
             return static_cast<int>(p);
     }
@@ -55,9 +55,9 @@ bool PresetList::Choose(int preset)
     return true;
 }
 
-void PresetList::Follow(const float* shown)
+void PresetList::Follow(const float* shown, bool roomOnly)
 {
-    if (const int match = MatchingPreset(presets_, shown); match >= 0)
+    if (const int match = MatchingPreset(presets_, shown, roomOnly); match >= 0)
         chosen_ = match;
 }
 

@@ -261,6 +261,24 @@ TEST(PresetGroups, ANameSplitsIntoItsGroupAndTitle)
         EXPECT_FALSE(preset.title.empty()) << preset.name;
 }
 
+// With the mix kept, a preset is still the one shown whatever Dry and Wet
+// say; otherwise they count as any value does.
+TEST(PresetGroups, WithTheMixKeptDryAndWetDoNotTellPresetsApart)
+{
+    const std::vector<Preset> presets = AvailablePresets();
+    const int p = static_cast<int>(presets.size()) - 1;
+    float shown[kNumSettings];
+    for (int i = 0; i < kNumSettings; ++i)
+        shown[i] = static_cast<float>(HostValue(i, presets[static_cast<std::size_t>(p)].values[i]));
+    EXPECT_EQ(MatchingPreset(presets, shown), p);
+    shown[kDryLevel] = -20.0f;
+    shown[kWetLevel] = -3.0f;
+    EXPECT_NE(MatchingPreset(presets, shown), p);
+    EXPECT_EQ(MatchingPreset(presets, shown, true), p);
+    shown[kDamping] += 1.0f;
+    EXPECT_NE(MatchingPreset(presets, shown, true), p) << "a room value still counts";
+}
+
 TEST(PresetCells, EachEntryIsFoundInItsOwnCell)
 {
     for (int p = 0; p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
