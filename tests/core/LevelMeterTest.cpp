@@ -40,17 +40,44 @@ TEST(LevelMeter, APeakShowsAtOnceAndFallsBackSteadily)
     EXPECT_EQ(meter.Db(), LevelMeter::kFloorDb);
 }
 
+// A block's level is its peak in dB, wherever in the block the peak is and
+// however long the block.
+TEST(LevelMeter, TheLevelIsThePeakInDecibels)
+{
+    for (const float peak : {1.0f, 0.5f, 0.999f, 0.1234f, 1e-2f, 3.3e-4f, 4e-5f, 1.5f}) {
+        for (const std::int32_t frames : {1, 7, 8, 9, 512, 1001}) {
+            LevelMeter meter;
+            meter.Prepare(kRate);
+            std::vector<float> block(static_cast<std::size_t>(frames), peak / 4.0f);
+            block[static_cast<std::size_t>(frames - 1) * 2 / 3] = -peak;
+            meter.Take(block.data(), frames);
+            EXPECT_NEAR(meter.Db(), 20.0 * std::log10(peak), 1e-3) << peak << " in " << frames;
+        }
+    }
+    LevelMeter meter;
+    meter.Prepare(kRate);
+    const float quiet[] = {2e-5f, -1e-30f, 0.0f};
+    meter.Take(quiet, 3);
+    EXPECT_EQ(meter.Db(), LevelMeter::kFloorDb) << "under the floor";
+}
+
 TEST(LevelMeter, WhatAHostFeedsInNeverSticks)
 {
-    const float cases[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f};
-    for (const float bad : cases) {
+    // A NaN is passed over; an infinity or a wild value reads as the ceiling.
+    const struct {
+        float bad;
+        float db;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), LevelMeter::kFloorDb},
+                 {std::numeric_limits<float>::infinity(), LevelMeter::kCeilingDb},
+                 {-1e30f, LevelMeter::kCeilingDb}};
+    for (const auto& c : cases) {
+        const float bad = c.bad;
         LevelMeter meter;
         meter.Prepare(kRate);
         std::vector<float> block(64, 0.0f);
         block[3] = bad;
         meter.Take(block.data(), 64);
-        EXPECT_TRUE(std::isfinite(meter.Db())) << bad;
-        EXPECT_GE(meter.Db(), 0.0f) << bad;
+        EXPECT_EQ(meter.Db(), c.db) << bad;
         std::vector<float> silence(48000, 0.0f);
         for (int s = 0; s < 10; ++s)
             meter.Take(silence.data(), 48000);
