@@ -17,10 +17,7 @@ using analysis::AnalyzeDecay;
 
 Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
 {
-    Settings wet = settings;
-    wet.values[kDryLevel] = 0.0f; // off
-    wet.values[kWetLevel] = 1.0f; // 0 dB
-    std::optional<Audio> response = response::RenderRoomResponse(wet, rate, response::ImpulseTail(rangeDb), [] { return false; });
+    std::optional<Audio> response = response::RenderRoomResponse(response::WetOnly(settings), rate, response::ImpulseTail(rangeDb), [] { return false; });
     if (!response)
         throw std::bad_alloc();
     // The analysis holds a few copies of this length beside it: no room

@@ -2,6 +2,7 @@
 
 #include "engine/Corvalen.h"
 #include "engine/WetBus.h"
+#include "engine/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,14 @@ void Append(analysis::Audio& audio, const float* left, const float* right, int f
 }
 
 } // namespace
+
+Settings WetOnly(const Settings& settings)
+{
+    Settings wet = settings;
+    wet.values[kDryLevel] = 0.0f; // off
+    wet.values[kWetLevel] = 1.0f; // 0 dB
+    return wet;
+}
 
 std::optional<analysis::Audio> RenderRoomResponse(const Settings& settings, double sampleRate, const TailRule& rule,
                                                   const std::function<bool()>& stale)

@@ -17,6 +17,10 @@
 
 namespace corvalen::response {
 
+// The settings with Dry off and Wet at 0 dB, the rest as they are: the
+// room alone, as its figures are measured and quoted, whatever the mix.
+Settings WetOnly(const Settings& settings);
+
 // Nothing when `stale` says, between blocks, that the answer is no longer
 // wanted, or when the engine cannot be built.
 std::optional<analysis::Audio> RenderRoomResponse(const Settings& settings, double sampleRate, const TailRule& rule,

@@ -44,6 +44,21 @@ void CorvalenPlugin::initAudioPort(bool input, uint32_t index, AudioPort& port)
 
 void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
 {
+    if (const int meter = corvalen::MeterOf(index); meter >= 0) {
+        // Read-only levels: hosts neither automate nor save an output.
+        static const char* const names[][2] = {
+            {"Input level L", "level_in_l"}, {"Input level R", "level_in_r"},
+            {"Output level L", "level_out_l"}, {"Output level R", "level_out_r"},
+        };
+        parameter.hints = kParameterIsOutput;
+        parameter.name = names[meter][0];
+        parameter.symbol = names[meter][1];
+        parameter.unit = "dB";
+        parameter.ranges.min = corvalen::LevelMeter::kFloorDb;
+        parameter.ranges.max = corvalen::LevelMeter::kCeilingDb;
+        parameter.ranges.def = corvalen::LevelMeter::kFloorDb;
+        return;
+    }
     const int setting = corvalen::SettingOf(index);
     if (setting < 0) {
         // DPF's bypass: LV2's lv2:enabled port (inverted by DPF), the
@@ -101,6 +116,8 @@ void CorvalenPlugin::initState(uint32_t index, State& state)
 
 float CorvalenPlugin::getParameterValue(uint32_t index) const
 {
+    if (const int meter = corvalen::MeterOf(index); meter >= 0)
+        return meters_[meter].Db();
     const int setting = corvalen::SettingOf(index);
     if (setting < 0)
         return bypass_.IsOn() ? 1.0f : 0.0f;
@@ -111,6 +128,8 @@ void CorvalenPlugin::setParameterValue(uint32_t index, float value)
 {
     // One that reads as the value in force, or NaN, changes nothing; the
     // editor follows the values by the same rule.
+    if (corvalen::MeterOf(index) >= 0)
+        return;
     const int i = corvalen::SettingOf(index);
     if (i < 0) {
         bypass_.Set(value > 0.5f);
@@ -166,11 +185,22 @@ void CorvalenPlugin::activate()
     // Switching on starts from silence, as the VST 2 module does on resume.
     core_.Reset();
     bypass_.Prepare(core_.SampleRate());
+    for (corvalen::LevelMeter& meter : meters_) {
+        meter.Prepare(core_.SampleRate());
+        meter.Reset();
+    }
 }
 
 void CorvalenPlugin::run(const float** inputs, float** outputs, uint32_t frames)
 {
-    bypass_.Process(core_, inputs[0], inputs[1], outputs[0], outputs[1], static_cast<std::int32_t>(frames));
+    const auto count = static_cast<std::int32_t>(frames);
+    // The input before the output is written: a host may pass one buffer
+    // for both.
+    meters_[0].Take(inputs[0], count);
+    meters_[1].Take(inputs[1], count);
+    bypass_.Process(core_, inputs[0], inputs[1], outputs[0], outputs[1], count);
+    meters_[2].Take(outputs[0], count);
+    meters_[3].Take(outputs[1], count);
 }
 
 Plugin* createPlugin()

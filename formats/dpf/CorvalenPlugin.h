@@ -3,6 +3,7 @@
 #include "DistrhoPlugin.hpp"
 #include "core/Bypass.h"
 #include "core/Identity.h"
+#include "core/LevelMeter.h"
 #include "core/PluginCore.h"
 
 START_NAMESPACE_DISTRHO
@@ -12,7 +13,8 @@ START_NAMESPACE_DISTRHO
 // travel in the units the core's table shows (metres, seconds, %, dB), the
 // programs are the core's bank, the state is the core's blob. The host's
 // bypass is one parameter more (ParameterIndex.h), which the core's Bypass
-// fades.
+// fades; the levels of the input and the output are output parameters
+// after them all, for the editor's meters.
 class CorvalenPlugin : public Plugin {
 public:
     CorvalenPlugin();
@@ -42,6 +44,7 @@ protected:
 private:
     corvalen::PluginCore core_;
     corvalen::Bypass bypass_;
+    corvalen::LevelMeter meters_[4]; // in left, in right, out left, out right
 };
 
 END_NAMESPACE_DISTRHO

@@ -23,7 +23,7 @@
 #define DISTRHO_PLUGIN_HAS_UI 1
 #endif
 #define DISTRHO_UI_USE_NANOVG 1
-#define DISTRHO_UI_USER_RESIZABLE 0
+#define DISTRHO_UI_USER_RESIZABLE 1
 #define DISTRHO_UI_DEFAULT_WIDTH 780
 #define DISTRHO_UI_DEFAULT_HEIGHT 560
 // In VST3, one class for processing, parameters and the editor, as without

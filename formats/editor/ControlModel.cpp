@@ -3,7 +3,9 @@
 #include "core/Parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +62,69 @@ void FormatValue(int index, float shown, char* text, std::size_t size)
     } else {
         std::snprintf(text, size, "%.3g %s", shown, unit);
     }
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameWord(const std::string& a, const char* b)
+{
+    if (a.size() != std::strlen(b))
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<float> TypedShown(int index, const std::string& typed)
+{
+    const ParameterInfo& info = Parameter(index);
+    const std::string text = Trimmed(typed);
+    double value;
+    if (SameWord(text, "off") && (IsSwitch(index) || std::strcmp(info.unit, "dB") == 0 || index == kLowCut)) {
+        value = info.minShown;
+    } else if (SameWord(text, "off") && index == kHighCut) {
+        // The high cut's open end is the top of its range.
+        value = info.maxShown;
+    } else if (SameWord(text, "on") && IsSwitch(index)) {
+        value = info.maxShown;
+    } else {
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || !std::isfinite(value))
+            return std::nullopt;
+        // The unit may follow; anything else is not a value.
+        const std::string rest = Trimmed(end);
+        if (std::strcmp(info.unit, "Hz") == 0 && SameWord(rest, "kHz"))
+            value *= 1000.0;
+        else if (!rest.empty() && !SameWord(rest, info.unit))
+            return std::nullopt;
+    }
+    if (IsSwitch(index))
+        return value >= 0.5 * (info.minShown + info.maxShown) ? info.maxShown : info.minShown;
+    return ShownAt(index, PositionOf(index, static_cast<float>(std::clamp<double>(value, info.minShown, info.maxShown))));
+}
+
+std::string TypingStart(int index, float shown)
+{
+    char text[32];
+    FormatValue(index, shown, text, sizeof text);
+    std::string start = text;
+    // kHz stays: the number alone would be read in Hz.
+    const std::size_t space = start.find(' ');
+    if (space == std::string::npos || start.substr(space + 1) == "kHz")
+        return start;
+    return start.substr(0, space);
 }
 
 float DraggedPosition(float startPosition, double movedPixels, double widthPixels, bool fine)

@@ -8,6 +8,8 @@
 // the host the value in its units, as the host shows it.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace corvalen::editor {
 
@@ -24,6 +26,15 @@ bool IsSwitch(int index);
 // The value as a musician reads it: "75.0 m", "3.70 s", "30 %", "-9.0 dB",
 // "off" for a level at the floor, "on"/"off" for a switch.
 void FormatValue(int index, float shown, char* text, std::size_t size);
+
+// A value typed in: a number, its unit after it or not ("2.5", "2.5 s",
+// "-12dB"), "off" for a level at the floor or a switch, "on" for a switch.
+// Clamped to the range, and taken to the nearest value the control can
+// hold, as a drag there would set it; nothing for text that is no value.
+std::optional<float> TypedShown(int index, const std::string& text);
+// The text a field for typing opens with: the value as it stands, without
+// its unit ("3.70", "-9.0", "off").
+std::string TypingStart(int index, float shown);
 
 // A drag: the travel moves by the pointer's way across the control's width,
 // a tenth as far with Shift held.

@@ -4,6 +4,8 @@
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
 #include "formats/editor/DecayView.h"
+#include "formats/dpf/ParameterIndex.h"
+#include "formats/editor/MeterView.h"
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Palette.h"
 #include "formats/editor/PresetBar.h"
@@ -11,6 +13,7 @@
 
 #include "extra/Base64.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +50,7 @@ void CorvalenUI::FollowSettings()
     for (int i = 0; i < kNumSettings; ++i)
         shown_[i] = held_.Shown(i);
     MeasureDecay();
-    presets_.Follow(shown_);
+    presets_.Follow(shown_, keepMix_);
     repaint();
 }
 
@@ -63,7 +66,16 @@ void CorvalenUI::MeasureDecay()
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
-    // The host's bypass is no setting of the editor's.
+    if (const int meter = corvalen::MeterOf(index); meter >= 0) {
+        // Drawn only when the bar moves by a pixel or so.
+        if (std::fabs(value - levels_[meter]) >= 0.25f || (value <= -60.0f) != (levels_[meter] <= -60.0f)) {
+            if ((value > -60.0f) != (levels_[meter] > -60.0f))
+                ed::Report("meter %d %s %.1f", meter, value > -60.0f ? "up" : "down", value);
+            levels_[meter] = value;
+            repaint();
+        }
+        return;
+    }
     const int setting = corvalen::SettingOf(index);
     if (setting < 0 || setting >= kNumSettings)
         return;
@@ -119,9 +131,18 @@ void CorvalenUI::SizeFor(double scaleFactor)
     const double zoom = scaleFactor > 0.0 ? scaleFactor : 1.0;
     const uint width = static_cast<uint>(layout::kWidth * zoom + 0.5);
     const uint height = static_cast<uint>(layout::kHeight * zoom + 0.5);
-    setGeometryConstraints(width, height, true, false);
+    // A user or a host may make it larger or somewhat smaller, in the
+    // layout's proportions; the drawing follows the size it is given.
+    setGeometryConstraints(static_cast<uint>(width * kSmallest + 0.5), static_cast<uint>(height * kSmallest + 0.5), true, false);
     if (getWidth() != width || getHeight() != height)
         setSize(width, height);
+}
+
+double CorvalenUI::Zoom() const
+{
+    // A host that does not keep the proportions gets the whole drawing in
+    // the window, at the top left.
+    return std::min(static_cast<double>(getWidth()) / layout::kWidth, static_cast<double>(getHeight()) / layout::kHeight);
 }
 
 void CorvalenUI::uiScaleFactorChanged(double scaleFactor)
@@ -133,13 +154,15 @@ void CorvalenUI::uiScaleFactorChanged(double scaleFactor)
 void CorvalenUI::uiReshape(uint width, uint height)
 {
     UI::uiReshape(width, height);
+    ed::Report("size %u %u", width, height);
     reshaped_ = true;
 }
 
 ed::Pointer CorvalenUI::PointerAt(const Point<double>& pixels, uint modifiers, uint time) const
 {
-    const double width = static_cast<double>(getWidth());
-    return {pixels.getX() * layout::kWidth / width, pixels.getY() * layout::kWidth / width, (modifiers & kModifierShift) != 0, time};
+    const double zoom = Zoom();
+    return {pixels.getX() / zoom, pixels.getY() / zoom, (modifiers & kModifierShift) != 0, time,
+            (modifiers & kModifierControl) != 0};
 }
 
 void CorvalenUI::BeginEdit(int index)
@@ -177,20 +200,76 @@ void CorvalenUI::ChoosePreset(int preset)
     // The plug-in applies the preset whole, as a program change does; the
     // values then reach the host as its own parameter changes (the plug-in
     // finds them in force already), so the host shows and saves them.
+    // With the mix kept, Dry and Wet go back to what they were: sent even
+    // where the editor shows that value already, since the plug-in took
+    // the preset's.
+    float kept[kNumSettings];
+    std::copy(shown_, shown_ + kNumSettings, kept);
     setState("preset", presets_.At(preset).name.c_str());
-    for (int i = 0; i < kNumSettings; ++i)
-        EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
+    for (int i = 0; i < kNumSettings; ++i) {
+        const bool keep = keepMix_ && (i == corvalen::kDryLevel || i == corvalen::kWetLevel);
+        if (keep) {
+            editParameter(corvalen::HostParameterOf(i), true);
+            setParameterValue(corvalen::HostParameterOf(i), kept[i]);
+            editParameter(corvalen::HostParameterOf(i), false);
+        } else {
+            EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
+        }
+    }
     // Held whole, as the plug-in holds it, the early reflections with the
-    // preset's own Time.
-    if (held_.ApplyPreset(preset))
+    // preset's own Time, and the mix kept if it is.
+    bool moved = held_.ApplyPreset(preset);
+    if (keepMix_) {
+        moved = held_.SetShown(corvalen::kDryLevel, kept[corvalen::kDryLevel]) || moved;
+        moved = held_.SetShown(corvalen::kWetLevel, kept[corvalen::kWetLevel]) || moved;
+    }
+    if (moved)
         FollowSettings();
     presets_.Choose(preset);
     repaint();
 }
 
+void CorvalenUI::ToggleKeepMix()
+{
+    keepMix_ = !keepMix_;
+    ed::Report("keep mix %s", keepMix_ ? "on" : "off");
+    repaint();
+}
+
+bool CorvalenUI::onKeyboard(const KeyboardEvent& event)
+{
+    // The keys that edit; the characters typed come as text, below, with
+    // Shift and the keyboard's layout applied ('%', not '5').
+    if (!event.press || input_.Typing() < 0)
+        return false;
+    // Return comes as a carriage return, the keypad's Enter as a line feed.
+    switch (event.key) {
+    case '\r':
+    case '\n':
+        return input_.Key(ed::PointerInput::kEnter);
+    case kKeyEscape:
+    case kKeyBackspace:
+    case kKeyDelete:
+        return input_.Key(event.key);
+    default:
+        return true;
+    }
+}
+
+bool CorvalenUI::onCharacterInput(const CharacterInputEvent& event)
+{
+    if (input_.Typing() < 0 || event.character < 32 || event.character == 127)
+        return false;
+    return input_.Key(event.character);
+}
+
 bool CorvalenUI::onMouse(const MouseEvent& event)
 {
-    return input_.Button(PointerAt(event.pos, event.mod, event.time), static_cast<int>(event.button), event.press);
+    const int typing = input_.Typing();
+    const bool taken = input_.Button(PointerAt(event.pos, event.mod, event.time), static_cast<int>(event.button), event.press);
+    if (input_.Typing() != typing && input_.Typing() >= 0)
+        ed::Report("typing %s", corvalen::Parameter(input_.Typing()).symbol);
+    return taken;
 }
 
 bool CorvalenUI::onMotion(const MotionEvent& event)
@@ -205,7 +284,7 @@ bool CorvalenUI::onScroll(const ScrollEvent& event)
 
 void CorvalenUI::onNanoDisplay()
 {
-    const float zoom = static_cast<float>(getWidth()) / layout::kWidth;
+    const float zoom = static_cast<float>(Zoom());
     scale(zoom, zoom);
     fontFaceId(font_);
 
@@ -218,8 +297,12 @@ void CorvalenUI::onNanoDisplay()
     fillColor(palette::kText);
     textAlign(ALIGN_LEFT | ALIGN_MIDDLE);
     text(layout::kRowsLeft, 26.0f, "Corvalen", nullptr);
-    ed::DrawPresetBar(*this, presets_, shown_);
-    ed::DrawControls(*this, shown_, input_.Dragged());
+    ed::DrawMeters(*this, levels_);
+    ed::DrawPresetBar(*this, presets_, shown_, keepMix_);
+    ed::ControlsState controls{shown_, input_.Dragged(), input_.Typing(), input_.Typed(), {}};
+    if (decay_)
+        controls.roomT30 = decay_->report.broadband.t30;
+    ed::DrawControls(*this, controls);
     ed::DrawDecay(*this, decay_.get());
     if (input_.PresetListOpen())
         ed::DrawPresetList(*this, presets_);

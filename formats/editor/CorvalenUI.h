@@ -38,10 +38,15 @@ protected:
     bool onMouse(const MouseEvent& event) override;
     bool onMotion(const MotionEvent& event) override;
     bool onScroll(const ScrollEvent& event) override;
+    bool onKeyboard(const KeyboardEvent& event) override;
+    bool onCharacterInput(const CharacterInputEvent& event) override;
 
 private:
-    // The window's size for a scale factor, at least the layout's.
+    // The window's size for a scale factor, and how far a user may shrink it.
     void SizeFor(double scaleFactor);
+    static constexpr double kSmallest = 0.75;
+    // Layout units to pixels, at the window's size now.
+    double Zoom() const;
     // The pointer in layout units, whatever the scale.
     corvalen::editor::Pointer PointerAt(const Point<double>& pixels, uint modifiers, uint time) const;
 
@@ -52,6 +57,7 @@ private:
     void Edit(int index, float shown) override;
     void EndEdit(int index) override;
     void ChoosePreset(int preset) override;
+    void ToggleKeepMix() override;
     void Redraw() override { repaint(); }
     void EditWhole(int index, float shown);
 
@@ -65,6 +71,11 @@ private:
     float shown_[corvalen::kNumSettings];
     corvalen::editor::PresetList presets_;
     corvalen::editor::PointerInput input_;
+    // Choosing a preset leaves Dry and Wet as they are: the editor's own
+    // choice, for as long as it is open.
+    bool keepMix_ = false;
+    // The plug-in's levels, in dBFS: in left, in right, out left, out right.
+    float levels_[4] = {-90.0f, -90.0f, -90.0f, -90.0f};
 
     // The decay: measured on a thread of the editor's own, from the
     // settings held, by an engine of its own; the last answer, drawn.

@@ -17,9 +17,11 @@ bool SameDecaySettings(const DecaySettings& a, const DecaySettings& b)
 std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale,
                                                   const analysis::ForEach& forEach)
 {
-    // Tuned as the core tunes a new engine to the settings it holds.
+    // Tuned as the core tunes a new engine to the settings it holds, with
+    // the mix set aside: the figures are the room's, as the presets' list
+    // and `corvalen fit` measure them, not those of the dry impulse on top.
     std::optional<analysis::Audio> response =
-        response::RenderRoomResponse(settings.settings, settings.sampleRate, response::ImpulseTail(), stale);
+        response::RenderRoomResponse(response::WetOnly(settings.settings), settings.sampleRate, response::ImpulseTail(), stale);
     if (!response || stale())
         return std::nullopt;
     if (forEach)

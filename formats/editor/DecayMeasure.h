@@ -1,10 +1,12 @@
 #pragma once
 
-// The decay of a set of settings as the editor shows it: the response of an
-// engine of the editor's own, rendered by the rule `corvalen ir` renders
-// with (response/RoomResponse.h), measured by the same analysis as
-// `corvalen analyze`. So the figures the editor shows are the ones the
-// command line prints for the same settings.
+// The decay of a set of settings as the editor shows it: the wet response
+// (Dry off, Wet at 0 dB, the rest as set) of an engine of the editor's own,
+// rendered by the rule `corvalen ir` renders with (response/RoomResponse.h),
+// measured by the same analysis as `corvalen analyze`. So the figures the
+// editor shows are the room's, as `corvalen info --presets` and `fit` give
+// them, and those the command line prints for the same settings with
+// `--dry off --wet 0dB`.
 
 #include "analysis/DecayAnalysis.h"
 #include "engine/Settings.h"

@@ -2,6 +2,7 @@
 
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Palette.h"
+#include "formats/editor/TimeAxis.h"
 #include "analysis/FigureText.h"
 
 #include <algorithm>
@@ -18,9 +19,10 @@ using DGL_NAMESPACE::NanoVG;
 namespace layout = corvalen::editor::layout;
 
 constexpr float kFloorDb = -60.0f;
+constexpr const char* kWetCaption = "the room alone: wet response, Dry off, Wet at 0 dB";
 
-// A round span of time that holds the broadband decay down to the floor.
-double TimeSpan(const analysis::DecayReport& report)
+// The axis for the broadband decay down to the floor.
+TimeAxis AxisFor(const analysis::DecayReport& report)
 {
     const std::vector<float>& curve = report.broadband.curveDb;
     std::size_t end = curve.size();
@@ -29,11 +31,7 @@ double TimeSpan(const analysis::DecayReport& report)
             end = n + 1;
             break;
         }
-    const double seconds = std::max(1e-3, static_cast<double>(end) * report.curveStep);
-    for (const double span : {0.1, 0.2, 0.5, 1.0, 2.0, 3.0, 5.0, 10.0, 20.0, 30.0, 60.0})
-        if (seconds <= span)
-            return span;
-    return 120.0;
+    return TimeAxisFor(std::max(1e-3, static_cast<double>(end) * report.curveStep));
 }
 
 void DrawCurve(NanoVG& vg, const analysis::BandDecay& band, double step, double span, const Color& colour, float width)
@@ -63,7 +61,7 @@ void DrawCurve(NanoVG& vg, const analysis::BandDecay& band, double step, double 
     vg.stroke();
 }
 
-void DrawAxes(NanoVG& vg, double span)
+void DrawAxes(NanoVG& vg, const TimeAxis& axis)
 {
     const layout::Box plot = layout::kDecayPlot;
     vg.fontSize(11.0f);
@@ -81,18 +79,44 @@ void DrawAxes(NanoVG& vg, double span)
         vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE);
         vg.text(plot.x - 6.0f, y, text, nullptr);
     }
-    for (int k = 0; k <= 4; ++k) {
-        const double t = span * k / 4.0;
-        const float x = plot.x + plot.w * static_cast<float>(k) / 4.0f;
+    const std::vector<double> ticks = TimeTicks(axis);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const float x = plot.x + plot.w * static_cast<float>(ticks[k] / axis.span);
         char text[16];
-        std::snprintf(text, sizeof text, span < 1.0 ? "%.2f" : "%.3g", t);
-        vg.textAlign((k == 4 ? NanoVG::ALIGN_RIGHT : k == 0 ? NanoVG::ALIGN_LEFT : NanoVG::ALIGN_CENTER) | NanoVG::ALIGN_TOP);
+        std::snprintf(text, sizeof text, "%g", ticks[k]);
+        vg.textAlign((k + 1 == ticks.size() ? NanoVG::ALIGN_RIGHT : k == 0 ? NanoVG::ALIGN_LEFT : NanoVG::ALIGN_CENTER) |
+                     NanoVG::ALIGN_TOP);
         vg.text(x, plot.y + plot.h + 4.0f, text, nullptr);
     }
     vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_TOP);
     vg.text(plot.x + plot.w, plot.y + plot.h + 18.0f, "s", nullptr);
     vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_TOP);
     vg.text(layout::kDecayPanel.x + 4.0f, plot.y + plot.h + 18.0f, "dB", nullptr);
+}
+
+// Which curve is which, in the plot's upper right, where a decay never
+// reaches: a short stroke of each colour and its band.
+void DrawLegend(NanoVG& vg, const analysis::DecayReport& report)
+{
+    const layout::Box plot = layout::kDecayPlot;
+    const float right = plot.x + plot.w - 6.0f;
+    vg.fontSize(11.0f);
+    vg.textAlign(NanoVG::ALIGN_RIGHT | NanoVG::ALIGN_MIDDLE);
+    const std::size_t entries = report.bands.size() + 1;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const bool broadband = e == report.bands.size();
+        const analysis::BandDecay& band = broadband ? report.broadband : report.bands[e];
+        const Color& colour = broadband ? kBroadband : kBandColours[e % kNumBandColours];
+        const float y = plot.y + 8.0f + 12.0f * static_cast<float>(e);
+        vg.beginPath();
+        vg.moveTo(right - 16.0f, y);
+        vg.lineTo(right, y);
+        vg.strokeColor(colour);
+        vg.strokeWidth(broadband ? 2.2f : 1.6f);
+        vg.stroke();
+        vg.fillColor(colour);
+        vg.text(right - 20.0f, y, analysis::BandName(band.centreHz, analysis::BandLabel::kShort).c_str(), nullptr);
+    }
 }
 
 void DrawTable(NanoVG& vg, const analysis::DecayReport& report)
@@ -140,10 +164,15 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
     const analysis::DecayReport& report = result->report;
     const std::string figures = "T30 " + analysis::SecondsText(report.broadband.t30) + "    EDT " +
                                 analysis::SecondsText(report.broadband.edt) + "    C80 " + analysis::DecibelText(report.c80);
-    vg.text(headline.x + headline.w / 2.0f, headline.y + headline.h / 2.0f + 4.0f, figures.c_str(), nullptr);
+    vg.text(headline.x + headline.w / 2.0f, headline.y + 10.0f, figures.c_str(), nullptr);
+    // What the figures are of: the room, whatever the mix.
+    vg.fontSize(11.0f);
+    vg.fillColor(kDimText);
+    vg.text(headline.x + headline.w / 2.0f, headline.y + 27.0f, kWetCaption, nullptr);
 
-    const double span = TimeSpan(report);
-    DrawAxes(vg, span);
+    const TimeAxis axis = AxisFor(report);
+    const double span = axis.span;
+    DrawAxes(vg, axis);
     const layout::Box plot = layout::kDecayPlot;
     vg.save();
     vg.scissor(plot.x, plot.y - 2.0f, plot.w, plot.h + 4.0f);
@@ -151,6 +180,7 @@ void DrawDecay(NanoVG& vg, const DecayResult* result)
         DrawCurve(vg, report.bands[b], report.curveStep, span, kBandColours[b % kNumBandColours], 1.4f);
     DrawCurve(vg, report.broadband, report.curveStep, span, kBroadband, 2.2f);
     vg.restore();
+    DrawLegend(vg, report);
     DrawTable(vg, report);
 }
 

@@ -55,6 +55,14 @@ inline constexpr Box Bar(int index)
     return {row.x, row.y + kBarTop, row.w, kBarHeight};
 }
 
+// Beside Time's name, the T30 the room gives: it moves with every setting
+// of the room, not with Time alone.
+inline constexpr Box RoomT30()
+{
+    const Box row = Row(kReverbTime);
+    return {row.x + row.w * 0.3f, row.y, row.w * 0.45f, kBarTop - 2.0f};
+}
+
 // The control at a point, or -1.
 inline int RowAt(double x, double y)
 {
@@ -68,6 +76,17 @@ inline int RowAt(double x, double y)
 inline constexpr Box kPresetPrevious{432.0f, 12.0f, 28.0f, 28.0f};
 inline constexpr Box kPresetName{464.0f, 12.0f, 268.0f, 28.0f};
 inline constexpr Box kPresetNext{736.0f, 12.0f, 28.0f, 28.0f};
+// Between the name and the switch below, the level meters: "in" and "out",
+// each a pair of bars, left above right.
+inline constexpr Box kMeters{128.0f, 10.0f, 108.0f, 32.0f};
+inline constexpr int kNumMeterBars = 4;
+inline constexpr Box MeterBar(int m)
+{
+    return {kMeters.x + 24.0f, kMeters.y + static_cast<float>(m) * 6.0f + static_cast<float>(m / 2) * 4.0f, kMeters.w - 24.0f, 5.0f};
+}
+
+// Left of them, the switch that keeps Dry and Wet when a preset is chosen.
+inline constexpr Box kKeepMix{244.0f, 12.0f, 176.0f, 28.0f};
 
 // The decay: figures on top, the curves, the table by band below. The list
 // of presets opens over it.

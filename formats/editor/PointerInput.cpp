@@ -21,6 +21,19 @@ void PointerInput::EditWhole(int index, float shown)
 
 bool PointerInput::Button(const Pointer& at, int button, bool press)
 {
+    if (press && typingIndex_ >= 0) {
+        // A click anywhere ends the typing; only Enter sets the value.
+        typingIndex_ = -1;
+        commands_.Redraw();
+    }
+    const int row = layout::RowAt(at.x, at.y);
+    if (press && row >= 0 && !presetListOpen_ && (button == kRightButton || (button == 1 && at.control))) {
+        typingIndex_ = row;
+        typed_ = TypingStart(row, commands_.Shown(row));
+        lastPressRow_ = -1;
+        commands_.Redraw();
+        return true;
+    }
     if (button != 1)
         return false;
     if (press)
@@ -49,6 +62,10 @@ bool PointerInput::Press(const Pointer& at)
     }
     if (layout::kPresetNext.Contains(at.x, at.y)) {
         commands_.ChoosePreset(presets_.Chosen() + 1);
+        return true;
+    }
+    if (layout::kKeepMix.Contains(at.x, at.y)) {
+        commands_.ToggleKeepMix();
         return true;
     }
     if (layout::kPresetName.Contains(at.x, at.y)) {
@@ -92,6 +109,30 @@ bool PointerInput::Motion(const Pointer& at)
     }
     const float position = DraggedPosition(dragStartPosition_, at.x - dragStartX_, layout::kRowWidth, at.shift);
     commands_.Edit(dragIndex_, ShownAt(dragIndex_, position));
+    return true;
+}
+
+bool PointerInput::Key(std::uint32_t key)
+{
+    if (typingIndex_ < 0)
+        return false;
+    const int index = typingIndex_;
+    if (key == kEnter) {
+        typingIndex_ = -1;
+        if (const std::optional<float> value = TypedShown(index, typed_))
+            EditWhole(index, *value);
+        commands_.Redraw();
+    } else if (key == kEscape) {
+        typingIndex_ = -1;
+        commands_.Redraw();
+    } else if (key == kBackspace || key == kDelete) {
+        if (!typed_.empty())
+            typed_.pop_back();
+        commands_.Redraw();
+    } else if (key >= 32 && key < 127 && typed_.size() < 16) {
+        typed_ += static_cast<char>(key);
+        commands_.Redraw();
+    }
     return true;
 }
 

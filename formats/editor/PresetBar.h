@@ -10,8 +10,9 @@
 
 namespace corvalen::editor {
 
-// A preset moved away from shows dimmed and marked as edited.
-void DrawPresetBar(DGL_NAMESPACE::NanoVG& vg, const PresetList& presets, const float* shown);
+// A preset moved away from shows dimmed and marked as edited; beside it,
+// the switch that keeps Dry and Wet when a preset is chosen.
+void DrawPresetBar(DGL_NAMESPACE::NanoVG& vg, const PresetList& presets, const float* shown, bool keepMix);
 void DrawPresetList(DGL_NAMESPACE::NanoVG& vg, const PresetList& presets);
 
 } // namespace corvalen::editor

@@ -16,14 +16,22 @@ namespace corvalen::editor {
 struct Preset {
     std::string name;
     float values[kNumSettings];
+    // The group it belongs to ("Halls"), or empty, and its name without it.
+    std::string group;
+    std::string title;
 };
+
+// A preset's name as group and title: "Halls: Great Hall" is the group
+// "Halls" and the title "Great Hall"; a name without a group is all title.
+void SplitGroup(const std::string& name, std::string& group, std::string& title);
 
 // The factory presets, the programs a host lists.
 std::vector<Preset> AvailablePresets();
 
 // The preset whose values the settings show (in the units, as the host
-// hands them to the editor), or -1.
-int MatchingPreset(const std::vector<Preset>& presets, const float* shown);
+// hands them to the editor), or -1; with `roomOnly`, Dry and Wet aside, as
+// when the mix is kept.
+int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool roomOnly = false);
 
 class PresetList {
 public:
@@ -37,9 +45,9 @@ public:
     bool Choose(int preset);
     // The preset that values shown are, if any, becomes the one chosen,
     // whoever set them.
-    void Follow(const float* shown);
+    void Follow(const float* shown, bool roomOnly = false);
     // The values shown are the chosen preset's still.
-    bool ChosenIsShown(const float* shown) const { return MatchingPreset(presets_, shown) == chosen_; }
+    bool ChosenIsShown(const float* shown, bool roomOnly = false) const { return MatchingPreset(presets_, shown, roomOnly) == chosen_; }
 
 private:
     std::vector<Preset> presets_;

@@ -6,6 +6,9 @@
 //
 // Standard input takes one command a line, as many in one write as come:
 //   set SYMBOL VALUE   a control's value, as a host passes a port's value in
+//   resize W H         the window and the editor in it made W x H pixels,
+//                      as a host resizes an embedded editor (answered by
+//                      "resize W H")
 //   sync               answered by "synced", after every line the editor has
 //                      printed until then
 //   probe SYMBOL VALUE set, as a host passes it, and then watch the decay
@@ -75,11 +78,13 @@ std::string ReadFile(const std::string& path)
 }
 
 // The control ports, in index order, as DPF's generator writes them: each
-// port's lv2:index comes before its lv2:symbol.
+// port's lv2:index comes before its lv2:symbol. The outputs (the levels)
+// come after the inputs, and a set command hands their values over as a
+// host does after a block.
 std::vector<Port> ControlPorts(const std::string& ttl)
 {
     std::vector<Port> ports;
-    const std::regex port(R"re(a lv2:InputPort, lv2:ControlPort ;\s*lv2:index (\d+) ;\s*lv2:name "[^"]*" ;\s*lv2:symbol "([^"]+)")re");
+    const std::regex port(R"re(a lv2:(?:Input|Output)Port, lv2:ControlPort ;\s*lv2:index (\d+) ;\s*lv2:name "[^"]*" ;\s*lv2:symbol "([^"]+)")re");
     for (auto it = std::sregex_iterator(ttl.begin(), ttl.end(), port); it != std::sregex_iterator(); ++it)
         ports.push_back({static_cast<std::uint32_t>(std::stoul((*it)[1])), (*it)[2]});
     return ports;
@@ -170,6 +175,10 @@ void PrintLayout(float zoom)
     PrintBox("preset-previous", layout::kPresetPrevious, zoom);
     PrintBox("preset-name", layout::kPresetName, zoom);
     PrintBox("preset-next", layout::kPresetNext, zoom);
+    PrintBox("keep-mix", layout::kKeepMix, zoom);
+    PrintBox("room-t30", layout::RoomT30(), zoom);
+    for (int m = 0; m < layout::kNumMeterBars; ++m)
+        PrintBox(("meter:" + std::to_string(m)).c_str(), layout::MeterBar(m), zoom);
     PrintBox("preset-list", layout::kPresetList, zoom);
     std::printf("layout preset-list-row %d %d\n", static_cast<int>(layout::kPresetListRow * zoom), layout::kPresetListRows);
     PrintBox("decay-headline", layout::kDecayHeadline, zoom);
@@ -297,6 +306,22 @@ int main(int argc, char** argv)
             running = false;
         } else if (verb == "sync") {
             std::printf("synced\n");
+            std::fflush(stdout);
+        } else if (verb == "resize") {
+            unsigned width = 0, height = 0;
+            command >> width >> height;
+            if (width > 0 && height > 0) {
+                XResizeWindow(host.display, host.window, width, height);
+                Window root, parent, *children = nullptr;
+                unsigned count = 0;
+                if (XQueryTree(host.display, host.window, &root, &parent, &children, &count)) {
+                    for (unsigned c = 0; c < count; ++c)
+                        XResizeWindow(host.display, children[c], width, height);
+                    XFree(children);
+                }
+                XFlush(host.display);
+            }
+            std::printf("resize %u %u\n", width, height);
             std::fflush(stdout);
         } else if (verb == "set") {
             std::string symbol;

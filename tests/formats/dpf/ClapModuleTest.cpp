@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,8 +47,16 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
     EXPECT_STREQ(fx.descriptor().name, "Corvalen");
     EXPECT_STREQ(fx.descriptor().vendor, "Varnhold");
     // The eight of the VST 2 module and small rooms, a switch, then the
-    // host's bypass (BypassTest), then the mix controls.
-    ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumSettings + 1));
+    // host's bypass (BypassTest), then the mix controls, then the levels for
+    // the editor's meters.
+    ASSERT_EQ(fx.parameterCount(), corvalen::kNumHostParameters);
+    for (std::uint32_t p = corvalen::kFirstMeter; p < corvalen::kNumHostParameters; ++p) {
+        const clap_param_info_t info = fx.parameterInfo(p);
+        SCOPED_TRACE(info.name);
+        EXPECT_TRUE(info.flags & CLAP_PARAM_IS_READONLY);
+        EXPECT_FALSE(info.flags & CLAP_PARAM_IS_AUTOMATABLE);
+        EXPECT_EQ(fx.parameter(info.id), -90.0) << "silence before any audio";
+    }
     EXPECT_TRUE(fx.parameterInfo(corvalen::kSmallRooms).flags & CLAP_PARAM_IS_STEPPED);
     for (int i = 0; i < corvalen::kNumSettings; ++i) {
         const corvalen::ParameterInfo& table = corvalen::Parameter(i);
@@ -62,6 +71,35 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
         EXPECT_EQ(corvalen::NormalizedValue(i, info.default_value), table.defaultValue);
         EXPECT_EQ(fx.parameter(info.id), info.default_value) << "a fresh instance holds program 0";
     }
+}
+
+// The levels follow the audio, the input's before the reverb and the
+// output's after it, and change neither the sound nor what the host saves.
+TEST_F(ClapModuleTest, TheLevelsFollowTheAudioAndAreNeverSaved)
+{
+    ASSERT_TRUE(fx.activate(48000.0, 1, 8192));
+    const std::vector<std::uint8_t> before = fx.saveState();
+    Stereo loud(kFrames);
+    loud.left[kFrames - 100] = 0.5f;  // -6.0 dBFS, near the end of the last block
+    loud.right[kFrames - 100] = 0.25f; // -12.0 dBFS
+    const Stereo out = Render(fx, loud);
+    EXPECT_NEAR(fx.parameter(corvalen::kFirstMeter), -6.02, 0.05);
+    EXPECT_NEAR(fx.parameter(corvalen::kFirstMeter + 1), -12.04, 0.05);
+    // The output: within the fall of one block of the last block's peak.
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<float>& samples = channel == 0 ? out.left : out.right;
+        float peak = 0.0f;
+        for (std::size_t n = kFrames - 512; n < kFrames; ++n)
+            peak = std::max(peak, std::fabs(samples[n]));
+        const double level = fx.parameter(corvalen::kFirstMeter + 2 + static_cast<std::uint32_t>(channel));
+        EXPECT_GE(level, 20.0 * std::log10(peak) - 0.01) << "channel " << channel;
+        EXPECT_LE(level, 0.0) << "channel " << channel;
+    }
+    EXPECT_EQ(fx.saveState(), before) << "a level in the saved state";
+    claphost::Plugin fresh(kModule);
+    ASSERT_TRUE(fresh.activate(48000.0, 1, 8192));
+    EXPECT_EQ(Render(fresh, loud), out);
+    EXPECT_EQ(fx.parameter(0), fresh.parameter(0));
 }
 
 class ClapRateTest : public ClapModuleTest, public ::testing::WithParamInterface<double> {};

@@ -1,9 +1,10 @@
 // The editor's measuring thread: the newest settings win, a measurement
 // overtaken by a change is dropped, the figures are the analysis's own on
-// the response the editor renders, and an answer it remembers is given
-// only for the very settings it measured.
+// the wet response the editor renders, whatever the mix, and an answer it
+// remembers is given only for the very settings it measured.
 
 #include "analysis/DecayAnalysis.h"
+#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 #include "formats/editor/DecayMeasure.h"
 #include "formats/editor/DecayWorker.h"
@@ -59,7 +60,8 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
 TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
 {
     const DecaySettings settings = Room(40.0f, 1.5f);
-    const auto response = response::RenderRoomResponse(settings.settings, settings.sampleRate, response::ImpulseTail(), [] { return false; });
+    const auto response =
+        response::RenderRoomResponse(response::WetOnly(settings.settings), settings.sampleRate, response::ImpulseTail(), [] { return false; });
     ASSERT_TRUE(response);
     const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
     DecayWorker worker;
@@ -97,13 +99,64 @@ TEST(DecayWorker, ARememberedAnswerIsGivenOnlyForTheSettingsItMeasured)
         ASSERT_TRUE(result) << c.name;
         EXPECT_TRUE(SameDecaySettings(result->settings, c.settings)) << c.name;
         EXPECT_EQ(result->report.sampleRate, c.settings.sampleRate) << c.name;
-        const auto response = response::RenderRoomResponse(c.settings.settings, c.settings.sampleRate,
+        const auto response = response::RenderRoomResponse(response::WetOnly(c.settings.settings), c.settings.sampleRate,
                                                            response::ImpulseTail(), [] { return false; });
         ASSERT_TRUE(response) << c.name;
         const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
         EXPECT_EQ(result->report.broadband.t30, direct.broadband.t30) << c.name;
         EXPECT_EQ(result->report.c80, direct.c80) << c.name;
         EXPECT_EQ(result->report.envelopeDb, direct.envelopeDb) << c.name;
+    }
+}
+
+// The figures are the room's: the mix (the dry impulse on top, a quiet or
+// a cut Wet) moves none of them, and they are those of the response with
+// Dry off and Wet at 0 dB, as the presets' figures are measured.
+TEST(DecayMeasure, TheMixMovesNoFigure)
+{
+    const DecaySettings room = Room(60.0f, 2.5f);
+    const auto wet = response::RenderRoomResponse(response::WetOnly(room.settings), room.sampleRate, response::ImpulseTail(),
+                                                  [] { return false; });
+    ASSERT_TRUE(wet);
+    const analysis::DecayReport expected = analysis::AnalyzeDecay(*wet);
+    ASSERT_TRUE(expected.broadband.t30 && expected.broadband.edt && expected.c80);
+    // Dry and Wet in dB, as shown.
+    const struct {
+        float dry, wet;
+    } mixes[] = {{-9.0f, -18.0f}, {0.0f, kMinLevelDb}, {0.0f, -30.0f}, {kMinLevelDb, 0.0f}};
+    for (const auto& mix : mixes) {
+        DecaySettings settings = room;
+        settings.settings.Set(kDryLevel, NormalizedValue(kDryLevel, mix.dry));
+        settings.settings.Set(kWetLevel, NormalizedValue(kWetLevel, mix.wet));
+        const std::optional<analysis::DecayReport> got = MeasureDecay(settings, [] { return false; });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->broadband.t30, expected.broadband.t30) << "Dry " << mix.dry << " Wet " << mix.wet;
+        EXPECT_EQ(got->broadband.edt, expected.broadband.edt) << "Dry " << mix.dry << " Wet " << mix.wet;
+        EXPECT_EQ(got->c80, expected.c80) << "Dry " << mix.dry << " Wet " << mix.wet;
+        ASSERT_EQ(got->bands.size(), expected.bands.size());
+        for (std::size_t b = 0; b < expected.bands.size(); ++b) {
+            EXPECT_EQ(got->bands[b].t30, expected.bands[b].t30) << expected.bands[b].centreHz << " Hz";
+            EXPECT_EQ(got->bands[b].edt, expected.bands[b].edt) << expected.bands[b].centreHz << " Hz";
+        }
+    }
+}
+
+// Every factory preset, chosen in the editor with the mix as it comes:
+// every figure measured, none "--" and none 0.00, broadband and by band
+// (with the dry impulse in the response, 8 kHz's EDT read 0.00).
+TEST(DecayMeasure, EveryPresetGetsEveryFigure)
+{
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
+        SCOPED_TRACE(FactoryPresetAt(p).name);
+        const std::optional<analysis::DecayReport> report = MeasureDecay({FactoryPresetSettings(p), 44100.0}, [] { return false; });
+        ASSERT_TRUE(report);
+        ASSERT_TRUE(report->broadband.t30 && report->broadband.edt && report->c80);
+        EXPECT_GE(*report->broadband.edt, 0.005);
+        for (const analysis::BandDecay& band : report->bands) {
+            ASSERT_TRUE(band.t30 && band.edt) << band.centreHz << " Hz";
+            EXPECT_GE(*band.t30, 0.005) << band.centreHz << " Hz";
+            EXPECT_GE(*band.edt, 0.005) << band.centreHz << " Hz";
+        }
     }
 }
 

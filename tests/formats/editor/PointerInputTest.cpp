@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     }
     void EndEdit(int index) override { Note("end %d", index); }
     void ChoosePreset(int preset) override { Note("preset %d", preset); }
+    void ToggleKeepMix() override { log.push_back("keep mix"); }
     void Redraw() override { log.push_back("redraw"); }
 
     float shown[kNumSettings];
@@ -172,6 +174,109 @@ TEST_F(Gestures, OnlyTheFirstButtonAndOnlyTheControlsAndBarAreTaken)
     EXPECT_FALSE(input.Button(Centre(layout::kDecayPlot), 1, true));
     EXPECT_TRUE(input.Button(Centre(layout::kDecayPlot), 1, false));
     EXPECT_TRUE(Taken().empty());
+}
+
+// A value typed in: opened by a right-click or a Ctrl-click on a control
+// with its value as it stands, set by Enter as one gesture of the same
+// commands a drag gives; Escape, a click elsewhere or text that is no
+// value leave the control as it was.
+TEST_F(Gestures, AValueTypedInIsSetByEnterInOneGesture)
+{
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            EXPECT_TRUE(input.Key(static_cast<unsigned char>(*c)));
+    };
+    Pointer control = Centre(layout::Row(kReverbTime));
+    control.control = true;
+    const struct {
+        const char* what;
+        Pointer at;
+        int button;
+    } openers[] = {{"a right-click", Centre(layout::Row(kReverbTime)), PointerInput::kRightButton}, {"a Ctrl-click", control, 1}};
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        commands.shown[kReverbTime] = 3.699f;
+        EXPECT_TRUE(input.Button(opener.at, opener.button, true));
+        input.Button(opener.at, opener.button, false);
+        EXPECT_EQ(input.Typing(), kReverbTime);
+        EXPECT_EQ(input.Typed(), "3.70");
+        EXPECT_EQ(Taken(), Log{"redraw"}) << "opening sets nothing";
+        for (int i = 0; i < 4; ++i)
+            input.Key(PointerInput::kBackspace);
+        type("1.4 s");
+        EXPECT_EQ(input.Typed(), "1.4 s");
+        Taken();
+        EXPECT_TRUE(input.Key(PointerInput::kEnter));
+        EXPECT_EQ(Taken(), (Log{"begin 1", EditText(kReverbTime, *TypedShown(kReverbTime, "1.4")), "end 1", "redraw"}));
+        EXPECT_EQ(input.Typing(), -1);
+    }
+
+    // Left as it was: Escape, a click elsewhere, text that is no value.
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } cancels[] = {
+        {"Escape", [&] { input.Key(PointerInput::kEscape); }},
+        {"a click on the decay", [&] { input.Button(Centre(layout::kDecayPlot), 1, true); }},
+        {"no value", [&] { type("x"); input.Key(PointerInput::kEnter); }},
+    };
+    for (const auto& cancel : cancels) {
+        SCOPED_TRACE(cancel.what);
+        input.Button(Centre(layout::Row(kDamping)), PointerInput::kRightButton, true);
+        type("5");
+        cancel.end();
+        EXPECT_EQ(input.Typing(), -1);
+        for (const std::string& line : Taken())
+            EXPECT_EQ(line, "redraw");
+    }
+    EXPECT_FALSE(input.Key('5')) << "a key with no field open";
+}
+
+TEST_F(Gestures, TheKeepMixSwitchTurnsOverWithAClick)
+{
+    EXPECT_TRUE(input.Button(Centre(layout::kKeepMix), 1, true));
+    input.Button(Centre(layout::kKeepMix), 1, false);
+    EXPECT_EQ(Taken(), (Log{"keep mix"}));
+}
+
+// The list shows groups where the names carry one, and each entry's title.
+TEST(PresetGroups, ANameSplitsIntoItsGroupAndTitle)
+{
+    const struct {
+        const char* name;
+        const char* group;
+        const char* title;
+    } cases[] = {
+        {"Halls: Great Hall", "Halls", "Great Hall"}, {"Great Hall", "", "Great Hall"},
+        {"Plates: Vocal Plate: Bright", "Plates", "Vocal Plate: Bright"}, {": odd", "", ": odd"},
+        {"Ratio 2:1", "", "Ratio 2:1"},
+    };
+    for (const auto& c : cases) {
+        std::string group, title;
+        SplitGroup(c.name, group, title);
+        EXPECT_EQ(group, c.group) << c.name;
+        EXPECT_EQ(title, c.title) << c.name;
+    }
+    for (const Preset& preset : AvailablePresets())
+        EXPECT_FALSE(preset.title.empty()) << preset.name;
+}
+
+// With the mix kept, a preset is still the one shown whatever Dry and Wet
+// say; otherwise they count as any value does.
+TEST(PresetGroups, WithTheMixKeptDryAndWetDoNotTellPresetsApart)
+{
+    const std::vector<Preset> presets = AvailablePresets();
+    const int p = static_cast<int>(presets.size()) - 1;
+    float shown[kNumSettings];
+    for (int i = 0; i < kNumSettings; ++i)
+        shown[i] = static_cast<float>(HostValue(i, presets[static_cast<std::size_t>(p)].values[i]));
+    EXPECT_EQ(MatchingPreset(presets, shown), p);
+    shown[kDryLevel] = -20.0f;
+    shown[kWetLevel] = -3.0f;
+    EXPECT_NE(MatchingPreset(presets, shown), p);
+    EXPECT_EQ(MatchingPreset(presets, shown, true), p);
+    shown[kDamping] += 1.0f;
+    EXPECT_NE(MatchingPreset(presets, shown, true), p) << "a room value still counts";
 }
 
 TEST(PresetCells, EachEntryIsFoundInItsOwnCell)

@@ -36,6 +36,25 @@ DEFAULTS = {
 CHANGED = 1.0
 
 
+def pixels_near(image, colour, within=40):
+    """How many pixels of the image are within `within` of a colour in each channel."""
+    return sum(1 for p in image.getdata() if all(abs(a - b) <= within for a, b in zip(p, colour)))
+
+
+def warning(image):
+    """Pixels in the colour the T30 beside Time takes when Time is out of reach."""
+    return pixels_near(image, (245, 170, 60), 30)
+
+
+def knob_side(image):
+    """Where a switch's knob (near white) sits in the image: "left", "right" or None."""
+    width, height = image.size
+    xs = [x for x in range(width) for y in range(height) if min(image.getpixel((x, y))) > 215]
+    if not xs:
+        return None
+    return "left" if sum(xs) / len(xs) < width / 2 else "right"
+
+
 def controls(session):
     return [name[4:] for name in session.layout if name.startswith("row:")]
 
@@ -70,13 +89,21 @@ class Editor(unittest.TestCase):
         session = self.session
         names = controls(session)
         self.assertEqual(sorted(HOST_VALUES), sorted(n for n in names if n in HOST_VALUES))
+        # The room's T30 beside Time follows every setting of the room, as
+        # it should: left out of the comparison.
+        x, y, w, h = session.layout["room-t30"]
+
+        def without_t30(image):
+            image = image.copy()
+            image.paste((0, 0, 0), (x, y, x + w, y + h))
+            return image
         for name in names:
             with self.subTest(control=name):
-                before = session.frame()
+                before = without_t30(session.frame())
                 session.set(name, HOST_VALUES.get(name, 1.0))
                 row = session.layout["row:" + name]
-                after = session.frame(lambda shot: None if difference(region(before, row), region(shot, row)) > CHANGED
-                                      else f"{name} set by the host, its control did not change")
+                after = without_t30(session.frame(lambda shot: None if difference(region(before, row), region(without_t30(shot), row)) > CHANGED
+                                                  else f"{name} set by the host, its control did not change"))
                 for other in names:
                     if other != name:
                         self.assertEqual(difference(region(before, session.layout["row:" + other]),
@@ -169,6 +196,134 @@ class Editor(unittest.TestCase):
         self.assertEqual(len(touches), 2 * len(presets[chosen]), "each value inside its own gesture")
 
 
+class Widgets(unittest.TestCase):
+    """The switches, a value typed in, the mix kept, the window resized."""
+
+    def setUp(self):
+        self.session = EditorSession(HOST, BUNDLE)
+        self.addCleanup(self.session.close)
+
+    def switch_box(self, name):
+        """The switch within a control's bar box: its first 34 units."""
+        x, y, w, h = self.session.layout[name]
+        return (x, y - 3, 36, h + 6)
+
+    def test_a_switch_is_drawn_as_a_switch(self):
+        session = self.session
+        box = self.switch_box("bar:small_rooms")
+        x, y, w, h = session.layout["bar:small_rooms"]
+        for value, side in ((0.0, "left"), (1.0, "right"), (0.0, "left")):
+            with self.subTest(value=value):
+                session.set("small_rooms", value)
+                shot = session.frame(lambda s: None if knob_side(region(s, box)) == side else f"knob not at the {side}")
+                # Beyond the switch the bar's box is the ground: no slider.
+                rest = region(shot, (x + 40, y, w - 40, h))
+                self.assertEqual(len(rest.getcolors(rest.size[0] * rest.size[1])), 1, "a slider drawn beyond the switch")
+
+    def test_a_value_typed_in_is_set_inside_a_gesture(self):
+        session = self.session
+        for name, opener, text, expected in (("time", "right", "1.5", 1.5), ("damp", "control", "55 %", 55.0),
+                                             ("wet", "right", "off", -90.0)):
+            with self.subTest(control=name, opened_by=opener):
+                x, y = session.centre("row:" + name)
+                session.press()
+                if opener == "right":
+                    session.xdotool("mousemove", x, y, "click", 3)
+                else:
+                    session.xdotool("mousemove", x, y, "keydown", "ctrl", "click", 1, "keyup", "ctrl")
+                session.expect(f"^typing {name}$")
+                session.xdotool("key", *["BackSpace"] * 8)
+                session.xdotool("type", "--delay", 20, text)
+                session.xdotool("key", "Return")
+                lines = session.gestures("bar:" + name, 1)
+                touches = [l for l in lines if l.startswith("touch ")]
+                self.assertEqual(touches, [f"touch {name} 1", f"touch {name} 0"], lines)
+                written = writes(lines)
+                self.assertEqual(len(written), 1, lines)
+                self.assertEqual(written[0][0], name)
+                self.assertAlmostEqual(written[0][1], expected, delta=1e-3 * max(1.0, abs(expected)))
+        # Escape leaves the control as it was.
+        x, y = session.centre("row:size")
+        session.press()
+        session.xdotool("mousemove", x, y, "click", 3)
+        session.expect("^typing size$")
+        session.xdotool("type", "9")
+        session.xdotool("key", "Escape")
+        self.assertEqual(writes(session.sync()), [])
+
+    def test_the_meters_show_the_levels_the_plugin_sends(self):
+        """Each level output the host hands the editor fills its own bar,
+        to the length of its dB on the meter's -60..0 dB, red near full
+        scale; the other bars stay as they were."""
+        session = self.session
+        symbols = ["level_in_l", "level_in_r", "level_out_l", "level_out_r"]
+
+        def filled(image, m):
+            x, y, w, h = session.layout[f"meter:{m}"]
+            row = region(image, (x, y + h // 2, w, 1))
+            lit = [x for x in range(w) if max(row.getpixel((x, 0))) - min(row.getpixel((x, 0))) > 60]
+            return (max(lit) + 1) / w if lit else 0.0
+
+        for m, symbol in enumerate(symbols):
+            for level, red in ((-30.0, False), (-0.5, True), (-90.0, False)):
+                with self.subTest(meter=symbol, level=level):
+                    before = session.frame()
+                    session.set(symbol, level)
+                    want = max(0.0, (level + 60.0) / 60.0)
+                    shot = session.frame(lambda s: None if abs(filled(s, m) - want) < 0.04
+                                         else f"{symbol} at {level} dB fills {filled(s, m):.2f} of its bar, not {want:.2f}")
+                    for other in range(4):
+                        if other != m:
+                            self.assertAlmostEqual(filled(shot, other), filled(before, other), delta=0.02)
+                    x, y, w, h = session.layout[f"meter:{m}"]
+                    bar = region(shot, (x, y + h // 2, w, 1))
+                    self.assertEqual(pixels_near(bar, (240, 90, 70), 30) > 0, red, f"{symbol} at {level} dB")
+
+    def choose_next_preset(self):
+        session = self.session
+        x, y = session.centre("preset-next")
+        session.press()
+        session.xdotool("mousemove", x, y, "click", 1)
+        return session.until("^chose ") + session.sync()
+
+    def test_the_mix_is_kept_when_the_switch_is_on(self):
+        session = self.session
+        presets = lv2_presets()
+        for keep, (dry, wet) in ((False, (-20.0, -6.0)), (True, (-20.0, -6.0)), (False, (-3.0, -40.0))):
+            with self.subTest(keep=keep):
+                session.set("dry", dry)
+                session.set("wet", wet)
+                lines = self.choose_next_preset()
+                chosen = next(l[len("chose "):] for l in lines if l.startswith("chose "))
+                written = dict(writes(lines))
+                want_dry, want_wet = (dry, wet) if keep else (presets[chosen]["dry"], presets[chosen]["wet"])
+                self.assertAlmostEqual(written.get("dry"), want_dry, delta=1e-4, msg=f"{chosen}: {lines}")
+                self.assertAlmostEqual(written.get("wet"), want_wet, delta=1e-4, msg=f"{chosen}: {lines}")
+                # The room is the preset's either way.
+                for symbol in ("size", "time", "damp"):
+                    self.assertAlmostEqual(written[symbol], presets[chosen][symbol], delta=1e-6 * max(1.0, abs(presets[chosen][symbol])))
+                x, y = session.centre("keep-mix")
+                session.press()
+                session.xdotool("mousemove", x, y, "click", 1)
+                session.expect(f"^keep mix {'off' if keep else 'on'}$")
+
+    def test_the_window_resized_by_the_host_draws_the_editor_at_that_size(self):
+        session = self.session
+        small = session.first
+        for factor in (1.5, 0.75):
+            with self.subTest(factor=factor):
+                width, height = round(small.size[0] * factor), round(small.size[1] * factor)
+                session.command(f"resize {width} {height}", f"^resize {width} {height}$")
+                session.expect(f"^size {width} {height}$")
+                session.size = (width, height)
+                tail = tuple(round(v * factor) for v in session.layout["bar:tail"])
+                shot = session.frame(lambda s: None if len(region(s, tail).getcolors(1 << 20)) > 1 else "the tail's bar not drawn at the new size")
+                resized = shot.resize(small.size)
+                for name in ["row:size", "row:tail", "preset-name"]:
+                    self.assertLess(difference(region(resized, session.layout[name]), region(small, session.layout[name])), 14.0,
+                                    f"{name} at {factor}x is not the editor drawn at that size")
+
+
 class UiHost(unittest.TestCase):
     """Our UI host takes its commands as a pipe delivers them."""
 
@@ -188,9 +343,12 @@ class UiHost(unittest.TestCase):
 
 
 def cli_figures(arguments):
-    """Broadband T30, EDT, C80 and T30 by band, as `corvalen analyze` prints them."""
+    """Broadband T30, EDT, C80 and T30 by band of the wet response (Dry off,
+    Wet at 0 dB, as the editor measures), as `corvalen analyze` prints them."""
     cli = os.environ["CORVALEN_CLI"]
-    response = subprocess.run([cli, "ir", "-", "-q", "--rate", "44100", *arguments], check=True, capture_output=True).stdout
+    wet = ["--dry", "-90dB", "--wet", "0dB"]
+    response = subprocess.run([cli, "ir", "-", "-q", "--rate", "44100", *arguments, *wet], check=True,
+                              capture_output=True).stdout
     text = subprocess.run([cli, "analyze", "-"], input=response, check=True, capture_output=True).stdout.decode()
     figures = {}
     c80 = re.search(r"C80 (-?[0-9.]+) dB", text)
@@ -201,11 +359,14 @@ def cli_figures(arguments):
 
 
 class DecayFigures(unittest.TestCase):
-    """The figures the editor shows are the command line's for the same settings."""
+    """The figures the editor shows are the command line's for the same
+    settings, on the wet response: the mix set in the editor moves none."""
 
     CASES = [
         ({"size": 20.0, "time": 1.2, "damp": 50.0}, ["--size", "20m", "--time", "1.2s", "--damp", "50%"]),
         ({"size": 10.0, "time": 0.6, "small_rooms": 1.0}, ["--size", "10m", "--time", "0.6s", "--small-rooms"]),
+        # The dry impulse loud on top and the wet quiet: still the room's figures.
+        ({"size": 30.0, "time": 2.0, "dry": 0.0, "wet": -30.0}, ["--size", "30m", "--time", "2s"]),
     ]
 
     def assert_figures_are_the_clis(self, session, arguments):
@@ -218,6 +379,8 @@ class DecayFigures(unittest.TestCase):
             got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate \d+ in [0-9.]+ s; T30 by band(.*)$", report)
             if got is None:
                 return [f"unreadable: {report}"]
+            if "--" in report:
+                return [f"a figure not measured: {report}"]
             found = [f"T30 {got.group(1)} for {t30} s"] if got.group(1) != f"{t30} s" else []
             found += [f"EDT {got.group(2)} for {edt} s"] if got.group(2) != f"{edt} s" else []
             found += [f"C80 {got.group(3)} for {expected['C80']}"] if got.group(3) != expected["C80"] else []
@@ -241,8 +404,8 @@ class DecayFigures(unittest.TestCase):
         except AssertionError as wait:
             self.fail(f"the editor never showed corvalen analyze's figures ({wait}); the last it showed differs:"
                       f" {differences(reports[-1]) if reports else 'no decay measured'}\n{text}")
-        got = re.match(r"decay T30 (.+?) EDT (.+?) ", reports[-1])
-        return got.group(1), got.group(2)
+        got = re.match(r"decay T30 (.+?) EDT (.+?) C80 (.+?) rate", reports[-1])
+        return got.group(1), got.group(2), got.group(3)
 
     def test_the_figures_shown_equal_corvalen_analyze(self):
         session = EditorSession(HOST, BUNDLE, rate=44100)
@@ -259,6 +422,25 @@ class DecayFigures(unittest.TestCase):
         # Two different rooms, two different figures.
         self.assertNotEqual(shown[0], shown[1])
 
+    def test_a_time_the_room_does_not_reach_stands_out_beside_time(self):
+        """Small rooms off, Time 0.3 s: the engine gives a T30 near 1.4 s,
+        written beside Time in the warning's colour; at a Time it reaches,
+        in the dim one."""
+        session = EditorSession(HOST, BUNDLE, rate=44100)
+        self.addCleanup(session.close)
+        row = session.layout["row:time"]
+        for time_set, reached in ((0.3, False), (3.0, True)):
+            with self.subTest(time=time_set):
+                session.set("time", time_set)
+                t30, _, _ = self.assert_figures_are_the_clis(session, ["--time", f"{time_set}s"])
+                seconds = float(t30.split()[0])
+                if reached:
+                    self.assertLess(abs(seconds / time_set - 1.0), 0.15, t30)
+                else:
+                    self.assertGreater(seconds, 1.2, t30)
+                session.frame(lambda shot: None if (warning(region(shot, row)) > 20) != reached
+                              else f"Time {time_set} s, T30 {t30}: the T30 beside Time {'is' if reached else 'is not'} in the warning's colour")
+
     def test_the_figures_follow_the_early_reflections_history(self):
         """Size moved after Time: the early reflections take that Time, and
         keep it when Time alone moves on, in the plug-in and so in the editor.
@@ -267,15 +449,17 @@ class DecayFigures(unittest.TestCase):
         other value given."""
         session = EditorSession(HOST, BUNDLE, rate=44100)
         self.addCleanup(session.close)
-        others = ["--damp", "30%", "--input-bw", "70%", "--early", "-36dB", "--param", "tail=0dB"]
+        others = ["--damp", "30%", "--input-bw", "70%", "--early", "0dB", "--param", "tail=0dB"]
         session.set("small_rooms", 1.0)
+        # The early reflections loud, so that their decay shows in the wet response.
+        session.set("early", 0.0)
         session.set("time", 1.14)
         session.set("size", 40.0)
         moved = self.assert_figures_are_the_clis(session, ["--preset", "Vocal Room", "--size", "40m", *others])
         # Set in index order instead (Size at program 0's Time), the same
         # values sound otherwise: the editor no longer shows that.
-        index_order, _ = cli_figures(["--size", "40m", "--time", "1.14s", "--small-rooms"])
-        self.assertNotEqual((f"{index_order['broadband'][1]} s", f"{index_order['broadband'][0]} s"), moved)
+        index_order, _ = cli_figures(["--size", "40m", "--time", "1.14s", "--small-rooms", "--early", "0dB"])
+        self.assertNotEqual((f"{index_order['broadband'][1]} s", f"{index_order['broadband'][0]} s", index_order["C80"]), moved)
         session.set("time", 3.0)
         self.assert_figures_are_the_clis(session, ["--preset", "Vocal Room", "--size", "40m", "--time", "3s", *others])
 
