@@ -16,11 +16,15 @@
 namespace corvalen {
 namespace {
 
-// Fitted with `corvalen fit` (the targets in the comments), then measured.
-// The first is program 0 of the design, exactly as a fresh instance starts.
+// Fitted with `corvalen fit` (the targets in the comments), then Early and
+// Tail moved together by as many dB, which keeps the decay's figures, so
+// that the wet carries the dry's energy (a breath of room less): choosing a
+// preset keeps the level of a mix. Then measured. The first is program 0 of
+// the design, exactly as a fresh instance starts, and is not moved.
 // A new preset is a new row, at the end: a saved state names the current
 // preset by its place, and a state saved before the row was added still
-// names the same one.
+// names the same one. A state also holds the settings in force, so a
+// session saved on a row keeps its sound when the row changes.
 constexpr FactoryPreset kPresets[] = {
     // program 0 of the design, as a fresh instance starts
     {"Hall: Great Hall", "a 75 m hall, dense and dark-tailed: the sound a new instance makes", 75.0f, 3.699f, 30.0f, 70.0f, -36.0f, 0.0f, false, 3.3f, 4.03f, -12.8f, 1.01f},
