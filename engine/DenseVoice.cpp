@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace corvalen {
 namespace {
@@ -25,12 +26,15 @@ constexpr double kBlockerHz = 5.0;
 // The lines as fractions of the design's longest line, spread about the
 // mean of the design's four (0.789), so that the damping, once per pass,
 // takes the same share per second.
-constexpr double kDenseLines[DenseVoice::kLines] = {0.503, 0.541, 0.577, 0.617, 0.652, 0.694, 0.733, 0.771,
-                                                     0.809, 0.847, 0.889, 0.923, 0.967, 1.003, 1.043, 1.081};
+constexpr double kDenseLines[DenseVoice::kLines] = {0.2,   0.279, 0.356, 0.433, 0.511, 0.588, 0.667, 0.745,
+                                                     0.823, 0.902, 0.979, 1.057, 1.136, 1.213, 1.291, 1.38};
 // The diffusion's steps as fractions of the shortest line: each twice the
 // one before, together just under it, so that the network's first return
 // meets a diffusion already dense.
-constexpr double kStepRatios[DenseVoice::kSteps] = {1.0 / 31, 2.0 / 31, 4.0 / 31, 8.0 / 31, 16.0 / 31};
+constexpr double kStepRatios[DenseVoice::kSteps] = {2.2 / 31, 4.4 / 31, 8.8 / 31, 17.6 / 31, 35.2 / 31};
+// The first steps no longer than these, in seconds, whatever the room: a
+// large room's diffusion is then as dense in its first 20 ms as a small one's.
+constexpr double kStepLimits[DenseVoice::kSteps] = {0.002, 0.004, 0.008, 1.0, 1.0};
 // Where in its share of a step each channel's delay falls (a fixed draw).
 constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
     {0.31, 0.74, 0.12, 0.58, 0.93, 0.27, 0.66, 0.45},
@@ -41,7 +45,7 @@ constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
 };
 // How much of each step the early sound takes: the first steps are too
 // sparse to be heard alone.
-constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.25f, 0.45f, 0.6f, 0.6f};
+constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
 // Signs of the sides' mixes: for each step, left and right orthogonal; for
 // the lines, two rows of a Hadamard matrix of 16.
 constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
@@ -72,6 +76,11 @@ std::int32_t Samples(double seconds, std::int32_t sampleRate)
     return std::max<std::int32_t>(1, RoundHalfEven(seconds * sampleRate));
 }
 
+double StepSeconds(double shortestLine, int step)
+{
+    return std::min(shortestLine * kStepRatios[step], kStepLimits[step]);
+}
+
 // The longest of the design's lines for a room, in seconds.
 double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
 
@@ -97,24 +106,84 @@ inline void Hadamard16(float* v)
             }
 }
 
-// The sign of row `row` of the Sylvester Hadamard matrix at column `column`.
-constexpr float HadamardSign(int row, int column)
-{
-    int bits = row & column, parity = 0;
-    while (bits != 0) {
-        parity ^= bits & 1;
-        bits >>= 1;
-    }
-    return parity != 0 ? -1.0f : 1.0f;
-}
-
-constexpr int kLeftRow = 5, kRightRow = 10;
+// The sides' mixes of the lines: the left takes the even lines, the right
+// the odd, with these signs, so that no line is heard on both sides (a line
+// heard alone, as the shortest is at first, would otherwise sound in the
+// middle).
+constexpr float kSideSigns[DenseVoice::kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
+// The signs the diffusion's channels enter the lines with: row 3's.
+constexpr float kInjectSigns[DenseVoice::kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
+constexpr float kEighthRoot = 0.35355339f;
+// The diffusion's share in the tail's onset, over the lines' eighth root.
+constexpr float kOnsetShare = 0.2f;
 
 // A first-order lowpass pole for a corner in hertz, as the matched z-transform
 // places it.
 float PoleFor(double hertz, std::int32_t sampleRate)
 {
     return static_cast<float>(Pow(kE, -kTwoPi * hertz / sampleRate));
+}
+
+// GCC's and clang's vectors on every target they build (SSE2, NEON); the
+// plain loops elsewhere, and where a test builds them to compare.
+#if !defined(CORVALEN_DENSE_VECTORS)
+#if defined(__GNUC__)
+#define CORVALEN_DENSE_VECTORS 1
+#else
+#define CORVALEN_DENSE_VECTORS 0
+#endif
+#endif
+#if CORVALEN_DENSE_VECTORS
+// Four frames in a vector: the operations are those of four single frames,
+// lane by lane, so the bits are too.
+using Lanes = float __attribute__((vector_size(16)));
+#if defined(__clang__)
+#define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+using LaneIndices = int __attribute__((vector_size(16)));
+#define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LaneIndices{i, j, k, l})
+#endif
+#endif
+
+template <typename T> T Load(const float* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T> void Store(float* at, T v) { std::memcpy(at, &v, sizeof v); }
+
+template <typename T> inline void Butterfly(T& a, T& b)
+{
+    const T sum = a + b, difference = a - b;
+    a = sum;
+    b = difference;
+}
+
+// The mix of one diffusion step at frame t (T float) or four frames from t.
+template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], int k, float* earlyL, float* earlyR,
+                                     std::int32_t t)
+{
+    T v[DenseVoice::kChannels];
+    for (int j = 0; j < DenseVoice::kChannels; ++j)
+        v[j] = Load<T>(&ch[j][t]);
+    for (int h = 1; h < DenseVoice::kChannels; h *= 2)
+        for (int i = 0; i < DenseVoice::kChannels; i += 2 * h)
+            for (int j = i; j < i + h; ++j)
+                Butterfly(v[j], v[j + h]);
+    T l{}, r{};
+    for (int j = 0; j < DenseVoice::kChannels; ++j) {
+        v[j] = v[j] * kEighthRoot;
+        Store(&ch[j][t], v[j]);
+        // Even channels to the left, odd to the right: the sides share none.
+        if (j % 2 == 0)
+            l = kEarlySigns[0][k][j] > 0 ? l + v[j] : l - v[j];
+        else
+            r = kEarlySigns[1][k][j] > 0 ? r + v[j] : r - v[j];
+    }
+    Store(&earlyL[t], Load<T>(&earlyL[t]) + kStepWeights[k] * l);
+    Store(&earlyR[t], Load<T>(&earlyR[t]) + kStepWeights[k] * r);
 }
 
 } // namespace
@@ -124,10 +193,6 @@ struct DenseVoice::Line {
     std::int32_t size = 0;
     std::int32_t head = 0;
     std::int32_t length = 1;
-    float gain = 0.0f;
-    float shelf = 0.0f; // the lows' gain over the mids', less one
-    float damper = 0.0f;
-    float bass = 0.0f;
     // The modulation: a rotating phasor, its step, the depth in samples,
     // and the interpolating allpass's last output.
     float c = 1.0f, s = 0.0f;
@@ -144,12 +209,48 @@ struct DenseVoice::Line {
     }
 };
 
+// A channel's delay of one diffusion step, long enough to take a whole
+// stretch before its delay is read.
 struct DenseVoice::Step {
     std::unique_ptr<float[]> buffer[kChannels];
     std::int32_t size[kChannels] = {};
     std::int32_t head[kChannels] = {};
     std::int32_t delay[kChannels] = {};
 };
+
+namespace {
+
+// n frames of a ring from slot `from` into a row, or from a row into the
+// ring, in the one or two pieces the ring's end cuts them into.
+void FromRing(const float* ring, std::int32_t size, std::int32_t from, float* row, std::int32_t n)
+{
+    const std::int32_t first = std::min(n, size - from);
+    std::copy_n(ring + from, first, row);
+    std::copy_n(ring, n - first, row + first);
+}
+
+void IntoRing(float* ring, std::int32_t size, std::int32_t at, const float* row, std::int32_t n)
+{
+    const std::int32_t first = std::min(n, size - at);
+    std::copy_n(row, first, ring + at);
+    std::copy_n(row + first, n - first, ring);
+}
+
+std::int32_t Wrapped(std::int32_t slot, std::int32_t size)
+{
+    return slot < 0 ? slot + size : slot >= size ? slot - size : slot;
+}
+
+// A stretch into a ring at its head, and the same stretch read `delay`
+// back, which may reach into what was just written.
+void Pass(float* ring, std::int32_t size, std::int32_t& head, std::int32_t delay, float* row, std::int32_t n)
+{
+    IntoRing(ring, size, head, row, n);
+    FromRing(ring, size, Wrapped(head - delay, size), row, n);
+    head = Wrapped(head + n, size);
+}
+
+} // namespace
 
 DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(sampleRate)
 {
@@ -170,7 +271,7 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
     for (int k = 0; k < kSteps; ++k)
         for (int j = 0; j < kChannels; ++j) {
             Step& step = steps[k];
-            step.size[j] = Samples(shortest * kStepRatios[k] * (j + 1) / kChannels, sampleRate) + 1;
+            step.size[j] = Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
             step.buffer[j] = std::make_unique<float[]>(step.size[j]);
         }
     Tune(tuning);
@@ -192,10 +293,10 @@ void DenseVoice::Tune(const DenseTuning& next)
     dampingCoefficient = perRate(next.damping);
     bassPole = PoleFor(kBassCrossoverHz, sampleRate);
     blockerPole = PoleFor(kBlockerHz, sampleRate);
-    // The sides each take an orthonormal mix: the lines' sum of sixteen at
-    // a quarter, the channels' of eight at a third and a bit.
-    earlyGain = next.earlyGain * 0.35355339f;
-    tailGain = next.tailGain * 0.25f;
+    // The sides each take an orthonormal mix: of half the channels (four),
+    // and of half the lines (eight).
+    earlyGain = next.earlyGain * 0.5f;
+    tailGain = next.tailGain * kEighthRoot;
 
     const double longest = LongestLineSeconds(std::clamp(next.roomSize, 1.0f, kMaxRoomSize));
     const double time = std::max(0.01, static_cast<double>(next.reverbTime));
@@ -204,22 +305,27 @@ void DenseVoice::Tune(const DenseTuning& next)
     shelved = next.bassDecay != 1.0f;
     const float depth = static_cast<float>(std::clamp(static_cast<double>(next.modulation), 0.0, 1.0) *
                                            kModulationDepthSeconds * sampleRate);
+    longestStretch = kStretch;
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
         line.length = std::min(Samples(longest * kDenseLines[i], sampleRate), line.size - kLineHeadroom);
         const double seconds = static_cast<double>(line.length) / sampleRate;
         const double gain = Pow(kSixtyDecibelsDown, seconds / time);
-        line.gain = static_cast<float>(gain);
-        line.shelf = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) / gain - 1.0);
-        line.depth = std::min(depth, static_cast<float>(line.length - 2));
+        gains[i] = static_cast<float>(gain);
+        shelves[i] = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) / gain - 1.0);
+        line.depth = i >= kFirstModulated ? std::min(depth, static_cast<float>(line.length - 2)) : 0.0f;
+        // A stretch reads nothing it writes: every read lies further back
+        // than the stretch is long.
+        const std::int32_t nearest = line.length - static_cast<std::int32_t>(std::ceil(line.depth)) - 3;
+        longestStretch = std::clamp(nearest, std::int32_t{1}, longestStretch);
     }
     const double shortest = longest * kDenseLines[0];
     for (int k = 0; k < kSteps; ++k) {
         Step& step = steps[k];
-        const double share = shortest * kStepRatios[k] / kChannels;
+        const double share = StepSeconds(shortest, k) / kChannels;
         for (int j = 0; j < kChannels; ++j)
-            step.delay[j] =
-                std::min(Samples(share * (j + kChannelOffsets[k][j]), sampleRate), step.size[j] - 1);
+            step.delay[j] = std::min(Samples(share * (j + kChannelOffsets[k][j]), sampleRate),
+                                     step.size[j] - kStretch - 1);
     }
 }
 
@@ -227,10 +333,12 @@ void DenseVoice::Flush()
 {
     inputState = blockerIn = blockerOut = 0.0f;
     sinceRenormal = 0;
+    std::fill_n(damperStates, kLines, 0.0f);
+    std::fill_n(bassStates, kLines, 0.0f);
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
         std::fill_n(line.buffer.get(), line.size, 0.0f);
-        line.damper = line.bass = line.allpass = 0.0f;
+        line.allpass = 0.0f;
         line.c = kStartPhases[i][0];
         line.s = kStartPhases[i][1];
     }
@@ -241,101 +349,184 @@ void DenseVoice::Flush()
 
 void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count)
 {
-    for (std::int32_t n = 0; n < count; ++n) {
-        Frame(feed[n], &wetL[n], &wetR[n]);
-        // The phasors drift from the unit circle by a rounding a step;
-        // every so many frames, wherever the blocks end, brings them back.
-        if (modulated && ++sinceRenormal == kRenormalFrames) {
-            sinceRenormal = 0;
-            for (int i = 0; i < kLines; ++i) {
-                Line& line = lines[i];
-                const float r = 1.5f - 0.5f * (line.c * line.c + line.s * line.s);
-                line.c *= r;
-                line.s *= r;
-            }
-        }
+    for (std::int32_t k = 0; k < count;) {
+        const std::int32_t n = std::min(count - k, longestStretch);
+        Stretch(feed + k, wetL + k, wetR + k, n);
+        k += n;
     }
 }
 
-void DenseVoice::Frame(float x, float* yl, float* yr)
+// Every stage over the whole stretch before the next: the diffusion has no
+// feedback, and the lines are read further back than the stretch is long.
+// Each frame's arithmetic is the same whatever the stretch, so any block
+// size gives the same bits.
+void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n)
 {
-    inputState = inputCoefficient * inputState + (1.0f - inputCoefficient) * x;
-    const float blocked = SanitizeSample(inputState - blockerIn + blockerPole * blockerOut);
-    blockerIn = inputState;
-    blockerOut = blocked;
+    alignas(16) float ch[kChannels][kStretch];
+    alignas(16) float earlyL[kStretch], earlyR[kStretch];
+    alignas(16) float late[kStretch][kLines];
 
-    float ch[kChannels];
-    std::fill_n(ch, kChannels, blocked);
-    float earlyL = 0.0f, earlyR = 0.0f;
+    for (std::int32_t t = 0; t < n; ++t) {
+        inputState = inputCoefficient * inputState + (1.0f - inputCoefficient) * feed[t];
+        const float blocked = inputState - blockerIn + blockerPole * blockerOut;
+        blockerIn = inputState;
+        blockerOut = blocked;
+        ch[0][t] = blocked;
+        earlyL[t] = earlyR[t] = 0.0f;
+    }
+    for (int j = 1; j < kChannels; ++j)
+        std::copy_n(ch[0], n, ch[j]);
+
     for (int k = 0; k < kSteps; ++k) {
         Step& step = steps[k];
-        for (int j = 0; j < kChannels; ++j) {
-            float* const ring = step.buffer[j].get();
-            std::int32_t h = step.head[j];
-            ring[h] = ch[j];
-            std::int32_t r = h - step.delay[j];
-            if (r < 0)
-                r += step.size[j];
-            ch[j] = ring[r];
-            if (++h == step.size[j])
-                h = 0;
-            step.head[j] = h;
-        }
-        Hadamard8(ch);
-        float l = 0.0f, r = 0.0f;
-        for (int j = 0; j < kChannels; ++j) {
-            ch[j] *= 0.35355339f;
-            l += kEarlySigns[0][k][j] * ch[j];
-            r += kEarlySigns[1][k][j] * ch[j];
-        }
-        earlyL += kStepWeights[k] * l;
-        earlyR += kStepWeights[k] * r;
+        for (int j = 0; j < kChannels; ++j)
+            Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
+        Mix8(ch, k, earlyL, earlyR, n);
     }
 
-    float out[kLines];
+    for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
+        ReadLine(i, late, n);
+    if (modulated)
+        ReadModulated(late, n);
+
+    // Absorption, the sides' mixes and the feedback matrix, and the way
+    // back into the lines.
+    for (std::int32_t t = 0; t < n; ++t) {
+        float* const v = late[t];
+        float sides[4];
+        Absorb(v, sides);
+        // The tail begins with the diffusion the lines take in, half of
+        // its channels to a side, so that it sounds from the first
+        // milliseconds rather than from the shortest line's return.
+        const float onsetL = (ch[0][t] - ch[2][t]) + (ch[4][t] + ch[6][t]);
+        const float onsetR = (ch[1][t] + ch[3][t]) - (ch[5][t] - ch[7][t]);
+        wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL);
+        wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR);
+    }
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        float read;
-        if (modulated) {
+        const float* const input = ch[i % kChannels];
+        const float sign = kInjectSigns[i];
+        alignas(16) float row[kStretch];
+        for (std::int32_t t = 0; t < n; ++t)
+            row[t] = 0.25f * late[t][i] + sign * input[t];
+        IntoRing(line.buffer.get(), line.size, line.head, row, n);
+        line.head = Wrapped(line.head + n, line.size);
+    }
+}
+
+// One step's Hadamard mix of the channels, frame by frame, and its share of
+// the early sound: four frames to a vector where the compiler has them,
+// each frame's arithmetic the same either way.
+void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* earlyL, float* earlyR, std::int32_t n)
+{
+    std::int32_t t = 0;
+#if CORVALEN_DENSE_VECTORS
+    for (; t + 4 <= n; t += 4)
+        MixFrames<Lanes>(ch, k, earlyL, earlyR, t);
+#endif
+    for (; t < n; ++t)
+        MixFrames<float>(ch, k, earlyL, earlyR, t);
+}
+
+// One frame of the sixteen lines: the gain, the damper and the shelf of
+// each, in place, with the signed sums of every fourth line into `sides`
+// (lines 0, 4, 8, 12 into the first), and then the feedback matrix.
+void DenseVoice::Absorb(float* v, float* sides)
+{
+    const float c = dampingCoefficient, share = 1.0f - dampingCoefficient;
+    const float p = bassPole, bassShare = 1.0f - bassPole;
+#if CORVALEN_DENSE_VECTORS
+    Lanes x[4];
+    for (int q = 0; q < 4; ++q) {
+        Lanes d = Load<Lanes>(&damperStates[4 * q]);
+        d = c * d + share * (Load<Lanes>(&gains[4 * q]) * Load<Lanes>(&v[4 * q]));
+        Store(&damperStates[4 * q], d);
+        x[q] = d;
+        if (shelved) {
+            Lanes b = Load<Lanes>(&bassStates[4 * q]);
+            b = p * b + bassShare * x[q];
+            Store(&bassStates[4 * q], b);
+            x[q] += Load<Lanes>(&shelves[4 * q]) * b;
+        }
+    }
+    Lanes sum = Load<Lanes>(&kSideSigns[0]) * x[0];
+    for (int q = 1; q < 4; ++q)
+        sum += Load<Lanes>(&kSideSigns[4 * q]) * x[q];
+    Store(sides, sum);
+    // The Hadamard matrix of 16: the butterflies of strides 1 and 2 within
+    // each vector, those of 4 and 8 between them.
+    for (Lanes& y : x) {
+        Lanes swapped = CORVALEN_SHUFFLE(y, y, 1, 0, 3, 2);
+        y = CORVALEN_SHUFFLE(y + swapped, swapped - y, 0, 5, 2, 7);
+        swapped = CORVALEN_SHUFFLE(y, y, 2, 3, 0, 1);
+        y = CORVALEN_SHUFFLE(y + swapped, swapped - y, 0, 1, 6, 7);
+    }
+    Butterfly(x[0], x[1]);
+    Butterfly(x[2], x[3]);
+    Butterfly(x[0], x[2]);
+    Butterfly(x[1], x[3]);
+    for (int q = 0; q < 4; ++q)
+        Store(&v[4 * q], x[q]);
+#else
+    for (int i = 0; i < kLines; ++i) {
+        damperStates[i] = c * damperStates[i] + share * (gains[i] * v[i]);
+        v[i] = damperStates[i];
+        if (shelved) {
+            bassStates[i] = p * bassStates[i] + bassShare * v[i];
+            v[i] += shelves[i] * bassStates[i];
+        }
+    }
+    for (int l = 0; l < 4; ++l) {
+        sides[l] = kSideSigns[l] * v[l];
+        for (int q = 1; q < 4; ++q)
+            sides[l] += kSideSigns[4 * q + l] * v[4 * q + l];
+    }
+    Hadamard16(v);
+#endif
+}
+
+void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
+{
+    Line& line = lines[i];
+    alignas(16) float row[kStretch];
+    FromRing(line.buffer.get(), line.size, Wrapped(line.head - line.length, line.size), row, n);
+    for (std::int32_t t = 0; t < n; ++t)
+        late[t][i] = row[t];
+}
+
+// The modulated lines frame by frame, all of them in each frame, so that
+// their recursions run side by side.
+void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
+{
+    for (std::int32_t t = 0; t < n; ++t) {
+        // The phasors drift from the unit circle by a rounding a step;
+        // every so many frames, wherever the stretches end, brings them back.
+        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        if (renormal)
+            sinceRenormal = 0;
+        for (int i = kFirstModulated; i < kLines; ++i) {
+            Line& line = lines[i];
             const float c = line.c, s = line.s;
             line.c = c * line.stepCos - s * line.stepSin;
             line.s = s * line.stepCos + c * line.stepSin;
+            if (renormal) {
+                const float g = 1.5f - 0.5f * (line.c * line.c + line.s * line.s);
+                line.c *= g;
+                line.s *= g;
+            }
             const float delay = static_cast<float>(line.length) - line.depth * 0.5f * (1.0f + s);
             // The whole part leaves the allpass a fraction of 0.5 to 1.5,
-            // where it is flattest in delay.
+            // where its delay is flattest; the read is t frames on from the head.
             const float whole = std::floor(delay - 0.5f);
             const float d = delay - whole;
             const float eta = (1.0f - d) / (1.0f + d);
-            const std::int32_t m = static_cast<std::int32_t>(whole);
-            read = SanitizeSample(eta * line.At(m) + line.At(m + 1) - eta * line.allpass);
+            const std::int32_t m = static_cast<std::int32_t>(whole) - t;
+            const float read = eta * line.At(m) + line.At(m + 1) - eta * line.allpass;
             line.allpass = read;
-        } else {
-            read = line.At(line.length);
+            late[t][i] = read;
         }
-        float v = line.gain * read;
-        line.damper = dampingCoefficient * line.damper + (1.0f - dampingCoefficient) * v;
-        v = line.damper;
-        if (shelved) {
-            line.bass = SanitizeSample(bassPole * line.bass + (1.0f - bassPole) * v);
-            v += line.shelf * line.bass;
-        }
-        out[i] = v;
     }
-
-    float lateL = 0.0f, lateR = 0.0f;
-    for (int i = 0; i < kLines; ++i) {
-        lateL += HadamardSign(kLeftRow, i) * out[i];
-        lateR += HadamardSign(kRightRow, i) * out[i];
-    }
-    Hadamard16(out);
-    for (int i = 0; i < kLines; ++i) {
-        Line& line = lines[i];
-        line.buffer[line.head] = SanitizeSample(0.25f * out[i] + HadamardSign(3, i) * ch[i % kChannels]);
-        if (++line.head == line.size)
-            line.head = 0;
-    }
-    *yl = earlyGain * earlyL + tailGain * lateL;
-    *yr = earlyGain * earlyR + tailGain * lateR;
 }
 
 } // namespace corvalen

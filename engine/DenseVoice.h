@@ -30,9 +30,9 @@ struct DenseTuning {
 // feedback network mixed by a Hadamard matrix, each line absorbing by a
 // gain, a damping lowpass and a low shelf designed from decay times in
 // seconds, so that the decay and the tone are the same at every rate.
-// Left and right take orthogonal mixes of the channels and of the lines,
-// so they share nothing at any delay. Slow modulation moves the lines'
-// read positions by a fraction of a millisecond, each at its own rate, so
+// Left and right take orthogonal mixes of the channels and each half of
+// the lines, so they share nothing at any delay. Slow modulation moves the longest
+// lines' read positions by a fraction of a millisecond, each at its own rate, so
 // that the modes do not stand still, read through a first-order allpass
 // that keeps the highs whatever the fraction.
 // All memory is taken in the constructor.
@@ -60,7 +60,21 @@ public:
 private:
     struct Line;
     struct Step;
-    void Frame(float x, float* yl, float* yr);
+    // Frames the stages take one after the other; a line's shortest read
+    // may shorten it.
+    static constexpr std::int32_t kStretch = 256;
+
+public:
+    static constexpr std::int32_t kStretchFrames = kStretch;
+
+private:
+    void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n);
+    void ReadLine(int i, float (*late)[kLines], std::int32_t n);
+    void ReadModulated(float (*late)[kLines], std::int32_t n);
+    // The modulation moves the four longest lines, whose modes lie closest.
+    static constexpr int kFirstModulated = 12;
+    void Absorb(float* v, float* sides);
+    static void Mix8(float (*ch)[kStretch], int k, float* earlyL, float* earlyR, std::int32_t n);
 
     std::int32_t sampleRate;
     DenseTuning tuning;
@@ -73,6 +87,11 @@ private:
     float tailGain = 0.0f;
     bool modulated = false;
     bool shelved = false;
+    std::int32_t longestStretch = kStretch;
+    float gains[kLines] = {};
+    float shelves[kLines] = {};
+    float damperStates[kLines] = {};
+    float bassStates[kLines] = {};
 
     float inputState = 0.0f;
     std::int32_t sinceRenormal = 0;
