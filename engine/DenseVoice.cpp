@@ -20,7 +20,7 @@ constexpr double kReferenceRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kE = 2.718281828459045;
 // Where the lows' own decay takes over, and below what the DC blocker cuts.
-constexpr double kBassCrossoverHz = 200.0;
+constexpr double kBassCrossoverHz = 300.0;
 constexpr double kBlockerHz = 5.0;
 
 // The lines as fractions of the design's longest line, spread about the
@@ -28,13 +28,13 @@ constexpr double kBlockerHz = 5.0;
 // takes the same share per second.
 constexpr double kDenseLines[DenseVoice::kLines] = {0.2,   0.279, 0.356, 0.433, 0.511, 0.588, 0.667, 0.745,
                                                      0.823, 0.902, 0.979, 1.057, 1.136, 1.213, 1.291, 1.38};
-// The diffusion's steps as fractions of the shortest line: each twice the
-// one before, together just under it, so that the network's first return
-// meets a diffusion already dense.
-constexpr double kStepRatios[DenseVoice::kSteps] = {2.2 / 31, 4.4 / 31, 8.8 / 31, 17.6 / 31, 35.2 / 31};
-// The first steps no longer than these, in seconds, whatever the room: a
-// large room's diffusion is then as dense in its first 20 ms as a small one's.
-constexpr double kStepLimits[DenseVoice::kSteps] = {0.002, 0.004, 0.008, 1.0, 1.0};
+// The diffusion's steps: the last as long as this many shortest lines, so
+// that the network's first returns meet a diffusion still dense; the first
+// a sixteenth of that, and no longer than 1.5 ms, so that a large room's
+// diffusion is as dense in its first 20 ms as a small one's; those between
+// in a geometric row, each a little over twice the one before.
+constexpr double kLastStepRatio = 1.135;
+constexpr double kFirstStepSeconds = 0.0015;
 // Where in its share of a step each channel's delay falls (a fixed draw).
 constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
     {0.31, 0.74, 0.12, 0.58, 0.93, 0.27, 0.66, 0.45},
@@ -78,7 +78,9 @@ std::int32_t Samples(double seconds, std::int32_t sampleRate)
 
 double StepSeconds(double shortestLine, int step)
 {
-    return std::min(shortestLine * kStepRatios[step], kStepLimits[step]);
+    const double last = shortestLine * kLastStepRatio;
+    const double first = std::min(last / 16.0, kFirstStepSeconds);
+    return first * Pow(last / first, step / static_cast<double>(DenseVoice::kSteps - 1));
 }
 
 // The longest of the design's lines for a room, in seconds.
@@ -114,8 +116,8 @@ constexpr float kSideSigns[DenseVoice::kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1
 // The signs the diffusion's channels enter the lines with: row 3's.
 constexpr float kInjectSigns[DenseVoice::kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
 constexpr float kEighthRoot = 0.35355339f;
-// The diffusion's share in the tail's onset, over the lines' eighth root.
-constexpr float kOnsetShare = 0.2f;
+// The diffusion's share in the tail's onset.
+constexpr float kOnsetShare = 0.6f * kEighthRoot;
 
 // A first-order lowpass pole for a corner in hertz, as the matched z-transform
 // places it.
@@ -176,11 +178,8 @@ template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], in
     for (int j = 0; j < DenseVoice::kChannels; ++j) {
         v[j] = v[j] * kEighthRoot;
         Store(&ch[j][t], v[j]);
-        // Even channels to the left, odd to the right: the sides share none.
-        if (j % 2 == 0)
-            l = kEarlySigns[0][k][j] > 0 ? l + v[j] : l - v[j];
-        else
-            r = kEarlySigns[1][k][j] > 0 ? r + v[j] : r - v[j];
+        l = kEarlySigns[0][k][j] > 0 ? l + v[j] : l - v[j];
+        r = kEarlySigns[1][k][j] > 0 ? r + v[j] : r - v[j];
     }
     Store(&earlyL[t], Load<T>(&earlyL[t]) + kStepWeights[k] * l);
     Store(&earlyR[t], Load<T>(&earlyR[t]) + kStepWeights[k] * r);
@@ -293,9 +292,9 @@ void DenseVoice::Tune(const DenseTuning& next)
     dampingCoefficient = perRate(next.damping);
     bassPole = PoleFor(kBassCrossoverHz, sampleRate);
     blockerPole = PoleFor(kBlockerHz, sampleRate);
-    // The sides each take an orthonormal mix: of half the channels (four),
-    // and of half the lines (eight).
-    earlyGain = next.earlyGain * 0.5f;
+    // The sides each take an orthonormal mix: of the channels, with signs
+    // orthogonal to the other side's, and of half the lines.
+    earlyGain = next.earlyGain * kEighthRoot;
     tailGain = next.tailGain * kEighthRoot;
 
     const double longest = LongestLineSeconds(std::clamp(next.roomSize, 1.0f, kMaxRoomSize));
@@ -395,11 +394,14 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         float* const v = late[t];
         float sides[4];
         Absorb(v, sides);
-        // The tail begins with the diffusion the lines take in, half of
-        // its channels to a side, so that it sounds from the first
+        // The tail begins with the diffusion the lines take in, mixed as
+        // its last step is for the early sound, so that it sounds from the first
         // milliseconds rather than from the shortest line's return.
-        const float onsetL = (ch[0][t] - ch[2][t]) + (ch[4][t] + ch[6][t]);
-        const float onsetR = (ch[1][t] + ch[3][t]) - (ch[5][t] - ch[7][t]);
+        float onsetL = 0.0f, onsetR = 0.0f;
+        for (int j = 0; j < kChannels; ++j) {
+            onsetL += kEarlySigns[0][kSteps - 1][j] * ch[j][t];
+            onsetR += kEarlySigns[1][kSteps - 1][j] * ch[j][t];
+        }
         wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL);
         wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR);
     }
