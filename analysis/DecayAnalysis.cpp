@@ -318,7 +318,31 @@ double SmallestStep(const Audio& audio)
     return smallest;
 }
 
+// The mean T30 of the two octave bands from lowHz to highHz.
+std::optional<double> MeanT30(const DecayReport& report, double lowHz, double highHz)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const BandDecay& band : report.bands)
+        if (band.centreHz >= lowHz && band.centreHz <= highHz && band.t30) {
+            sum += *band.t30;
+            ++count;
+        }
+    if (count != 2)
+        return std::nullopt;
+    return sum / count;
+}
+
 } // namespace
+
+std::optional<double> BassRatio(const DecayReport& report)
+{
+    const auto low = MeanT30(report, 125.0, 250.0);
+    const auto mid = MeanT30(report, 500.0, 1000.0);
+    if (!low || !mid)
+        return std::nullopt;
+    return *low / *mid;
+}
 
 double RangeMarginDb(const BandDecay& band)
 {

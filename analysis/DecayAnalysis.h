@@ -75,6 +75,10 @@ double RangeMarginDb(const BandDecay& band);
 using ForEach = std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
 DecayReport AnalyzeDecay(const Audio& audio, DecayDetail detail, const ForEach& forEach);
 
+// T30 of the 125 and 250 Hz octaves over that of 500 Hz and 1 kHz: above 1
+// the lows ring longer, as in a warm hall. None without all four.
+std::optional<double> BassRatio(const DecayReport& report);
+
 // Curvature in percent (T30 over T20, minus one): beyond about 10 % the decay
 // is not one exponential.
 std::optional<double> Curvature(const BandDecay& band);

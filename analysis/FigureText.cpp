@@ -40,6 +40,16 @@ std::string DecibelColumn(const std::optional<double>& decibels)
     return decibels ? Format("%6.1f dB", *decibels) : "      --";
 }
 
+std::string MillisecondsText(const std::optional<double>& seconds)
+{
+    return seconds ? Format("%.0f ms", *seconds * 1000.0) : "--";
+}
+
+std::string CoefficientText(const std::optional<double>& value)
+{
+    return value ? Format("%.2f", *value) : "--";
+}
+
 std::string BandName(double centreHz, BandLabel label)
 {
     if (centreHz <= 0.0)

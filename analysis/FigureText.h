@@ -2,7 +2,7 @@
 
 // The decay's figures as text, wherever they are shown: `corvalen analyze`,
 // `ir`, `info --presets` and `fit`, the plot, and the editor's panel and
-// report. Seconds to two decimals, decibels to one, "--" where the analysis
+// report; and the measures of sound that `analyze` prints beside them. Seconds to two decimals, decibels to one, "--" where the analysis
 // gives none.
 
 #include <optional>
@@ -20,6 +20,11 @@ std::string SecondsNumber(const std::optional<double>& seconds);
 // number's unit.
 std::string SecondsColumn(const std::optional<double>& seconds);
 std::string DecibelColumn(const std::optional<double>& decibels);
+
+// The measures of sound: "600 ms" (seconds shown in whole milliseconds),
+// "0.36" (a coefficient or ratio, to two decimals), "--".
+std::string MillisecondsText(const std::optional<double>& seconds);
+std::string CoefficientText(const std::optional<double>& value);
 
 // How an octave band is named (its centre, 0 for broadband).
 enum class BandLabel {

@@ -1,7 +1,8 @@
 // corvalen analyze FILE: the decay times of an impulse response by octave
-// band, and its curves drawn with --plot.
+// band and the measures of how it sounds, and its curves drawn with --plot.
 
 #include "analysis/DecayAnalysis.h"
+#include "analysis/SoundMeasures.h"
 #include "cli/CliError.h"
 #include "cli/Command.h"
 #include "cli/DecayCheck.h"
@@ -25,7 +26,7 @@ bool IsPngName(const std::string& path)
 
 class Analyze final : public Command {
 public:
-    explicit Analyze(CLI::App& tool) : Command(tool, "analyze", "decay times (EDT, T20, T30) of an impulse response, by octave band")
+    explicit Analyze(CLI::App& tool) : Command(tool, "analyze", "an impulse response's decay times by octave band, echo density, IACC and coloration")
     {
         CLI::App& options = Parser();
         options.add_option("FILE", file_, "impulse response; - reads standard input")->required();
@@ -45,6 +46,7 @@ public:
             throw CliError(ExitStatus::kInput, name + ": not a decaying response (" + *reason + "); nothing to measure");
         const analysis::DecayReport report = analysis::AnalyzeDecay(audio);
         PrintDecayReport(stdout, name, report);
+        PrintSoundReport(stdout, analysis::MeasureSound(audio, report));
         if (!plot_.empty()) {
             PlotDecay(plot_, name, report);
             std::printf("plot: %s\n", plot_.c_str());

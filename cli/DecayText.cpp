@@ -14,6 +14,19 @@ using analysis::BandLabel;
 using analysis::BandName;
 using analysis::SecondsColumn;
 
+// Where the echo density's curve is shown, in seconds from the start.
+constexpr double kDensityTimes[] = {0.02, 0.05, 0.1, 0.2, 0.5};
+
+// One row of the sound table: a figure for each channel.
+template <typename Figure>
+void PrintSoundRow(std::FILE* out, const std::string& what, const analysis::SoundReport& report, Figure figure)
+{
+    std::fprintf(out, "  %-26s", what.c_str());
+    for (const analysis::ChannelSound& channel : report.channels)
+        std::fprintf(out, " %10s", figure(channel).c_str());
+    std::fprintf(out, "\n");
+}
+
 void PrintRow(std::FILE* out, const analysis::BandDecay& band)
 {
     std::fprintf(out, "  %-10s %9s %9s %9s %6.0f dB\n", BandName(band.centreHz, BandLabel::kNamed).c_str(),
@@ -50,6 +63,39 @@ void PrintDecayReport(std::FILE* out, const std::string& name, const analysis::D
         PrintRow(out, band);
     PrintRow(out, report.broadband);
     PrintNotes(out, report);
+}
+
+void PrintSoundReport(std::FILE* out, const analysis::SoundReport& report)
+{
+    using analysis::ChannelSound;
+    using analysis::CoefficientText;
+    using analysis::DecibelText;
+    using analysis::MillisecondsText;
+    std::fprintf(out, "\n  %-26s", "sound, from the start");
+    for (std::size_t i = 0; i < report.channels.size(); ++i)
+        std::fprintf(out, " %10s", report.channels.size() == 1 ? "mono" : i == 0 ? "left" : "right");
+    std::fprintf(out, "\n");
+    PrintSoundRow(out, "echo density 0.9 at", report, [](const ChannelSound& c) { return MillisecondsText(c.echoDensity.reaches09); });
+    PrintSoundRow(out, "echo density 1.0 at", report, [](const ChannelSound& c) { return MillisecondsText(c.echoDensity.reaches10); });
+    for (const double at : kDensityTimes)
+        PrintSoundRow(out, "echo density at " + MillisecondsText(at), report,
+                      [&](const ChannelSound& c) { return CoefficientText(c.echoDensity.At(at)); });
+    PrintSoundRow(out, "coloration, 200-800 ms", report, [](const ChannelSound& c) { return DecibelText(c.coloration); });
+    PrintSoundRow(out, "0 Hz under 100 Hz-10 kHz", report, [](const ChannelSound& c) { return DecibelText(c.dcUnderMidbandDb); });
+    if (report.iacc)
+        std::fprintf(out, "IACC: 0-80 ms %s, after 80 ms %s (at no lag %s)\n",
+                     CoefficientText(report.iacc->early).c_str(), CoefficientText(report.iacc->late).c_str(),
+                     CoefficientText(report.iacc->lateZeroLag).c_str());
+    std::fprintf(out, "bass ratio: %s (T30 of 125 and 250 Hz over 500 Hz and 1 kHz)\n", CoefficientText(report.bassRatio).c_str());
+    if (!report.octaveLevels.empty()) {
+        std::fprintf(out, "octave levels, dB of the whole:");
+        const char* separator = " ";
+        for (const analysis::BandLevel& level : report.octaveLevels) {
+            std::fprintf(out, "%s%s %.1f", separator, BandName(level.centreHz, BandLabel::kNamed).c_str(), level.levelDb);
+            separator = ", ";
+        }
+        std::fprintf(out, "\n");
+    }
 }
 
 void PrintDecaySummary(std::FILE* out, const analysis::DecayReport& report, const std::vector<ParameterView>& parameters)

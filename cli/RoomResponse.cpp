@@ -11,28 +11,9 @@
 namespace corvalen::cli {
 
 using analysis::Audio;
-using analysis::BandDecay;
 using analysis::DecayReport;
 using analysis::DecayDetail;
 using analysis::AnalyzeDecay;
-
-namespace {
-
-std::optional<double> MeanT30(const DecayReport& report, double lowHz, double highHz)
-{
-    double sum = 0.0;
-    int count = 0;
-    for (const BandDecay& band : report.bands)
-        if (band.centreHz >= lowHz && band.centreHz <= highHz && band.t30) {
-            sum += *band.t30;
-            ++count;
-        }
-    if (count != 2)
-        return std::nullopt;
-    return sum / count;
-}
-
-} // namespace
 
 Audio RenderWetResponse(const Settings& settings, double rate, double rangeDb)
 {
@@ -56,12 +37,8 @@ RoomFigures MeasureRoom(const Audio& response, bool withBands)
     figures.t30 = report.broadband.t30;
     figures.edt = report.broadband.edt;
     figures.c80 = report.c80;
-    if (withBands) {
-        const auto low = MeanT30(report, 125.0, 250.0);
-        const auto mid = MeanT30(report, 500.0, 1000.0);
-        if (low && mid)
-            figures.bassRatio = *low / *mid;
-    }
+    if (withBands)
+        figures.bassRatio = analysis::BassRatio(report);
     return figures;
 }
 

@@ -23,6 +23,12 @@ TEST(FigureText, RoundsAndMarksWhatIsMissing)
     EXPECT_EQ(SecondsColumn(none), "     --");
     EXPECT_EQ(DecibelColumn(-12.85), " -12.8 dB");
     EXPECT_EQ(DecibelColumn(none), "      --");
+    EXPECT_EQ(MillisecondsText(0.0144), "14 ms");
+    EXPECT_EQ(MillisecondsText(0.8155), "816 ms");
+    EXPECT_EQ(MillisecondsText(none), "--");
+    EXPECT_EQ(CoefficientText(0.355), "0.35");
+    EXPECT_EQ(CoefficientText(-0.054), "-0.05");
+    EXPECT_EQ(CoefficientText(none), "--");
 }
 
 TEST(FigureText, NamesEachBandAsItsPlaceNeeds)

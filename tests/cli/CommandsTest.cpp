@@ -1,7 +1,11 @@
 // The commands besides render as a user meets them: help, info, analyze's
-// plot, bench and the README's demo.
+// plot and its measures of sound, bench and the README's demo.
 
 #include "tests/cli/ToolRun.h"
+
+#include "cli/SoundFile.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,51 @@ TEST(Commands, AnalyzeDrawsThePlot)
     // 8 kHz lies past what 22.05 kHz can hold: the table stops at 4 kHz.
     EXPECT_NE(run.out.find("  4 kHz"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("  8 kHz"), std::string::npos) << run.out;
+}
+
+// Decaying white noise, the same on both sides, and one side of it alone:
+// dense from the start, coloured as noise is, its sides one sound; the mono
+// file has every figure but the comparison of sides.
+TEST(Commands, AnalyzePrintsHowItSoundsAfterTheDecay)
+{
+    Scratch scratch;
+    analysis::Audio noise;
+    noise.sampleRate = 48000.0;
+    noise.channels.assign(1, std::vector<float>(48000 * 2));
+    std::uint32_t state = 5;
+    for (std::size_t n = 0; n < noise.Frames(); ++n) {
+        state = state * 1664525u + 1013904223u;
+        const double white = static_cast<double>(state) / 4294967296.0 - 0.5;
+        noise.channels[0][n] = static_cast<float>(white * std::pow(10.0, -3.0 * static_cast<double>(n) / 48000.0 / 0.8));
+    }
+    WriteAudio(scratch.Path("mono.wav"), noise, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    noise.channels.push_back(noise.channels[0]);
+    WriteAudio(scratch.Path("stereo.wav"), noise, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    for (const int channels : {1, 2}) {
+        const ToolResult run = scratch.Run({"analyze", channels == 2 ? "stereo.wav" : "mono.wav"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::size_t table = run.out.find("  broadband");
+        const std::size_t sound = run.out.find("  sound, from the start");
+        ASSERT_NE(table, std::string::npos) << run.out;
+        ASSERT_NE(sound, std::string::npos) << run.out;
+        EXPECT_LT(table, sound) << "the decay's lines come first\n" << run.out;
+        EXPECT_NE(run.out.find(channels == 2 ? "left      right" : "mono"), std::string::npos) << run.out;
+        for (int side = 0; side < channels; ++side) {
+            // The first window centred 10 ms in: uniform noise has fewer
+            // samples beyond one deviation than a Gaussian, 0.42 of them
+            // against 0.32, and so reads above 1.
+            EXPECT_NEAR(Column(run.out, "  echo density 0.9 at", side), 10.0, 0.5) << run.out;
+            EXPECT_GT(Column(run.out, "  echo density at 100 ms", side), 0.9) << run.out;
+            EXPECT_NEAR(Column(run.out, "  coloration, 200-800 ms", side), 8.2, 0.6) << run.out;
+            EXPECT_LT(std::fabs(Column(run.out, "  0 Hz under 100 Hz-10 kHz", side)), 20.0) << run.out;
+        }
+        EXPECT_TRUE(std::isnan(Column(run.out, "  echo density 0.9 at", channels))) << "one column a channel\n" << run.out;
+        EXPECT_EQ(run.out.find("IACC: 0-80 ms 1.00, after 80 ms 1.00 (at no lag 1.00)") != std::string::npos, channels == 2)
+            << run.out;
+        EXPECT_NEAR(Column(run.out, "bass ratio:", 0), 1.0, 0.1) << run.out;
+        EXPECT_NEAR(Column(run.out, "octave levels, dB of the whole:", 7), -15.3, 1.0) << "the 1 kHz band" << run.out;
+    }
 }
 
 TEST(Commands, BenchPutsModulesSideBySide)

@@ -131,8 +131,10 @@ TEST_P(ShortRoomResponse, IsLongEnoughToMeasureAndMeasuresAsALongRender)
         ASSERT_FALSE(std::isnan(expected)) << reference.out;
         EXPECT_NEAR(figure, expected, 0.03 * expected) << measured.out << reference.out;
     }
-    // Each octave band too, as the editor draws them.
-    EXPECT_EQ(measured.out.find("  --"), std::string::npos) << measured.out;
+    // Each octave band too, as the editor draws them: the decay's table, not
+    // the measures of sound after it, which a short room leaves some of open.
+    const std::string decay = measured.out.substr(0, measured.out.find("  sound, from the start"));
+    EXPECT_EQ(decay.find("  --"), std::string::npos) << measured.out;
 
     // And ir's own summary says the same.
     std::vector<std::string> loud{"ir", "again.wav"};
