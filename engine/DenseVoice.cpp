@@ -46,12 +46,12 @@ constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
 // How much of each step the early sound takes: the first steps are too
 // sparse to be heard alone.
 constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
-// Signs of the sides' mixes: for each step, left and right orthogonal; for
-// the lines, two rows of a Hadamard matrix of 16.
+// Signs of the sides' mixes of the channels: for each step, left and right
+// orthogonal.
 constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
     {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
      {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
-    {{1, 1, -1, 1, 1, -1, -1, -1}, {-1, 1, 1, 1, 1, -1, -1, 1}, {1, 1, 1, 1, -1, 1, 1, 1},
+    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
      {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, -1, 1, 1, 1, 1, 1}},
 };
 // The modulation: each line's own rate (hertz) and a depth at 100 % of
@@ -85,28 +85,6 @@ double StepSeconds(double shortestLine, int step)
 
 // The longest of the design's lines for a room, in seconds.
 double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
-
-inline void Hadamard8(float* v)
-{
-    for (int h = 1; h < 8; h *= 2)
-        for (int i = 0; i < 8; i += 2 * h)
-            for (int j = i; j < i + h; ++j) {
-                const float a = v[j], b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
-}
-
-inline void Hadamard16(float* v)
-{
-    for (int h = 1; h < 16; h *= 2)
-        for (int i = 0; i < 16; i += 2 * h)
-            for (int j = i; j < i + h; ++j) {
-                const float a = v[j], b = v[j + h];
-                v[j] = a + b;
-                v[j + h] = a - b;
-            }
-}
 
 // The sides' mixes of the lines: the left takes the even lines, the right
 // the odd, with these signs, so that no line is heard on both sides (a line
@@ -163,6 +141,16 @@ template <typename T> inline void Butterfly(T& a, T& b)
     b = difference;
 }
 
+// The Hadamard transform of N values (or of N vectors, lane by lane), in
+// place, unscaled: butterflies of strides 1, 2, 4 and so on.
+template <int N, typename T> void Hadamard(T* v)
+{
+    for (int h = 1; h < N; h *= 2)
+        for (int i = 0; i < N; i += 2 * h)
+            for (int j = i; j < i + h; ++j)
+                Butterfly(v[j], v[j + h]);
+}
+
 // The mix of one diffusion step at frame t (T float) or four frames from t.
 template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], int k, float* earlyL, float* earlyR,
                                      std::int32_t t)
@@ -170,10 +158,7 @@ template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], in
     T v[DenseVoice::kChannels];
     for (int j = 0; j < DenseVoice::kChannels; ++j)
         v[j] = Load<T>(&ch[j][t]);
-    for (int h = 1; h < DenseVoice::kChannels; h *= 2)
-        for (int i = 0; i < DenseVoice::kChannels; i += 2 * h)
-            for (int j = i; j < i + h; ++j)
-                Butterfly(v[j], v[j + h]);
+    Hadamard<DenseVoice::kChannels>(v);
     T l{}, r{};
     for (int j = 0; j < DenseVoice::kChannels; ++j) {
         v[j] = v[j] * kEighthRoot;
@@ -484,7 +469,7 @@ void DenseVoice::Absorb(float* v, float* sides)
         for (int q = 1; q < 4; ++q)
             sides[l] += kSideSigns[4 * q + l] * v[4 * q + l];
     }
-    Hadamard16(v);
+    Hadamard<kLines>(v);
 #endif
 }
 
