@@ -38,7 +38,10 @@ void Corvalen::TuneDense()
 
 void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    float feed[kStretch], dryL[kStretch], dryR[kStretch], wetL[kStretch], wetR[kStretch];
+    // The feed starts zeroed only so that the compiler can see it written
+    // before the voice reads it: the loop below writes every frame it reads.
+    float feed[kStretch] = {};
+    float dryL[kStretch], dryR[kStretch], wetL[kStretch], wetR[kStretch];
     // Every input read before any output is written: an output may be an input.
     for (std::int32_t k = 0; k < n; ++k) {
         dryL[k] = inL[k];

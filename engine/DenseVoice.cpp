@@ -152,8 +152,12 @@ template <int N, typename T> void Hadamard(T* v)
 }
 
 // The mix of one diffusion step at frame t (T float) or four frames from t.
-template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], int k, float* earlyL, float* earlyR,
-                                     std::int32_t t)
+// The step's signs are constants of the instance, so each frame's sums are
+// plain additions and subtractions. The last step's unweighted sides are
+// also the tail's onset.
+template <int K, typename T>
+void MixFrames(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earlyR, float* onsetL, float* onsetR,
+               std::int32_t t)
 {
     T v[DenseVoice::kChannels];
     for (int j = 0; j < DenseVoice::kChannels; ++j)
@@ -163,11 +167,28 @@ template <typename T> void MixFrames(float (*ch)[DenseVoice::kStretchFrames], in
     for (int j = 0; j < DenseVoice::kChannels; ++j) {
         v[j] = v[j] * kEighthRoot;
         Store(&ch[j][t], v[j]);
-        l = kEarlySigns[0][k][j] > 0 ? l + v[j] : l - v[j];
-        r = kEarlySigns[1][k][j] > 0 ? r + v[j] : r - v[j];
+        l = kEarlySigns[0][K][j] > 0 ? l + v[j] : l - v[j];
+        r = kEarlySigns[1][K][j] > 0 ? r + v[j] : r - v[j];
     }
-    Store(&earlyL[t], Load<T>(&earlyL[t]) + kStepWeights[k] * l);
-    Store(&earlyR[t], Load<T>(&earlyR[t]) + kStepWeights[k] * r);
+    if constexpr (K == DenseVoice::kSteps - 1) {
+        Store(&onsetL[t], l);
+        Store(&onsetR[t], r);
+    }
+    Store(&earlyL[t], Load<T>(&earlyL[t]) + kStepWeights[K] * l);
+    Store(&earlyR[t], Load<T>(&earlyR[t]) + kStepWeights[K] * r);
+}
+
+template <int K>
+void MixStep(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earlyR, float* onsetL, float* onsetR,
+             std::int32_t n)
+{
+    std::int32_t t = 0;
+#if CORVALEN_DENSE_VECTORS
+    for (; t + 4 <= n; t += 4)
+        MixFrames<K, Lanes>(ch, earlyL, earlyR, onsetL, onsetR, t);
+#endif
+    for (; t < n; ++t)
+        MixFrames<K, float>(ch, earlyL, earlyR, onsetL, onsetR, t);
 }
 
 } // namespace
@@ -347,7 +368,9 @@ void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32
 void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n)
 {
     alignas(16) float ch[kChannels][kStretch];
-    alignas(16) float earlyL[kStretch], earlyR[kStretch];
+    alignas(16) float earlyL[kStretch], earlyR[kStretch], onsetL[kStretch], onsetR[kStretch];
+    float* early[2] = {earlyL, earlyR};
+    float* onset[2] = {onsetL, onsetR};
     alignas(16) float late[kStretch][kLines];
 
     for (std::int32_t t = 0; t < n; ++t) {
@@ -365,7 +388,7 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         Step& step = steps[k];
         for (int j = 0; j < kChannels; ++j)
             Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
-        Mix8(ch, k, earlyL, earlyR, n);
+        Mix8(ch, k, early, onset, n);
     }
 
     for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
@@ -382,13 +405,8 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         // The tail begins with the diffusion the lines take in, mixed as
         // its last step is for the early sound, so that it sounds from the first
         // milliseconds rather than from the shortest line's return.
-        float onsetL = 0.0f, onsetR = 0.0f;
-        for (int j = 0; j < kChannels; ++j) {
-            onsetL += kEarlySigns[0][kSteps - 1][j] * ch[j][t];
-            onsetR += kEarlySigns[1][kSteps - 1][j] * ch[j][t];
-        }
-        wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL);
-        wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR);
+        wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL[t]);
+        wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR[t]);
     }
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
@@ -405,15 +423,16 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
 // One step's Hadamard mix of the channels, frame by frame, and its share of
 // the early sound: four frames to a vector where the compiler has them,
 // each frame's arithmetic the same either way.
-void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* earlyL, float* earlyR, std::int32_t n)
+void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n)
 {
-    std::int32_t t = 0;
-#if CORVALEN_DENSE_VECTORS
-    for (; t + 4 <= n; t += 4)
-        MixFrames<Lanes>(ch, k, earlyL, earlyR, t);
-#endif
-    for (; t < n; ++t)
-        MixFrames<float>(ch, k, earlyL, earlyR, t);
+    static_assert(kSteps == 5);
+    switch (k) {
+    case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 2: return MixStep<2>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 3: return MixStep<3>(ch, early[0], early[1], onset[0], onset[1], n);
+    default: return MixStep<4>(ch, early[0], early[1], onset[0], onset[1], n);
+    }
 }
 
 // One frame of the sixteen lines: the gain, the damper and the shelf of

@@ -74,7 +74,7 @@ private:
     // The modulation moves the four longest lines, whose modes lie closest.
     static constexpr int kFirstModulated = 12;
     void Absorb(float* v, float* sides);
-    static void Mix8(float (*ch)[kStretch], int k, float* earlyL, float* earlyR, std::int32_t n);
+    static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n);
 
     std::int32_t sampleRate;
     DenseTuning tuning;
