@@ -54,19 +54,13 @@ constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
     {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
      {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, -1, 1, 1, 1, 1, 1}},
 };
-// The modulation: each line's own rate (hertz) and a depth at 100 % of
-// 0.6 ms, slow and shallow enough that a held tone keeps its pitch.
-constexpr double kModulationRates[DenseVoice::kLines] = {0.131, 0.173, 0.211, 0.257, 0.293, 0.337, 0.379, 0.419,
-                                                          0.461, 0.503, 0.547, 0.587, 0.631, 0.673, 0.719, 0.757};
+// The modulation of the four longest lines: each one's own rate (hertz),
+// and a depth at 100 % of 0.6 ms, slow and shallow enough that a held tone
+// keeps its pitch; their phasors start a quarter of a turn apart, so that
+// the lines never move together.
+constexpr double kModulationRates[DenseVoice::kModulatedLines] = {0.631, 0.673, 0.719, 0.757};
 constexpr double kModulationDepthSeconds = 0.0006;
-// The phasors start spread round the circle, so that the lines never move
-// together: at the sixteenths of a turn, written out so that every platform
-// starts them alike.
-constexpr float kC1 = 0.92387953f, kS1 = 0.38268343f, kR = 0.70710678f;
-constexpr float kStartPhases[DenseVoice::kLines][2] = {
-    {1, 0},     {kC1, kS1},   {kR, kR},     {kS1, kC1},   {0, 1},     {-kS1, kC1}, {-kR, kR},   {-kC1, kS1},
-    {-1, 0},    {-kC1, -kS1}, {-kR, -kR},   {-kS1, -kC1}, {0, -1},    {kS1, -kC1}, {kR, -kR},   {kC1, -kS1},
-};
+constexpr float kStartPhases[2][DenseVoice::kModulatedLines] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
 constexpr std::int32_t kRenormalFrames = 256;
 // Samples every line keeps beyond its longest read.
 constexpr std::int32_t kLineHeadroom = 8;
@@ -198,12 +192,6 @@ struct DenseVoice::Line {
     std::int32_t size = 0;
     std::int32_t head = 0;
     std::int32_t length = 1;
-    // The modulation: a rotating phasor, its step, the depth in samples,
-    // and the interpolating allpass's last output.
-    float c = 1.0f, s = 0.0f;
-    float stepCos = 1.0f, stepSin = 0.0f;
-    float depth = 0.0f;
-    float allpass = 0.0f;
 
     float At(std::int32_t delay) const
     {
@@ -266,10 +254,12 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
         Line& line = lines[i];
         line.size = Samples(longest * kDenseLines[i], sampleRate) + depth + kLineHeadroom;
         line.buffer = std::make_unique<float[]>(line.size);
-        // Each line's phasor steps by its rate.
-        const double w = kTwoPi * kModulationRates[i] / sampleRate;
-        line.stepCos = static_cast<float>(1.0 - w * w / 2.0 + w * w * w * w / 24.0);
-        line.stepSin = static_cast<float>(w - w * w * w / 6.0);
+    }
+    for (int q = 0; q < kModulatedLines; ++q) {
+        // Each phasor steps by its rate.
+        const double w = kTwoPi * kModulationRates[q] / sampleRate;
+        modulator.stepCos[q] = static_cast<float>(1.0 - w * w / 2.0 + w * w * w * w / 24.0);
+        modulator.stepSin[q] = static_cast<float>(w - w * w * w / 6.0);
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
@@ -318,10 +308,15 @@ void DenseVoice::Tune(const DenseTuning& next)
         const double gain = Pow(kSixtyDecibelsDown, seconds / time);
         gains[i] = static_cast<float>(gain);
         shelves[i] = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) / gain - 1.0);
-        line.depth = i >= kFirstModulated ? std::min(depth, static_cast<float>(line.length - 2)) : 0.0f;
+        float lineDepth = 0.0f;
+        if (i >= kFirstModulated) {
+            lineDepth = std::min(depth, static_cast<float>(line.length - 2));
+            modulator.depth[i - kFirstModulated] = lineDepth;
+            modulator.length[i - kFirstModulated] = static_cast<float>(line.length);
+        }
         // A stretch reads nothing it writes: every read lies further back
         // than the stretch is long.
-        const std::int32_t nearest = line.length - static_cast<std::int32_t>(std::ceil(line.depth)) - 3;
+        const std::int32_t nearest = line.length - static_cast<std::int32_t>(std::ceil(lineDepth)) - 3;
         longestStretch = std::clamp(nearest, std::int32_t{1}, longestStretch);
     }
     const double shortest = longest * kDenseLines[0];
@@ -340,12 +335,12 @@ void DenseVoice::Flush()
     sinceRenormal = 0;
     std::fill_n(damperStates, kLines, 0.0f);
     std::fill_n(bassStates, kLines, 0.0f);
+    std::copy_n(kStartPhases[0], kModulatedLines, modulator.c);
+    std::copy_n(kStartPhases[1], kModulatedLines, modulator.s);
+    std::fill_n(modulator.allpass, kModulatedLines, 0.0f);
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
         std::fill_n(line.buffer.get(), line.size, 0.0f);
-        line.allpass = 0.0f;
-        line.c = kStartPhases[i][0];
-        line.s = kStartPhases[i][1];
     }
     for (int k = 0; k < kSteps; ++k)
         for (int j = 0; j < kChannels; ++j)
@@ -505,33 +500,63 @@ void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
 // their recursions run side by side.
 void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
 {
+    Modulator& m = modulator;
     for (std::int32_t t = 0; t < n; ++t) {
         // The phasors drift from the unit circle by a rounding a step;
         // every so many frames, wherever the stretches end, brings them back.
         const bool renormal = ++sinceRenormal == kRenormalFrames;
         if (renormal)
             sinceRenormal = 0;
-        for (int i = kFirstModulated; i < kLines; ++i) {
-            Line& line = lines[i];
-            const float c = line.c, s = line.s;
-            line.c = c * line.stepCos - s * line.stepSin;
-            line.s = s * line.stepCos + c * line.stepSin;
-            if (renormal) {
-                const float g = 1.5f - 0.5f * (line.c * line.c + line.s * line.s);
-                line.c *= g;
-                line.s *= g;
-            }
-            const float delay = static_cast<float>(line.length) - line.depth * 0.5f * (1.0f + s);
-            // The whole part leaves the allpass a fraction of 0.5 to 1.5,
-            // where its delay is flattest; the read is t frames on from the head.
-            const float whole = std::floor(delay - 0.5f);
-            const float d = delay - whole;
-            const float eta = (1.0f - d) / (1.0f + d);
-            const std::int32_t m = static_cast<std::int32_t>(whole) - t;
-            const float read = eta * line.At(m) + line.At(m + 1) - eta * line.allpass;
-            line.allpass = read;
-            late[t][i] = read;
+        float reads[2][kModulatedLines];
+#if CORVALEN_DENSE_VECTORS
+        using Whole = std::int32_t __attribute__((vector_size(16)));
+        const Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s);
+        const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+        Lanes nextC = c * stepCos - s * stepSin;
+        Lanes nextS = s * stepCos + c * stepSin;
+        if (renormal) {
+            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+            nextC *= g;
+            nextS *= g;
         }
+        Store(m.c, nextC);
+        Store(m.s, nextS);
+        const Lanes delay = Load<Lanes>(m.length) - Load<Lanes>(m.depth) * 0.5f * (1.0f + s);
+        // Past 0.5 samples, so truncation is the floor.
+        const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
+        const Lanes d = delay - __builtin_convertvector(whole, Lanes);
+        const Lanes eta = (1.0f - d) / (1.0f + d);
+        for (int q = 0; q < kModulatedLines; ++q) {
+            const Line& line = lines[kFirstModulated + q];
+            reads[0][q] = line.At(whole[q] - t);
+            reads[1][q] = line.At(whole[q] - t + 1);
+        }
+        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * Load<Lanes>(m.allpass);
+        Store(m.allpass, read);
+        Store(&late[t][kFirstModulated], read);
+#else
+        for (int q = 0; q < kModulatedLines; ++q) {
+            const float c = m.c[q], s = m.s[q];
+            m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
+            m.s[q] = s * m.stepCos[q] + c * m.stepSin[q];
+            if (renormal) {
+                const float g = 1.5f - 0.5f * (m.c[q] * m.c[q] + m.s[q] * m.s[q]);
+                m.c[q] *= g;
+                m.s[q] *= g;
+            }
+            const float delay = m.length[q] - m.depth[q] * 0.5f * (1.0f + s);
+            // Past 0.5 samples, so truncation is the floor.
+            const std::int32_t whole = static_cast<std::int32_t>(delay - 0.5f);
+            const float d = delay - static_cast<float>(whole);
+            const float eta = (1.0f - d) / (1.0f + d);
+            const Line& line = lines[kFirstModulated + q];
+            reads[0][q] = line.At(whole - t);
+            reads[1][q] = line.At(whole - t + 1);
+            const float read = eta * reads[0][q] + reads[1][q] - eta * m.allpass[q];
+            m.allpass[q] = read;
+            late[t][kFirstModulated + q] = read;
+        }
+#endif
     }
 }
 

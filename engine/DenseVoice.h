@@ -39,6 +39,9 @@ struct DenseTuning {
 class DenseVoice {
 public:
     static constexpr int kLines = 16;
+    // The modulation moves the four longest lines, whose modes lie closest.
+    static constexpr int kModulatedLines = 4;
+    static constexpr int kFirstModulated = kLines - kModulatedLines;
     static constexpr int kChannels = 8;
     static constexpr int kSteps = 5;
 
@@ -71,8 +74,7 @@ private:
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n);
     void ReadLine(int i, float (*late)[kLines], std::int32_t n);
     void ReadModulated(float (*late)[kLines], std::int32_t n);
-    // The modulation moves the four longest lines, whose modes lie closest.
-    static constexpr int kFirstModulated = 12;
+
     void Absorb(float* v, float* sides);
     static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n);
 
@@ -92,6 +94,18 @@ private:
     float shelves[kLines] = {};
     float damperStates[kLines] = {};
     float bassStates[kLines] = {};
+    // The modulated lines' phasors (rotating, with their steps), their
+    // lengths and depths in samples, and their interpolating allpasses'
+    // last outputs, a lane each.
+    struct Modulator {
+        alignas(16) float c[kModulatedLines];
+        alignas(16) float s[kModulatedLines];
+        alignas(16) float stepCos[kModulatedLines];
+        alignas(16) float stepSin[kModulatedLines];
+        alignas(16) float length[kModulatedLines];
+        alignas(16) float depth[kModulatedLines];
+        alignas(16) float allpass[kModulatedLines];
+    } modulator{};
 
     float inputState = 0.0f;
     std::int32_t sinceRenormal = 0;
