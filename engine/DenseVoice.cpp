@@ -52,7 +52,7 @@ constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
     {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
      {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
     {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
-     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, -1, 1, 1, 1, 1, 1}},
+     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
 };
 // The modulation of the four longest lines: each one's own rate (hertz),
 // and a depth at 100 % of 0.6 ms, slow and shallow enough that a held tone

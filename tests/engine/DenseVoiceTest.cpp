@@ -94,9 +94,7 @@ TEST(DenseVoice, BuildsUpAsDenseAsNoiseEarlyAndHasNoImageNorDc)
             const analysis::ChannelSound& channel = m.sound.channels[side];
             ASSERT_TRUE(channel.echoDensity.reaches09 && channel.echoDensity.reaches10);
             EXPECT_LE(*channel.echoDensity.reaches09, 0.020);
-            // As dense as noise within 50 ms, but for program 0's right
-            // side, which hovers at 0.95 until the lines have all returned.
-            EXPECT_LE(*channel.echoDensity.reaches10, c.preset == kProgram0 ? 0.110 : 0.050);
+            EXPECT_LE(*channel.echoDensity.reaches10, 0.050);
             ASSERT_TRUE(channel.dcUnderMidbandDb);
             EXPECT_GE(*channel.dcUnderMidbandDb, 40.0);
         }
