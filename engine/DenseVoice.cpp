@@ -20,7 +20,7 @@ constexpr double kReferenceRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kE = 2.718281828459045;
 // Where the lows' own decay takes over, and below what the DC blocker cuts.
-constexpr double kBassCrossoverHz = 300.0;
+constexpr double kBassCrossoverHz = 400.0;
 constexpr double kBlockerHz = 5.0;
 
 // The lines as fractions of the design's longest line, spread about the
@@ -334,7 +334,7 @@ void DenseVoice::Flush()
     inputState = blockerIn = blockerOut = 0.0f;
     sinceRenormal = 0;
     std::fill_n(damperStates, kLines, 0.0f);
-    std::fill_n(bassStates, kLines, 0.0f);
+    std::fill_n(&bassStates[0][0], 2 * kLines, 0.0f);
     std::copy_n(kStartPhases[0], kModulatedLines, modulator.c);
     std::copy_n(kStartPhases[1], kModulatedLines, modulator.s);
     std::fill_n(modulator.allpass, kModulatedLines, 0.0f);
@@ -445,9 +445,12 @@ void DenseVoice::Absorb(float* v, float* sides)
         Store(&damperStates[4 * q], d);
         x[q] = d;
         if (shelved) {
-            Lanes b = Load<Lanes>(&bassStates[4 * q]);
-            b = p * b + bassShare * x[q];
-            Store(&bassStates[4 * q], b);
+            Lanes a = Load<Lanes>(&bassStates[0][4 * q]);
+            a = p * a + bassShare * x[q];
+            Store(&bassStates[0][4 * q], a);
+            Lanes b = Load<Lanes>(&bassStates[1][4 * q]);
+            b = p * b + bassShare * a;
+            Store(&bassStates[1][4 * q], b);
             x[q] += Load<Lanes>(&shelves[4 * q]) * b;
         }
     }
@@ -474,8 +477,9 @@ void DenseVoice::Absorb(float* v, float* sides)
         damperStates[i] = c * damperStates[i] + share * (gains[i] * v[i]);
         v[i] = damperStates[i];
         if (shelved) {
-            bassStates[i] = p * bassStates[i] + bassShare * v[i];
-            v[i] += shelves[i] * bassStates[i];
+            bassStates[0][i] = p * bassStates[0][i] + bassShare * v[i];
+            bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
+            v[i] += shelves[i] * bassStates[1][i];
         }
     }
     for (int l = 0; l < 4; ++l) {

@@ -93,7 +93,9 @@ private:
     float gains[kLines] = {};
     float shelves[kLines] = {};
     float damperStates[kLines] = {};
-    float bassStates[kLines] = {};
+    // The shelf's lowpass, two poles, so that its lows reach the 125 Hz
+    // octave whole and leave the mids.
+    float bassStates[2][kLines] = {};
     // The modulated lines' phasors (rotating, with their steps), their
     // lengths and depths in samples, and their interpolating allpasses'
     // last outputs, a lane each.
