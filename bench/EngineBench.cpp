@@ -91,18 +91,24 @@ void SetCounters(benchmark::State& state, int block, Clock::duration elapsed)
     state.counters["x_realtime"] = frames / kRate / seconds;
 }
 
+// The timed loop: one block through the block path per iteration.
+void RunBlocks(benchmark::State& state, Corvalen& e, Frames& f, int block)
+{
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        e.PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), block);
+        benchmark::DoNotOptimize(f.outL.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, block, Clock::now() - start);
+}
+
 void BlockPath(benchmark::State& state, Signal s, int block, const corvalen::Stages* stages)
 {
     auto e = MakeEngine(s);
     e->UseStages(stages);
     Frames f = Prepare(*e, s, block);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), block);
-        benchmark::DoNotOptimize(f.outL.data());
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, block, Clock::now() - start);
+    RunBlocks(state, *e, f, block);
 }
 
 // What PerformDSPLoop did before it had a block path.
@@ -174,13 +180,7 @@ void Voices(benchmark::State& state, Voice voice)
     e->SetDense(voice != Voice::kDesign);
     e->SetModulation(voice == Voice::kDenseModulated ? 0.5 : 0.0);
     Frames f = Prepare(*e, Signal::Noise, kBlock);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), kBlock);
-        benchmark::DoNotOptimize(f.outL.data());
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, kBlock, Clock::now() - start);
+    RunBlocks(state, *e, f, kBlock);
 }
 
 void Register()
