@@ -7,23 +7,23 @@
 # the span as a share of one core.
 set -euo pipefail
 build=$1 span=${2:-10} scale=${3:-1}
-work=$(mktemp -d)
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1800x1100x24 -nolisten tcp +extension GLX >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $host $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/display")
+. "$(dirname "$0")/xvfb.sh"
 mkfifo "$work/in"
 "$build/hosts/lv2ui/corvalen-lv2ui-host" "$build/bin/Corvalen.lv2" --scale "$scale" <"$work/in" >/dev/null 2>&1 &
 host=$!
+started=$host
 exec 4>"$work/in"
 # The first decay measurement and the first frames go by before the span.
 sleep 3
 ticks() { awk '{print $14 + $15}' /proc/$host/stat; }
+# The other threads (the editor's measuring worker and its helpers, Mesa's):
+# how many, and their CPU together.
+others() { awk -v main="$host" '$1 != main { t += $14 + $15; n++ } END { print n + 0, t + 0 }' /proc/$host/task/*/stat; }
 hz=$(getconf CLK_TCK)
-before=$(ticks)
+before=$(ticks) othersBefore=$(others)
 sleep "$span"
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$span" -v k="$scale" \
-  'BEGIN { printf "editor idle at %sx: %.2f %% of one core (%.2f s CPU in %s s)\n", k, 100 * t / hz / s, t / hz, s }'
+after=$(ticks) othersAfter=$(others)
+awk -v t=$((after - before)) -v hz="$hz" -v s="$span" -v k="$scale" -v o0="$othersBefore" -v o1="$othersAfter" \
+  'BEGIN { split(o0, a, " "); split(o1, b, " ")
+           printf "editor idle at %sx: %.2f %% of one core (%.2f s CPU in %s s); the %d other threads %.2f s of it\n",
+                  k, 100 * t / hz / s, t / hz, s, b[1], (b[2] - a[2]) / hz }'

@@ -56,6 +56,9 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
 {
     if (setup.smallRooms && setup.modulePath)
         throw CliError(ExitStatus::kUsage, "--small-rooms is the built-in module's; " + *setup.modulePath + " has no such switch");
+    if (!setup.mix.empty() && setup.modulePath)
+        throw CliError(ExitStatus::kUsage, std::string("--") + MixOptionName(setup.mix.front().first) + " is the built-in module's; " +
+                                               *setup.modulePath + " has no such control");
     if (setup.smooth && setup.modulePath)
         throw CliError(ExitStatus::kUsage, "--smooth is the built-in module's; " + *setup.modulePath + " has no such mode");
     if (setup.preset && setup.modulePath)
@@ -90,6 +93,8 @@ std::unique_ptr<vst2::Effect> StartEffect(const EffectSetup& setup, double sampl
         effect->setParameter(setting.index, setting.value);
     if (setup.smallRooms)
         BuiltInCore(*effect->record()).SetParameter(kSmallRooms, 1.0f);
+    for (const auto& [index, value] : setup.mix)
+        BuiltInCore(*effect->record()).SetParameter(index, value);
     if (setup.smooth && !BuiltInCore(*effect->record()).SetMotion(Motion::kSmooth))
         throw CliError(ExitStatus::kModule, "no memory for the smooth engine");
     effect->resume();

@@ -5,6 +5,7 @@
 // one up before it plays: rate, block size, program, parameters, then
 // switched on.
 
+#include "cli/MixOptions.h"
 #include "cli/ParameterArgs.h"
 
 #include "hosts/vst2/Host.h"
@@ -26,6 +27,10 @@ struct EffectSetup {
     std::vector<ParameterArg> parameters;
     bool smallRooms = false; // the built-in module's switch beyond its eight parameters
     bool smooth = false;     // the built-in module's engine in the smooth mode
+    // The built-in module's mix controls (core/Parameters.h), each a
+    // setting's index and its normalized value, beyond the VST 2 module's
+    // parameters as small rooms is.
+    MixSettings mix;
     // A factory preset (FactoryPresets.h) applied before the parameters, so
     // that they change what it sets; the built-in module's only.
     std::optional<std::string> preset;

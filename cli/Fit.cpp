@@ -66,9 +66,12 @@ double Significant(double value)
     return RoundTo(value, step);
 }
 
-RoomSetting ToSetting(const Point& x, double inputBw)
+// A point of the search, with what it holds (Input BW, the mix controls) from `held`.
+RoomSetting ToSetting(const Point& x, const RoomSetting& held)
 {
     RoomSetting s;
+    s.mix = held.mix;
+    const double inputBw = held.inputBw;
     s.size = std::clamp(Significant(std::exp(x[kSize])), 1.0, 300.0);
     s.time = std::clamp(Significant(std::exp(x[kTime])), 0.1, 60.0);
     s.damp = std::clamp(RoundTo(x[kDamp], 1.0), 0.0, 100.0);
@@ -156,7 +159,7 @@ Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes
                     trial.x[axis] = std::clamp(best.x[axis] + sign * step[axis], kBounds[axis].low, kBounds[axis].high);
                 if (trial.x == best.x)
                     continue;
-                trial.setting = ToSetting(trial.x, from.setting.inputBw);
+                trial.setting = ToSetting(trial.x, from.setting);
                 around.push_back(trial);
             }
         }
@@ -227,6 +230,7 @@ FitResult FitRoom(const FitTargets& targets)
     RoomSetting defaults;
     defaults.damp = targets.damp.value_or(defaults.damp);
     defaults.inputBw = targets.inputBw.value_or(defaults.inputBw);
+    defaults.mix = targets.mix;
     // Without a clarity target the levels keep program 0's, and without a
     // bass ratio the damping does: a figure nobody asked for is no reason
     // to move a control.
@@ -244,7 +248,7 @@ FitResult FitRoom(const FitTargets& targets)
                            std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
                            defaults.tail, static_cast<double>(small)};
                 trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
-                trial.setting = ToSetting(trial.x, defaults.inputBw);
+                trial.setting = ToSetting(trial.x, defaults);
                 grid.push_back(trial);
             }
         }
@@ -285,7 +289,7 @@ std::string SettingOptions(const RoomSetting& s)
                        Format(" --param tail=%gdB", s.tail);
     if (s.smallRooms)
         text += " --small-rooms";
-    return text;
+    return text + MixOptionsText(s.mix);
 }
 
 std::string DescribeFigures(const RoomFigures& f)

@@ -4,6 +4,7 @@
 // acoustics (T30, EDT, C80, the bass ratio), found by rendering and
 // measuring Corvalen's own response, and the figures they really give.
 
+#include "cli/MixOptions.h"
 #include "cli/RoomResponse.h"
 #include "core/FactoryPresets.h"
 
@@ -24,6 +25,9 @@ struct FitTargets {
     std::optional<double> size;
     std::optional<double> damp;
     std::optional<double> inputBw;
+    // The mix controls, held as given (setting, normalized value): they
+    // shape what is measured, and the search leaves them.
+    MixSettings mix;
 };
 
 // A room in the units the parameters show (m, s, %, dB), rounded as the
@@ -32,7 +36,17 @@ struct FitTargets {
 struct RoomSetting : ShownRoom {
     RoomSetting() : ShownRoom{75.0, 3.7, 30.0, 70.0, -36.0, 0.0, false} {}
 
-    Settings ToSettings() const { return RoomSettings(*this); } // Dry and Wet as program 0's
+    // The mix controls held (setting, normalized value).
+    MixSettings mix;
+
+    // Dry and Wet as program 0's.
+    Settings ToSettings() const
+    {
+        Settings settings = RoomSettings(*this);
+        for (const auto& [index, value] : mix)
+            settings.values[index] = value;
+        return settings;
+    }
 };
 
 struct FitResult {

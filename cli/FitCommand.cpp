@@ -3,6 +3,7 @@
 
 #include "cli/Command.h"
 #include "cli/Fit.h"
+#include "cli/MixOptions.h"
 #include "cli/Units.h"
 
 #include <cstdio>
@@ -25,12 +26,14 @@ public:
         options.add_option("--size", size_, "hold Size at this, as 30 or 30m")->type_name("METRES");
         options.add_option("--damp", damp_, "hold Damp at this, as 40 or 40%")->type_name("PERCENT");
         options.add_option("--input-bw", inputBw_, "hold Input BW at this (default 70%)")->type_name("PERCENT");
+        mix_.AddTo(options);
         options.footer("Renders Corvalen's wet impulse response at 48 kHz for each candidate and measures it as\n"
                        "'corvalen analyze' does (broadband Schroeder curves). Levels move only for an EDT or C80\n"
                        "target, the damping only for a bass ratio. The settings print as options for\n"
                        "'corvalen render' and 'corvalen ir'; a target out of reach is said so, with the closest.\n"
                        "The figures are those of the early reflections taking this Time, as a preset applies it;\n"
-                       "a host (or render) setting Size before Time keeps those of the Time in force before.");
+                       "a host (or render) setting Size before Time keeps those of the Time in force before.\n"
+                       "The mix controls given are held and measured with the room; they print with it.");
     }
 
     void Run() override
@@ -43,6 +46,7 @@ public:
         targets.size = Parse("--size", size_, "m");
         targets.damp = Parse("--damp", damp_, "%");
         targets.inputBw = Parse("--input-bw", inputBw_, "%");
+        targets.mix = mix_.Settings();
         PrintFit(stdout, targets, FitRoom(targets));
     }
 
@@ -60,6 +64,7 @@ private:
     std::optional<std::string> size_;
     std::optional<std::string> damp_;
     std::optional<std::string> inputBw_;
+    MixOptions mix_;
 };
 
 } // namespace

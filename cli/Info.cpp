@@ -7,6 +7,7 @@
 #include "cli/Workers.h"
 #include "cli/Text.h"
 #include "core/FactoryPresets.h"
+#include "core/Parameters.h"
 
 #include <cctype>
 #include <string>
@@ -105,6 +106,20 @@ void PrintInfo(std::FILE* out, const std::optional<std::string>& modulePath)
     std::fprintf(out, "parameters: %d (name, display, label, normalized value%s)\n", record.numParams,
                  builtIn ? ", range in the unit the options take" : "");
     PrintParameters(out, *effect, builtIn);
+    if (!builtIn)
+        return;
+    // What the built-in module has beyond its eight, as the LV2, VST3 and
+    // CLAP modules show it, and as render and ir take it.
+    std::fprintf(out, "beyond them (options of render and ir; the LV2, VST3 and CLAP modules' parameters):\n");
+    for (int i = kSmallRooms; i < kNumSettings; ++i) {
+        const ParameterInfo& info = Parameter(i);
+        const std::string option = "--" + MixOptionName(i);
+        if (info.isSwitch)
+            std::fprintf(out, "  %-18s %-16s switch, off unless given\n", option.c_str(), info.name);
+        else
+            std::fprintf(out, "  %-18s %-16s %g to %g %s, default %g%s\n", option.c_str(), info.name, info.minShown, info.maxShown,
+                         info.unit, DefaultShown(i), i == kLowCut || i == kHighCut ? " (off)" : "");
+    }
 }
 
 void PrintPresets(std::FILE* out)

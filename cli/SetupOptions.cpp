@@ -24,6 +24,7 @@ std::string ParameterHelp()
         std::snprintf(range, sizeof range, " (%g to %g %s)", info.minShown, info.maxShown, info.unit);
         text += std::string(i % 4 == 0 ? "\n  " : ", ") + info.name + range;
     }
+    text += "\nThe mix controls shape the wet signal alone and at their defaults change nothing.";
     return text;
 }
 
@@ -50,6 +51,7 @@ void SetupOptions::AddTo(CLI::App& command)
         ->type_name("NAME");
     command.add_flag("--small-rooms", smallRooms_, "small rooms: the built-in module's diffusion follows Size, so that "
                                                    "small sizes with short times sound like small rooms (off: as built)");
+    mix_.AddTo(command);
     command.add_flag("--smooth", smooth_, "the built-in module's smooth engine, as the LV2, VST3 and CLAP modules run it "
                                           "(the same bits, since nothing moves in a render)");
     command.footer(ParameterHelp);
@@ -62,7 +64,8 @@ void SetupOptions::TakeParameters(std::vector<std::string>& words, const CLI::Ap
 
 EffectSetup SetupOptions::Setup() const
 {
-    EffectSetup setup{plugin_, program_, {}, smallRooms_, smooth_, preset_};
+    EffectSetup setup{plugin_, program_, {}, smallRooms_, smooth_, {}, preset_};
+    setup.mix = mix_.Settings();
     for (const std::string& assignment : params_)
         setup.parameters.push_back(SplitAssignment(assignment));
     setup.parameters.insert(setup.parameters.end(), byName_.begin(), byName_.end());

@@ -1,10 +1,12 @@
 #pragma once
 
 // The options that set up the effect for render and ir: the module, its
-// program or a factory preset, the built-in module's switches, and its
-// parameters by their own names (ParameterArgs.h), listed in the help.
+// program or a factory preset, the built-in module's switches and mix
+// controls, and its parameters by their own names (ParameterArgs.h),
+// listed in the help.
 
 #include "cli/EffectHost.h"
+#include "cli/MixOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,6 +32,7 @@ private:
     std::vector<std::string> params_;
     bool smallRooms_ = false;
     bool smooth_ = false;
+    MixOptions mix_;
     std::optional<std::string> preset_;
     std::vector<ParameterArg> byName_;
 };

@@ -3,10 +3,15 @@
 #include "engine/FpMode.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace corvalen {
 namespace {
+
+// The float nearest 2/3, which shows exactly 100 %.
+constexpr float kNeutralWidth = 2.0f / 3.0f;
 
 // One of the engine's eight, with the engine's own name and label.
 ParameterInfo Reverb(int index, const char* unit, const char* symbol, float defaultValue, float minShown, float maxShown)
@@ -26,6 +31,12 @@ const ParameterInfo* Table()
         Reverb(kEarlyLevel, "dB", "early", 0.6f, kMinLevelDb, 0.0f),
         Reverb(kTailLevel, "dB", "tail", 1.0f, kMinLevelDb, 0.0f),
         {"Small rooms", "", "", "small_rooms", 0.0f, 0.0f, 1.0f, true},
+        // The mix controls, each neutral at its default.
+        {"Pre-delay", "ms", "ms", "predelay", 0.0f, 0.0f, kMaxPredelayMs, false},
+        {"Width", "%", "%", "width", kNeutralWidth, 0.0f, kMaxWidthPercent, false},
+        {"Low cut", "Hz", "Hz", "low_cut", 0.0f, kLowCutOffHz, kMaxLowCutHz, false},
+        {"High cut", "Hz", "Hz", "high_cut", 1.0f, kMinHighCutHz, kHighCutOffHz, false},
+        {"Balanced input", "", "", "balanced_input", 0.0f, 0.0f, 1.0f, true},
     };
     return table;
 }
@@ -43,6 +54,10 @@ double InverseEstimate(int index, double shown)
     case kReverbTime: return std::sqrt((shown - kReverbTimeAtZero) / (kReverbTimeAtOne - kReverbTimeAtZero));
     case kDamping:
     case kInputBandwidth: return shown / 100.0;
+    case kPredelay: return shown / kMaxPredelayMs;
+    case kWidth: return shown / kMaxWidthPercent;
+    case kLowCut: return std::log(shown / kLowCutOffHz) / std::log(double{kMaxLowCutHz} / kLowCutOffHz);
+    case kHighCut: return std::log(shown / kMinHighCutHz) / std::log(double{kHighCutOffHz} / kMinHighCutHz);
     default: return 1.0 + shown / -kMinLevelDb;
     }
 }
@@ -99,6 +114,19 @@ std::optional<float> NormalizedIfChanged(int index, float held, float shown)
     if (std::isnan(shown) || shown == static_cast<float>(HostValue(index, held)))
         return std::nullopt;
     return NormalizedValue(index, shown);
+}
+
+bool IsNeutral(int index, float value)
+{
+    return IsMixSetting(index) && std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(Parameter(index).defaultValue);
+}
+
+bool MixInUse(const float values[kNumSettings])
+{
+    for (int i = kFirstMixSetting; i < kNumSettings; ++i)
+        if (!IsNeutral(i, values[i]))
+            return true;
+    return false;
 }
 
 Settings DefaultSettings()

@@ -3,9 +3,20 @@
 #include <new>
 
 namespace corvalen {
+namespace {
+
+// The bus fades as the engine does: over the smooth engine's fade, at once
+// in the exact one.
+std::unique_ptr<WetBus> MakeBus(const Corvalen& engine)
+{
+    return std::make_unique<WetBus>(engine.SampleRate(), engine.GetMotion() == Motion::kSmooth ? engine.SmoothingFrames() : 0);
+}
+
+} // namespace
 
 PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs)
     : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
+      bus_(MakeBus(*engine_)),
       applied_(DefaultSettings()),
       settings_(applied_),
       programs_(programs == Programs::kFactoryPresets ? MakeFactoryPresetList() : MakeDesignedBank())
@@ -15,6 +26,7 @@ PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs
     // Program 0 as a host's first program change applies it to the new
     // engine: its room, with the decay the engine was built with, first.
     Tune(*engine_, applied_);
+    bus_->Tune(applied_);
 }
 
 void PluginCore::SetParameter(int index, float value)
@@ -110,15 +122,19 @@ bool PluginCore::SetMotion(Motion motion)
 bool PluginCore::Rebuild(std::int32_t rate, Motion motion)
 {
     std::unique_ptr<Corvalen> fresh;
+    std::unique_ptr<WetBus> bus;
     try {
         fresh = std::make_unique<Corvalen>(rate, motion);
+        bus = MakeBus(*fresh);
     } catch (const std::bad_alloc&) {
         return false; // the running engine is still whole and in use
     }
     // The same settings, the tap gains' decay included, give the same sound
     // at the new rate as a fresh instance that was set the same way.
     Tune(*fresh, applied_);
+    bus->Tune(applied_);
     engine_ = std::move(fresh);
+    bus_ = std::move(bus);
     return true;
 }
 
@@ -131,7 +147,7 @@ bool PluginCore::SetHostRate(double rate)
 
 void PluginCore::Reset()
 {
-    engine_->Flush();
+    bus_->Flush(*engine_);
 }
 
 void PluginCore::TakeSettings()
@@ -139,6 +155,7 @@ void PluginCore::TakeSettings()
     Settings next;
     if (settings_.Take(next)) {
         Tune(*engine_, next, &applied_);
+        bus_->Tune(next);
         applied_ = next;
     }
 }
@@ -146,7 +163,7 @@ void PluginCore::TakeSettings()
 void PluginCore::Process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames)
 {
     TakeSettings();
-    engine_->PerformDSPLoop(inL, inR, outL, outR, frames);
+    bus_->Process(*engine_, inL, inR, outL, outR, frames);
 }
 
 } // namespace corvalen

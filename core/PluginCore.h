@@ -3,6 +3,7 @@
 #include "core/ControlLock.h"
 #include "core/Parameters.h"
 #include "engine/Corvalen.h"
+#include "engine/WetBus.h"
 #include "core/FactoryPresets.h"
 #include "core/ProgramBank.h"
 #include "core/ProgramSource.h"
@@ -104,8 +105,10 @@ private:
     void TakeSettings();
     bool Rebuild(std::int32_t rate, Motion motion);
 
-    // Audio side: the engine and the settings it is tuned to.
+    // Audio side: the engine, the mix controls' bus it runs through, and
+    // the settings they are tuned to.
     std::unique_ptr<Corvalen> engine_;
+    std::unique_ptr<WetBus> bus_;
     Settings applied_;
 
     SettingsHandoff settings_;

@@ -1,6 +1,7 @@
 #include "core/StateBlob.h"
 
 #include "core/FactoryPresets.h"
+#include "core/Parameters.h"
 
 #include <bit>
 #include <cmath>
@@ -85,12 +86,13 @@ bool ReadName(Reader& reader, ProgramEntry& entry)
     return true;
 }
 
-// The first `count` values from the blob; those it does not hold are off.
+// The first `count` values from the blob; those it does not hold are at
+// their defaults: small rooms off, the mix controls neutral.
 bool ReadValues(Reader& reader, float values[kNumSettings], int count)
 {
     bool valid = true;
     for (int i = 0; i < kNumSettings; ++i) {
-        values[i] = i < count ? reader.Float() : 0.0f;
+        values[i] = i < count ? reader.Float() : Parameter(i).defaultValue;
         valid = valid && CanHold(i, values[i]);
     }
     return valid;
@@ -102,14 +104,24 @@ void WriteValues(Writer& writer, const float values[kNumSettings], int count)
         writer.Float(values[i]);
 }
 
-// Version 2 only where something uses small rooms.
+// Every value only where something uses a mix control; the eight and
+// small rooms (version 2) where something uses small rooms; otherwise the
+// eight (version 1).
 int ValueCount(const StateImage& image)
 {
     bool small = image.live.values[kSmallRooms] != 0.0f;
+    bool mix = MixInUse(image.live.values);
     if (image.scope == StateScope::kBank)
-        for (const ProgramEntry& entry : image.programs)
+        for (const ProgramEntry& entry : image.programs) {
             small = small || entry.values[kSmallRooms] != 0.0f;
-    return small ? kNumSettings : kNumParameters;
+            mix = mix || MixInUse(entry.values);
+        }
+    return mix ? kNumSettings : small ? kSmallRoomsValues : kNumParameters;
+}
+
+std::uint32_t VersionOf(int count)
+{
+    return count == kNumSettings ? kStateVersion : count == kSmallRoomsValues ? 2 : 1;
 }
 
 bool ReadLive(Reader& reader, Settings& live, int count)
@@ -145,12 +157,15 @@ void WriteHeader(Writer& writer, std::uint32_t version, std::size_t size, StateS
 
 std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
 {
+    const bool mix = MixInUse(image.live.values);
+    const int count = mix ? kNumSettings : kSmallRoomsValues;
+    const std::size_t size = FactoryStateSize(count);
     Writer writer(out);
-    WriteHeader(writer, kFactoryStateVersion, kFactoryStateSize, StateScope::kFactory);
+    WriteHeader(writer, mix ? kMixFactoryStateVersion : kFactoryStateVersion, size, StateScope::kFactory);
     writer.Word(static_cast<std::uint32_t>(kNumFactoryPresets));
     writer.Word(static_cast<std::uint32_t>(image.currentProgram));
-    WriteLive(writer, image.live, kNumSettings);
-    SealState(out, kFactoryStateSize);
+    WriteLive(writer, image.live, count);
+    SealState(out, size);
     return writer.Size();
 }
 
@@ -158,14 +173,14 @@ std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
 // them current, and the settings. New presets come after the old ones, so
 // the state of a build with fewer names the same preset here; one of a build
 // with more is refused, as it may name a preset this one lacks.
-bool DecodeFactoryState(Reader& reader, StateImage& image)
+bool DecodeFactoryState(Reader& reader, StateImage& image, int count)
 {
     const std::uint32_t presets = reader.Word();
     const std::uint32_t current = reader.Word();
     const bool valid = presets <= static_cast<std::uint32_t>(kNumFactoryPresets) && current < presets;
     image.scope = StateScope::kFactory;
     image.currentProgram = valid ? static_cast<int>(current) : 0;
-    return ReadLive(reader, image.live, kNumSettings) && valid;
+    return ReadLive(reader, image.live, count) && valid;
 }
 
 } // namespace
@@ -190,7 +205,7 @@ std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
     const int count = ValueCount(image);
     const std::size_t size = bank ? BankStateSize(count) : ProgramStateSize(count);
     Writer writer(out);
-    WriteHeader(writer, count == kNumSettings ? kStateVersion : 1, size, image.scope);
+    WriteHeader(writer, VersionOf(count), size, image.scope);
     if (bank) {
         writer.Word(static_cast<std::uint32_t>(image.currentProgram));
         for (const ProgramEntry& entry : image.programs) {
@@ -217,14 +232,16 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
     const std::uint32_t crc = reader.Word();
     if (length != size)
         return false;
-    if (version == kFactoryStateVersion) {
-        if (scope != static_cast<std::uint32_t>(StateScope::kFactory) || size != kFactoryStateSize || crc != StateChecksum(data, size))
+    if (version == kFactoryStateVersion || version == kMixFactoryStateVersion) {
+        const int count = version == kFactoryStateVersion ? kSmallRoomsValues : kNumSettings;
+        if (scope != static_cast<std::uint32_t>(StateScope::kFactory) || size != FactoryStateSize(count) ||
+            crc != StateChecksum(data, size))
             return false;
-        return DecodeFactoryState(reader, image);
+        return DecodeFactoryState(reader, image, count);
     }
-    if (version != 1 && version != kStateVersion)
+    if (version != 1 && version != 2 && version != kStateVersion)
         return false;
-    const int count = version == 1 ? kNumParameters : kNumSettings;
+    const int count = version == 1 ? kNumParameters : version == 2 ? kSmallRoomsValues : kNumSettings;
     if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == BankStateSize(count))
         image.scope = StateScope::kBank;
     else if (scope == static_cast<std::uint32_t>(StateScope::kProgram) && size == ProgramStateSize(count))

@@ -25,6 +25,11 @@ namespace corvalen {
 // the number of presets of the build that wrote it (a build takes its own
 // number or fewer), the current one, and the settings in force with small
 // rooms (N = 9).
+// Version 4 is versions 1 and 2 with every setting (N = 14: the mix
+// controls after small rooms), and version 5 version 3 with every setting;
+// they are written only where some mix control is away from its neutral
+// value, so that a state without them is the state as before, byte for
+// byte, and a state of versions 1 to 3 loads with them neutral.
 // Names are zero-padded. A blob is taken only when every field checks out.
 enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1, kFactory = 2 };
 
@@ -35,7 +40,9 @@ struct StateImage {
     Settings live;
 };
 
-inline constexpr std::uint32_t kStateVersion = 2;
+inline constexpr std::uint32_t kStateVersion = 4;
+// The values of versions 2 and 3: the eight and small rooms.
+inline constexpr int kSmallRoomsValues = kSmallRooms + 1;
 inline constexpr std::size_t kStateHeaderSize = 20;
 inline constexpr std::size_t kNameBytes = kMaxProgramName;
 
@@ -52,8 +59,11 @@ inline constexpr std::size_t kProgramStateSize = ProgramStateSize(kNumParameters
 inline constexpr std::size_t kMaxStateSize = BankStateSize(kNumSettings);
 
 inline constexpr std::uint32_t kFactoryStateVersion = 3;
-inline constexpr std::size_t kFactoryStateSize = kStateHeaderSize + 8 + 4 * kNumSettings + 8;
-static_assert(kFactoryStateSize <= kMaxStateSize);
+inline constexpr std::uint32_t kMixFactoryStateVersion = 5;
+constexpr std::size_t FactoryStateSize(int values) { return kStateHeaderSize + 8 + 4 * values + 8; }
+// The factory state without the mix controls (version 3).
+inline constexpr std::size_t kFactoryStateSize = FactoryStateSize(kSmallRoomsValues);
+static_assert(FactoryStateSize(kNumSettings) <= kMaxStateSize);
 
 // The CRC-32 a blob carries: of every byte but the CRC's own four.
 std::uint32_t StateChecksum(const std::uint8_t* blob, std::size_t size);

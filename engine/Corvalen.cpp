@@ -77,7 +77,6 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
     const bool smooths = motion == Motion::kSmooth;
     const TuningFpMode mode;
     sixtyDecibelsLog = LogarithmOf(static_cast<double>(kSixtyDecibelsDown));
-    tenLog = LogarithmOf(10.0);
     decayLogs[0] = decayLogs[1] = sixtyDecibelsLog;
     maxDelay = static_cast<float>(static_cast<double>(sampleRate) * maxRoomSize / kSpeedOfSound);
     largestDelay = static_cast<float>(static_cast<double>(sampleRate) * roomSize / kSpeedOfSound);

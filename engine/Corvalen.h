@@ -90,6 +90,12 @@ public:
     // kept at full double precision), which no reverb-time value gives.
     void SetRoomWithDecay(double value, float tapDecayTime);
 
+    // The dry apart: the engine's output is the wet signal alone, as if Dry
+    // were off, while Dry keeps its value; whoever shapes the wet mixes the
+    // dry in itself (WetBus.h). Moving it fades like any setting.
+    void SetDryApart(bool apart) { dryApart = apart; }
+    bool DryApart() const { return dryApart; }
+
     void SetParameterValue(int index, float value);
     float GetParameterValue(int index) const;
     // Writes at most kDisplaySize bytes, the terminator included.
@@ -106,7 +112,14 @@ public:
     // Frames of one smoothing in the smooth mode.
     std::int32_t SmoothingFrames() const { return smoothingFrames; }
     // Whether a smoothing is under way: the next frames take the smoothing path.
-    bool Smoothing() const { return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned())); }
+    // With the dense voice engaged, only a crossfade between the voices is
+    // one: the design's voice, silent, follows nothing until it is heard again.
+    bool Smoothing() const
+    {
+        if (DenseEngaged())
+            return voiceFadeFrames > 0;
+        return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned()));
+    }
     // A read-only look inside, for tests and long-run checks.
     Inspection Inspect() const;
 
@@ -177,14 +190,15 @@ private:
     std::int32_t tapLengths[4];
     float tapGains[4];
     double alpha;
-    // The bases of the tuning's powers: the two constant ones, and the
-    // decay factors the feedback and tap gains were last raised from (a
-    // Size change raises the same ones again).
+    // The bases of the tuning's powers: the constant one of the decay, and
+    // the decay factors the feedback and tap gains were last raised from (a
+    // Size change raises the same ones again). The levels' base, ten, is
+    // LevelGainFor's.
     Logarithm sixtyDecibelsLog;
-    Logarithm tenLog;
     Logarithm decayLogs[2];
     int newestLog = 0;
     bool smallRooms = false;
+    bool dryApart = false;
     // Each diffuser's delay in the built layout of 1341 samples.
     std::int32_t diffuserLayout[7];
     std::int32_t diffuserLengths[7];

@@ -49,9 +49,11 @@ void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, flo
         feed[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
     }
     denseVoice->Process(feed, wetL, wetR, n);
+    // With the dry apart, the bus around the engine mixes it back in.
+    const float dry = dryApart ? 0.0f : dryGain;
     for (std::int32_t k = 0; k < n; ++k) {
-        outL[k] = DryWet(dryGain, dryL[k], wetGain, wetL[k]);
-        outR[k] = DryWet(dryGain, dryR[k], wetGain, wetR[k]);
+        outL[k] = DryWet(dry, dryL[k], wetGain, wetL[k]);
+        outR[k] = DryWet(dry, dryR[k], wetGain, wetR[k]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/Parameters.h"
 
 #include "engine/FpMode.h"
+#include "engine/PortableMath.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@ namespace {
 const char* const kNames[kNumParameters] = {"Size", "Time", "Damp", "Input BW", "Dry", "Wet", "Early", "Tail"};
 const char* const kLabels[kNumParameters] = {"meters", "seconds", "%", "%", "dB", "dB", "dB", "dB"};
 const char* const kNoParameter = "error";
+constexpr float kDbToExponent = 0.05f;
 
 } // namespace
 
@@ -68,6 +70,43 @@ float SwitchFor(double value)
     return value >= 0.5 ? 1.0f : 0.0f;
 }
 
+float PredelayMsFor(double value)
+{
+    return static_cast<float>(UnitFraction(value) * double{kMaxPredelayMs});
+}
+
+float WidthPercentFor(double value)
+{
+    return static_cast<float>(UnitFraction(value) * double{kMaxWidthPercent});
+}
+
+float LowCutHzFor(double value)
+{
+    const float v = UnitFraction(value);
+    if (v == 0.0f)
+        return kLowCutOffHz;
+    return static_cast<float>(kLowCutOffHz * Pow(double{kMaxLowCutHz} / kLowCutOffHz, v));
+}
+
+float HighCutHzFor(double value)
+{
+    const float v = UnitFraction(value);
+    if (v == 1.0f)
+        return kHighCutOffHz;
+    return static_cast<float>(kMinHighCutHz * Pow(double{kHighCutOffHz} / kMinHighCutHz, v));
+}
+
+float LevelGainFor(double value)
+{
+    const float level = LevelDbFor(value);
+    if (level <= kMinLevelDb)
+        return 0.0f;
+    // The exponent's factor is the float nearest 1/20, as the gains were
+    // always made; ten's logarithm is taken once.
+    static const Logarithm kTen = LogarithmOf(10.0);
+    return PowToFloat(kTen, static_cast<double>(level) * static_cast<double>(kDbToExponent));
+}
+
 double ShownValue(int index, float value)
 {
     const TuningFpMode mode;
@@ -80,7 +119,12 @@ double ShownValue(int index, float value)
     case kWetLevel:
     case kEarlyLevel:
     case kTailLevel: return LevelDbFor(value);
-    case kSmallRooms: return SwitchFor(value);
+    case kSmallRooms:
+    case kBalancedInput: return SwitchFor(value);
+    case kPredelay: return PredelayMsFor(value);
+    case kWidth: return WidthPercentFor(value);
+    case kLowCut: return LowCutHzFor(value);
+    case kHighCut: return HighCutHzFor(value);
     default: return 0.0;
     }
 }

@@ -10,10 +10,18 @@ namespace corvalen {
 
 // The reverb's eight, all that the VST 2 module offers.
 inline constexpr int kNumParameters = 8;
-// And one switch beyond them, offered by the other formats and kept in the
-// settings, programs and state of every one: small rooms (off as built).
+// And the settings beyond them, offered by the other formats and kept in
+// the settings, programs and state of every one: small rooms (off as
+// built), then the mix controls, which shape the wet signal after the
+// reverb and leave it as it is at their neutral values (engine/WetBus.h).
 inline constexpr int kSmallRooms = 8;
-inline constexpr int kNumSettings = 9;
+inline constexpr int kPredelay = 9;
+inline constexpr int kWidth = 10;
+inline constexpr int kLowCut = 11;
+inline constexpr int kHighCut = 12;
+inline constexpr int kBalancedInput = 13;
+inline constexpr int kNumSettings = 14;
+inline constexpr int kFirstMixSetting = kPredelay;
 
 // The indices, in the order the tuning applies a program.
 inline constexpr int kRoomSize = 0;
@@ -38,6 +46,15 @@ inline constexpr float kMaxReverbTime = 360.0f;
 // The lowest level, in dB: a level there is off, not merely quiet.
 inline constexpr float kMinLevelDb = -90.0f;
 
+// The mix controls' ranges: pre-delay in ms, width in %, the cuts in Hz,
+// each cut off at the end of its range that lets everything through.
+inline constexpr float kMaxPredelayMs = 500.0f;
+inline constexpr float kMaxWidthPercent = 150.0f;
+inline constexpr float kLowCutOffHz = 20.0f;
+inline constexpr float kMaxLowCutHz = 1000.0f;
+inline constexpr float kMinHighCutHz = 1000.0f;
+inline constexpr float kHighCutOffHz = 20000.0f;
+
 // Display texts are at most eight characters and a terminator.
 inline constexpr int kDisplaySize = 9;
 
@@ -50,6 +67,11 @@ inline constexpr bool IsParameter(int index)
 inline constexpr bool IsSetting(int index)
 {
     return static_cast<unsigned>(index) < static_cast<unsigned>(kNumSettings);
+}
+
+inline constexpr bool IsMixSetting(int index)
+{
+    return index >= kFirstMixSetting && index < kNumSettings;
 }
 
 inline constexpr bool IsLevel(int index)
@@ -71,6 +93,14 @@ float ReverbTimeFor(double value); // seconds, 0.1 + 359.9 v² within 0.1..360
 float UnitFraction(double value);  // damping and input bandwidth: v within 0..1
 float LevelDbFor(double value);    // (1 - v) × -90 within -90..0; NaN is -90, off
 float SwitchFor(double value);     // a switch: 1 (on) from 0.5 up, 0 otherwise and for NaN
+float PredelayMsFor(double value); // 500 v ms within 0..500
+float WidthPercentFor(double value); // 150 v % within 0..150
+// The cuts run in equal steps of pitch: 20 × 50^v Hz, 20 Hz (v 0) off;
+// 1000 × 20^v Hz, 20 kHz (v 1) off.
+float LowCutHzFor(double value);
+float HighCutHzFor(double value);
+// The gain of a level: 10^(dB/20), exactly 0 at -90 dB (off).
+float LevelGainFor(double value);
 
 // What a setting shows for a normalized value, in its unit: the setting
 // the engine applies, never a second formula. 0 for an index out of range.

@@ -26,8 +26,13 @@ float HeldValue(int index, float previous, float value)
     switch (index) {
     case kReverbTime: return std::isnan(value) ? previous : value;
     case kDamping:
-    case kInputBandwidth: return std::isnan(value) ? previous : UnitFraction(value);
-    case kSmallRooms: return std::isnan(value) ? previous : SwitchFor(value);
+    case kInputBandwidth:
+    case kPredelay:
+    case kWidth:
+    case kLowCut:
+    case kHighCut: return std::isnan(value) ? previous : UnitFraction(value);
+    case kSmallRooms:
+    case kBalancedInput: return std::isnan(value) ? previous : SwitchFor(value);
     default: return value;
     }
 }
@@ -37,8 +42,13 @@ bool CanHold(int index, float value)
     switch (index) {
     case kReverbTime: return !std::isnan(value);
     case kDamping:
-    case kInputBandwidth: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
-    case kSmallRooms: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
+    case kInputBandwidth:
+    case kPredelay:
+    case kWidth:
+    case kLowCut:
+    case kHighCut: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
+    case kSmallRooms:
+    case kBalancedInput: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
     default: return IsParameter(index);
     }
 }

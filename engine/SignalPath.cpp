@@ -71,7 +71,7 @@ void Corvalen::Step(float input, float* yl, float* yr)
 
 Snapshot Corvalen::Tuned() const
 {
-    Snapshot t{dryGain, wetGain, earlyGain, tailGain, inputDamper->coefficient, {}, {}, {}, {}, {}, {}};
+    Snapshot t{dryApart ? 0.0f : dryGain, wetGain, earlyGain, tailGain, inputDamper->coefficient, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < 4; ++i) {
         t.lineLengths[i] = fdnLengths[i];
         t.lineGains[i] = fdnGains[i];
@@ -115,8 +115,8 @@ void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, fl
                 const float left = inL[k], right = inR[k];
                 float yl, yr;
                 Step(MonoFeed(left, right), &yl, &yr);
-                outL[k] = DryWet(dryGain, left, wetGain, yl);
-                outR[k] = DryWet(dryGain, right, wetGain, yr);
+                outL[k] = DryWet(tuned.dryGain, left, tuned.wetGain, yl);
+                outR[k] = DryWet(tuned.dryGain, right, tuned.wetGain, yr);
             }
             continue;
         }

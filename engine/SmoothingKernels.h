@@ -17,37 +17,16 @@ struct SmoothingKernels {
     static constexpr std::int32_t W = Isa::kLanes;
     static constexpr std::int32_t kRow = kSmoothingRow;
 
-    // The frames of a ring, up to where it wraps and then from its start;
-    // the ring is left where they end.
-    template <class Visit>
-    static void ForEachRun(Ring& ring, std::int32_t n, Visit visit)
-    {
-        for (std::int32_t k = 0; k < n;) {
-            const std::int32_t run = K::BeforeAnyWrap(n - k, ring);
-            visit(ring.Here(), k, run);
-            ring.Advance(run);
-            k += run;
-        }
-    }
-
-    // A copy written here rather than a library call, which would be an
-    // inline function shared with code of other instruction sets.
-    static void Copy(const float* from, std::int32_t n, float* to)
-    {
-        for (std::int32_t k = 0; k < n; ++k)
-            to[k] = from[k];
-    }
-
     static void ReadRing(Ring ring, float* out, std::int32_t n)
     {
-        ForEachRun(ring, n, [&](const float* p, std::int32_t k, std::int32_t run) { Copy(p, run, out + k); });
+        K::ForEachRun(ring, n, [&](const float* p, std::int32_t k, std::int32_t run) { K::Copy(p, run, out + k); });
     }
 
     // Into a delay line as Write puts it: computed values, never subnormal
     // under EngineFpMode, so only the non-finite are left to clear.
     static void WriteRing(Ring& head, const float* in, std::int32_t n)
     {
-        ForEachRun(head, n, [&](float* p, std::int32_t k, std::int32_t run) {
+        K::ForEachRun(head, n, [&](float* p, std::int32_t k, std::int32_t run) {
             const float* const from = in + k;
             std::int32_t j = 0;
             for (; j + W <= run; j += W) {
@@ -178,7 +157,7 @@ struct SmoothingKernels {
             si = OnePoleStep(inputCoefficient[k], si, input[k]);
             input[k] = si;
         }
-        Copy(st, 4, state);
+        K::Copy(st, 4, state);
         inputState = si;
     }
 
@@ -193,8 +172,8 @@ struct SmoothingKernels {
         for (std::int32_t k = 0; k < n; ++k)
             weight[k] = static_cast<float>(run.done + 1 + k) / static_cast<float>(run.frames);
         // Both inputs read first: an output may be either input.
-        Copy(run.inL, n, dryL);
-        Copy(run.inR, n, dryR);
+        K::Copy(run.inL, n, dryL);
+        K::Copy(run.inR, n, dryR);
         for (std::int32_t k = 0; k < n; ++k)
             x[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
 
@@ -210,7 +189,7 @@ struct SmoothingKernels {
         for (int i = 0; i < 4; ++i)
             Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], a.lineLengths[i] == b.lineLengths[i],
                     weight, late[i], n);
-        Copy(x, n, z);
+        K::Copy(x, n, z);
         Dampers(a, b, weight, run.lineStates, late, *run.inputState, z, n);
         diffuse(0, z);
 
@@ -255,7 +234,7 @@ struct SmoothingKernels {
 
         // The two output chains, each in one pass where none of its
         // diffusers changes length, and the dry/wet mix.
-        Copy(sum, n, yr);
+        K::Copy(sum, n, yr);
         for (int side = 0; side < 2; ++side) {
             const int first = 1 + 3 * side;
             float* const row = side ? yr : yl;

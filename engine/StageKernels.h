@@ -152,32 +152,48 @@ struct Kernels {
         const float coefficient = diffuser.coefficient;
         const V g = Isa::Set(coefficient);
         Ring ring = diffuser.ring, out = line;
-        const auto step = [&](float* slots, float* line, std::int32_t at) {
-            const V old = Isa::Load(slots), x = Isa::Load(in + at);
+        // The allpass reads its slots at p and writes them at q, as the chains do.
+        const auto step = [&](const float* p, float* q, float* line, std::int32_t at) {
+            const V old = Isa::Load(p), x = Isa::Load(in + at);
             V w = AllpassW(g, old, x);
             V y = AllpassY(g, old, w);
             if (!Finite(Isa::Add(w, y))) {
                 w = Sanitize(w);
                 y = Sanitize(AllpassY(g, old, w));
             }
-            Isa::Store(slots, w);
+            Isa::Store(q, w);
             Isa::Store(line, y);
         };
-        for (std::int32_t k = 0; k < n;) {
+        // A short ring laid out straight, as far as the tap line goes on
+        // without wrapping.
+        std::int32_t k = 0;
+        const std::int32_t onLine = Shorter(n, out.Room()), whole = onLine - onLine % W;
+        if (Straightens(whole, ring)) {
+            float row[2 * kStraightRing];
+            Straighten(ring, row);
+            float* const l = out.Here();
+            float* const q = row + ring.size;
+            #pragma GCC unroll 2
+            for (; k < whole; k += W)
+                step(row + k, q + k, l + k, k);
+            Unstraighten(ring, row, whole);
+            out.Advance(whole);
+        }
+        while (k < n) {
             const std::int32_t length = BeforeAnyWrap(n - k, ring, out);
             float* const b = ring.Here() - k;
             float* const l = out.Here() - k;
             const std::int32_t start = k, end = k + length;
             #pragma GCC unroll 2
             for (; k + W <= end; k += W)
-                step(b + k, l + k, k);
+                step(b + k, b + k, l + k, k);
             // Where the diffuser's ring ends inside a vector (the tap line
             // is far longer), the vector runs across it.
             if (k < end && k + W <= n && Mirrorable(ring) && out.Room() - (k - start) >= W) {
                 ring.Advance(k - start);
                 out.Advance(k - start);
                 float* const line = out.Here();
-                MirroredRun([&](float* slots) { step(slots, line, k); }, ring);
+                MirroredRun([&](float* slots) { step(slots, slots, line, k); }, ring);
                 out.Advance(W);
                 k += W;
                 continue;
@@ -199,19 +215,79 @@ struct Kernels {
         const V dv = Isa::Set(dryGain), wv = Isa::Set(wetGain);
         ChainThen(
             diffuser, in, n,
-            [&](std::int32_t k, V y) { Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y))); },
-            [&](std::int32_t k, float y) { out[k] = DryWet(dryGain, dry[k], wetGain, y); });
+            [=](std::int32_t k, V y) { Isa::Store(out + k, Isa::Add(Isa::Mul(dv, Isa::Load(dry + k)), Isa::Mul(wv, y))); },
+            [=](std::int32_t k, float y) { out[k] = DryWet(dryGain, dry[k], wetGain, y); });
+    }
+
+    // The frames of a ring, up to where it wraps and then from its start;
+    // the ring is left where they end.
+    template <class Visit>
+    static void ForEachRun(Ring& ring, std::int32_t n, Visit visit)
+    {
+        for (std::int32_t k = 0; k < n;) {
+            const std::int32_t run = BeforeAnyWrap(n - k, ring);
+            visit(ring.Here(), k, run);
+            ring.Advance(run);
+            k += run;
+        }
+    }
+
+    // A copy written here rather than a library call, which would be an
+    // inline function shared with code of other instruction sets.
+    static void Copy(const float* from, std::int32_t n, float* to)
+    {
+        for (std::int32_t k = 0; k < n; ++k)
+            to[k] = from[k];
+    }
+
+    // A diffuser's ring laid out straight in `row`, for a stretch in which
+    // it would end every few vectors: its slots in the order they are read,
+    // from the one read next, then room for the stretch, so that frame k
+    // reads slot k and writes slot k + the ring's size and no vector meets
+    // an end. Each frame reads the value it would read on the ring. `row`
+    // holds the ring's size plus the stretch's frames.
+    static void Straighten(Ring ring, float* row)
+    {
+        ForEachRun(ring, ring.size, [&](const float* p, std::int32_t k, std::int32_t run) { Copy(p, run, row + k); });
+    }
+
+    // The ring as `frames` frames laid out straight leave it, slot for slot
+    // as they leave it frame by frame: the row's last ring's size of slots,
+    // from where the ring's slot has moved on to.
+    static void Unstraighten(Ring& ring, const float* row, std::int32_t frames)
+    {
+        ring.slot = (ring.slot + frames) % ring.size;
+        const float* const last = row + frames;
+        Ring head = ring;
+        ForEachRun(head, ring.size, [&](float* p, std::int32_t k, std::int32_t run) { Copy(last + k, run, p); });
+    }
+
+    // Whether the whole vectors of a stretch go over these rings laid out
+    // straight: where together they would end inside them four times or
+    // more (small rooms), which costs more than copying them twice, and
+    // where every ring and the stretch fit the rows and no two lanes of a
+    // vector share a slot.
+    template <class... Rings>
+    static bool Straightens(std::int32_t whole, const Rings&... rings)
+    {
+        return whole <= kStraightRing && ((rings.size <= kStraightRing && rings.size >= W) && ...) &&
+               ((whole / rings.size) + ...) >= 4;
     }
 
     // Three allpasses in series over `in`, each frame's output handed to
-    // `vector` (W frames at k) or `scalar` (one frame at k).
+    // `vector` (W frames at k) or `scalar` (one frame at k). Inlined into
+    // its callers, so that their outputs' gains stay in registers.
     template <class Vector, class Scalar>
-    static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector, Scalar scalar)
+    [[gnu::always_inline]] static void ChainThen(AllpassRing diffuser[3], const float* in, std::int32_t n, Vector vector,
+                                                 Scalar scalar)
     {
         const float c0 = diffuser[0].coefficient, c1 = diffuser[1].coefficient, c2 = diffuser[2].coefficient;
         const V g0 = Isa::Set(c0), g1 = Isa::Set(c1), g2 = Isa::Set(c2);
         Ring r0 = diffuser[0].ring, r1 = diffuser[1].ring, r2 = diffuser[2].ring;
-        const auto step = [&](float* p0, float* p1, float* p2, std::int32_t at) {
+        // Each allpass reads its slots at p and writes them at q: the same
+        // slots on a ring, the ring's size on in a straight row.
+        const auto step = [&](const float* p0, float* q0, const float* p1, float* q1, const float* p2, float* q2,
+                              std::int32_t at) {
             const V o0 = Isa::Load(p0), o1 = Isa::Load(p1), o2 = Isa::Load(p2);
             const V x = Isa::Load(in + at);
             V w0 = AllpassW(g0, o0, x);
@@ -222,9 +298,9 @@ struct Kernels {
                 w1 = Sanitize(AllpassW(g1, o1, AllpassY(g0, o0, w0)));
                 w2 = Sanitize(AllpassW(g2, o2, AllpassY(g1, o1, w1)));
             }
-            Isa::Store(p0, w0);
-            Isa::Store(p1, w1);
-            Isa::Store(p2, w2);
+            Isa::Store(q0, w0);
+            Isa::Store(q1, w1);
+            Isa::Store(q2, w2);
             vector(at, AllpassY(g2, o2, w2));
         };
         const auto scalarStep = [&](float* p0, float* p1, float* p2, std::int32_t at) {
@@ -233,7 +309,25 @@ struct Kernels {
             y = AllpassStep(p2, c2, y);
             scalar(at, y);
         };
-        for (std::int32_t k = 0; k < n;) {
+        // Short rings (small rooms) would end every few vectors: the whole
+        // vectors go over them laid out straight, the rest on the rings.
+        std::int32_t k = 0;
+        const std::int32_t whole = n - n % W;
+        if (Straightens(whole, r0, r1, r2)) {
+            float rows[3][2 * kStraightRing];
+            Straighten(r0, rows[0]);
+            Straighten(r1, rows[1]);
+            Straighten(r2, rows[2]);
+            const float *const p0 = rows[0], *const p1 = rows[1], *const p2 = rows[2];
+            float *const q0 = rows[0] + r0.size, *const q1 = rows[1] + r1.size, *const q2 = rows[2] + r2.size;
+            #pragma GCC unroll 2
+            for (; k < whole; k += W)
+                step(p0 + k, q0 + k, p1 + k, q1 + k, p2 + k, q2 + k, k);
+            Unstraighten(r0, rows[0], whole);
+            Unstraighten(r1, rows[1], whole);
+            Unstraighten(r2, rows[2], whole);
+        }
+        while (k < n) {
             const std::int32_t length = BeforeAnyWrap(n - k, r0, r1, r2);
             float* const b0 = r0.Here() - k;
             float* const b1 = r1.Here() - k;
@@ -241,13 +335,13 @@ struct Kernels {
             const std::int32_t start = k, end = k + length;
             #pragma GCC unroll 2
             for (; k + W <= end; k += W)
-                step(b0 + k, b1 + k, b2 + k, k);
+                step(b0 + k, b0 + k, b1 + k, b1 + k, b2 + k, b2 + k, k);
             // Where a ring ends inside a vector, the vector runs across it.
             if (k < end && k + W <= n && Mirrorable(r0, r1, r2)) {
                 r0.Advance(k - start);
                 r1.Advance(k - start);
                 r2.Advance(k - start);
-                MirroredRun([&](float* p0, float* p1, float* p2) { step(p0, p1, p2, k); }, r0, r1, r2);
+                MirroredRun([&](float* p0, float* p1, float* p2) { step(p0, p0, p1, p1, p2, p2, k); }, r0, r1, r2);
                 k += W;
                 continue;
             }

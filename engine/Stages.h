@@ -86,6 +86,11 @@ constexpr std::size_t kRowAlignment = 32;
 // the audio thread's stack.
 constexpr std::int32_t kSmoothingRow = 128;
 
+// The longest stretch for which a stage lays a diffuser's ring out
+// straight, and the longest ring it lays out: the block path's longest
+// stretch.
+constexpr std::int32_t kStraightRing = 512;
+
 extern const Stages kSse2Stages;
 #if CORVALEN_AVX2_STAGES
 extern const Stages kAvx2Stages;

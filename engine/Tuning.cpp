@@ -8,11 +8,6 @@
 #include <cmath>
 
 namespace corvalen {
-namespace {
-
-constexpr float kDbToExponent = 0.05f;
-
-} // namespace
 
 const Logarithm& Corvalen::LogFor(double base)
 {
@@ -107,12 +102,8 @@ void Corvalen::SetLevel(double value, float& param, float& gain)
 {
     const TuningFpMode mode;
     param = static_cast<float>(value);
-    const float level = LevelDbFor(value);
     // -90 dB, and NaN, cut the signal off completely.
-    if (level > kMinLevelDb)
-        gain = PowToFloat(tenLog, static_cast<double>(level) * kDbToExponent);
-    else
-        gain = 0.0f;
+    gain = LevelGainFor(value);
 }
 
 void Corvalen::SetDryLevel(double value) { SetLevel(value, dryParam, dryGain); }

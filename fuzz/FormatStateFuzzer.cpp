@@ -31,6 +31,7 @@
 #endif
 
 #include "core/Parameters.h"
+#include "formats/dpf/ParameterIndex.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,7 @@ constexpr std::uint32_t kFrames = 64;
 struct Host {
     claphost::Plugin fx{""}; // the program itself: the module is linked in
     Host() { fx.activate(44100.0, 1, kFrames); }
-    void Set(int index, double shown) { fx.setParameter(static_cast<clap_id>(index), shown); }
+    void Set(int index, double shown) { fx.setParameter(static_cast<clap_id>(corvalen::HostParameterOf(index)), shown); }
     std::vector<double> Parameters() const
     {
         std::vector<double> values;

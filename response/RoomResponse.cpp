@@ -1,6 +1,7 @@
 #include "response/RoomResponse.h"
 
 #include "engine/Corvalen.h"
+#include "engine/WetBus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +32,18 @@ void Append(analysis::Audio& audio, const float* left, const float* right, int f
 std::optional<analysis::Audio> RenderRoomResponse(const Settings& settings, double sampleRate, const TailRule& rule,
                                                   const std::function<bool()>& stale)
 {
+    // The mix controls through the bus the formats run them on; at their
+    // neutral values the engine runs alone.
     std::unique_ptr<Corvalen> engine;
+    std::unique_ptr<WetBus> bus;
     try {
         engine = std::make_unique<Corvalen>(static_cast<std::int32_t>(sampleRate));
+        bus = std::make_unique<WetBus>(static_cast<std::int32_t>(sampleRate), 0);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     Tune(*engine, settings);
+    bus->Tune(settings);
 
     analysis::Audio response;
     response.sampleRate = sampleRate;
@@ -47,7 +53,7 @@ std::optional<analysis::Audio> RenderRoomResponse(const Settings& settings, doub
     std::vector<float> right(kBlockFrames);
 
     in[0] = 1.0f;
-    engine->PerformDSPLoop(in.data(), in.data(), left.data(), right.data(), 1);
+    bus->Process(*engine, in.data(), in.data(), left.data(), right.data(), 1);
     in[0] = 0.0f;
     Append(response, left.data(), right.data(), 1);
 
@@ -56,7 +62,7 @@ std::optional<analysis::Audio> RenderRoomResponse(const Settings& settings, doub
     while (const int frames = tail.Next(kBlockFrames)) {
         if (stale())
             return std::nullopt;
-        engine->PerformDSPLoop(in.data(), in.data(), left.data(), right.data(), frames);
+        bus->Process(*engine, in.data(), in.data(), left.data(), right.data(), frames);
         tail.Take(Peak(left.data(), right.data(), frames), frames);
         Append(response, left.data(), right.data(), frames);
     }

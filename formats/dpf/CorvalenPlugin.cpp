@@ -64,8 +64,20 @@ void CorvalenPlugin::initParameter(uint32_t index, Parameter& parameter)
     parameter.ranges.def = Shown(setting, info.defaultValue);
     // Metres and seconds over two and more decades: a host's slider gives
     // each decade its share (0.1 to 10 s no longer in the first 3 %).
-    if (setting == corvalen::kRoomSize || setting == corvalen::kReverbTime)
+    // The cuts too, over their octaves.
+    if (setting == corvalen::kRoomSize || setting == corvalen::kReverbTime || setting == corvalen::kLowCut ||
+        setting == corvalen::kHighCut)
         parameter.hints |= kParameterIsLogarithmic;
+    // A cut at the end of its range that lets everything through shows as
+    // off (an LV2 scale point, the text VST3 and CLAP hosts show there).
+    if (setting == corvalen::kLowCut || setting == corvalen::kHighCut) {
+        ParameterEnumerationValue* off = new ParameterEnumerationValue[1];
+        off[0].label = "off";
+        off[0].value = setting == corvalen::kLowCut ? info.minShown : info.maxShown;
+        parameter.enumValues.count = 1;
+        parameter.enumValues.restrictedMode = false;
+        parameter.enumValues.values = off;
+    }
 }
 
 void CorvalenPlugin::initProgramName(uint32_t index, String& programName)

@@ -23,4 +23,12 @@ constexpr int SettingOf(std::uint32_t index)
     return static_cast<int>(index < kBypassParameter ? index : index - 1);
 }
 
+// The parameter a setting is shown as: SettingOf's inverse.
+constexpr std::uint32_t HostParameterOf(int setting)
+{
+    const auto index = static_cast<std::uint32_t>(setting);
+    return index < kBypassParameter ? index : index + 1;
+}
+static_assert(SettingOf(HostParameterOf(kNumSettings - 1)) == kNumSettings - 1);
+
 } // namespace corvalen

@@ -47,6 +47,16 @@ void FormatValue(int index, float shown, char* text, std::size_t size)
         std::snprintf(text, size, shown < 10.0f ? "%.2f s" : "%.1f s", shown);
     } else if (std::strcmp(unit, "m") == 0) {
         std::snprintf(text, size, "%.1f m", shown);
+    } else if (std::strcmp(unit, "ms") == 0) {
+        std::snprintf(text, size, "%.0f ms", shown);
+    } else if (std::strcmp(unit, "Hz") == 0) {
+        // A cut at the end of its range lets everything through.
+        if (shown <= info.minShown && index == kLowCut || shown >= info.maxShown && index == kHighCut)
+            std::snprintf(text, size, "off");
+        else if (shown < 1000.0f)
+            std::snprintf(text, size, "%.0f Hz", shown);
+        else
+            std::snprintf(text, size, "%.1f kHz", shown / 1000.0f);
     } else {
         std::snprintf(text, size, "%.3g %s", shown, unit);
     }

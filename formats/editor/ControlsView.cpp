@@ -43,6 +43,10 @@ void DrawControl(NanoVG& vg, int index, float shown, bool dragged)
 
 void DrawControls(NanoVG& vg, const float* shown, int dragged)
 {
+    vg.fontSize(14.0f);
+    vg.fillColor(palette::kText);
+    vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_BASELINE);
+    vg.text(layout::kRowsLeft, layout::kMixTitleBaseline, "Mix (on the wet signal)", nullptr);
     for (int i = 0; i < kNumSettings; ++i)
         DrawControl(vg, i, shown[i], i == dragged);
 }

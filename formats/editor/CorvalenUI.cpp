@@ -1,5 +1,6 @@
 #include "formats/editor/CorvalenUI.h"
 
+#include "formats/dpf/ParameterIndex.h"
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
 #include "formats/editor/DecayView.h"
@@ -62,9 +63,11 @@ void CorvalenUI::MeasureDecay()
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kNumSettings))
+    // The host's bypass is no setting of the editor's.
+    const int setting = corvalen::SettingOf(index);
+    if (setting < 0 || setting >= kNumSettings)
         return;
-    if (held_.SetShown(static_cast<int>(index), value))
+    if (held_.SetShown(setting, value))
         FollowSettings();
 }
 
@@ -141,21 +144,21 @@ ed::Pointer CorvalenUI::PointerAt(const Point<double>& pixels, uint modifiers, u
 
 void CorvalenUI::BeginEdit(int index)
 {
-    editParameter(static_cast<uint32_t>(index), true);
+    editParameter(corvalen::HostParameterOf(index), true);
 }
 
 void CorvalenUI::Edit(int index, float shown)
 {
     if (shown == shown_[index])
         return;
-    setParameterValue(static_cast<uint32_t>(index), shown);
+    setParameterValue(corvalen::HostParameterOf(index), shown);
     if (held_.SetShown(index, shown))
         FollowSettings();
 }
 
 void CorvalenUI::EndEdit(int index)
 {
-    editParameter(static_cast<uint32_t>(index), false);
+    editParameter(corvalen::HostParameterOf(index), false);
 }
 
 void CorvalenUI::EditWhole(int index, float shown)

@@ -4,6 +4,16 @@
 
 namespace corvalen::editor {
 
+bool SameDecaySettings(const DecaySettings& a, const DecaySettings& b)
+{
+    if (a.sampleRate != b.sampleRate || !SameValue(a.settings.tapDecayTime, b.settings.tapDecayTime))
+        return false;
+    for (int i = 0; i < kNumSettings; ++i)
+        if (!SameValue(a.settings.values[i], b.settings.values[i]))
+            return false;
+    return true;
+}
+
 std::optional<analysis::DecayReport> MeasureDecay(const DecaySettings& settings, const std::function<bool()>& stale,
                                                   const analysis::ForEach& forEach)
 {

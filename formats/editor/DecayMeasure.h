@@ -21,6 +21,10 @@ struct DecaySettings {
     double sampleRate;
 };
 
+// Whether two requests measure the same: the same rate and every value the
+// same (or both NaN), the early reflections' decay too.
+bool SameDecaySettings(const DecaySettings& a, const DecaySettings& b);
+
 // Nothing when `stale` says, between blocks, that the answer is no longer
 // wanted (the settings moved on), or when the engine cannot be built.
 // The analysis's bands go through `forEach` when one is given (side by

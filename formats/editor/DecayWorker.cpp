@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -115,9 +117,11 @@ class Helpers {
 public:
     Helpers()
     {
-        // The bands, the broadband figures and the envelope are a dozen
-        // tasks at most.
-        const unsigned helpers = std::min(Cores(), 8u) - 1;
+        // The octave bands, the broadband figures and the envelope: as
+        // many threads as tasks, where the cores allow, measure them in
+        // one round.
+        const unsigned tasks = static_cast<unsigned>(std::size(analysis::kOctaveCentres)) + 2;
+        const unsigned helpers = std::min(Cores(), tasks) - 1;
         for (unsigned h = 0; h < helpers; ++h)
             threads_.push_back(std::make_unique<Thread>([this] { Serve(); }));
     }
@@ -269,6 +273,10 @@ std::unique_ptr<DecayResult> DecayWorker::Take()
 void DecayWorker::Run()
 {
     Helpers helpers;
+    // The last few answers, newest first: a control moved back to where it
+    // was, or an A/B of two settings, is answered at once.
+    constexpr std::size_t kRemembered = 4;
+    std::deque<DecayResult> recent;
     for (;;) {
         DecaySettings settings;
         unsigned generation;
@@ -282,6 +290,20 @@ void DecayWorker::Run()
             generation = shared_->generation.load();
         }
         const auto start = std::chrono::steady_clock::now();
+        // The answer, unless a newer request has come meanwhile.
+        const auto answer = [&](std::unique_ptr<DecayResult> result) {
+            result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            Hold hold(shared_->lock);
+            if (shared_->generation.load() == generation)
+                shared_->done = std::move(result);
+        };
+        const auto known = std::find_if(recent.begin(), recent.end(), [&](const DecayResult& r) {
+            return SameDecaySettings(r.settings, settings);
+        });
+        if (known != recent.end()) {
+            answer(std::make_unique<DecayResult>(*known));
+            continue;
+        }
         std::optional<analysis::DecayReport> report = MeasureDecay(
             settings, [&] { return shared_->generation.load(std::memory_order_relaxed) != generation; },
             [&](std::size_t count, const std::function<void(std::size_t)>& task) { helpers.ForEach(count, task); });
@@ -290,10 +312,10 @@ void DecayWorker::Run()
         auto result = std::make_unique<DecayResult>();
         result->report = std::move(*report);
         result->settings = settings;
-        result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        Hold hold(shared_->lock);
-        if (shared_->generation.load() == generation)
-            shared_->done = std::move(result);
+        recent.push_front(*result);
+        if (recent.size() > kRemembered)
+            recent.pop_back();
+        answer(std::move(result));
     }
 }
 

@@ -16,23 +16,36 @@ struct Box {
 };
 
 inline constexpr float kWidth = 780.0f;
-inline constexpr float kHeight = 480.0f;
+inline constexpr float kHeight = 560.0f;
 
-// The controls, one row each down the left for every entry of the core's
-// table: name and value text above a bar. The rows keep their height while
-// they fit above the foot of the decay panel, and share the column once
-// more come.
+// The controls, one row each for every entry of the core's table: name
+// and value text above a bar. The room's settings go down the left, their
+// rows keeping their height while they fit above the foot of the decay
+// panel and sharing the column once more come; the mix controls go side
+// by side in a group of their own across the foot of the window.
 inline constexpr float kRowsLeft = 16.0f;
 inline constexpr float kRowsTop = 60.0f;
 inline constexpr float kRowsFoot = 464.0f;
 inline constexpr float kRowWidth = 340.0f;
 inline constexpr float kBarTop = 24.0f;
 inline constexpr float kBarHeight = 12.0f;
-inline constexpr float kRowHeight = std::min(44.0f, (kRowsFoot - kRowsTop) / static_cast<float>(kNumSettings));
+inline constexpr float kRowHeight = std::min(44.0f, (kRowsFoot - kRowsTop) / static_cast<float>(kFirstMixSetting));
 static_assert(kRowHeight >= kBarTop + kBarHeight + 4.0f, "the controls no longer fit beside the decay: the window must grow");
+
+inline constexpr int kMixControls = kNumSettings - kFirstMixSetting;
+inline constexpr float kMixTitleBaseline = 492.0f;
+inline constexpr float kMixTop = 500.0f;
+inline constexpr float kMixGap = 12.0f;
+inline constexpr float kMixWidth = (kWidth - 2.0f * kRowsLeft - (kMixControls - 1) * kMixGap) / kMixControls;
+static_assert(kMixWidth >= 120.0f, "the mix controls no longer fit side by side: the window must grow");
+static_assert(kMixTop + 44.0f <= kHeight);
 
 inline constexpr Box Row(int index)
 {
+    if (index >= kFirstMixSetting) {
+        const float column = static_cast<float>(index - kFirstMixSetting);
+        return {kRowsLeft + column * (kMixWidth + kMixGap), kMixTop, kMixWidth, 44.0f};
+    }
     return {kRowsLeft, kRowsTop + static_cast<float>(index) * kRowHeight, kRowWidth, kRowHeight};
 }
 

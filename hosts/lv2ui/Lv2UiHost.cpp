@@ -8,6 +8,9 @@
 //   set SYMBOL VALUE   a control's value, as a host passes a port's value in
 //   sync               answered by "synced", after every line the editor has
 //                      printed until then
+//   probe SYMBOL VALUE set, as a host passes it, and then watch the decay
+//                      plot until a frame shows it changed (a benchmark's
+//                      probe: answered by "shown")
 //   quit
 // Standard output gets one line per event, flushed at once:
 //   layout NAME X Y W H        where the editor draws a thing, in window pixels
@@ -18,7 +21,12 @@
 //                              printable bytes, the others as |)
 //   set SYMBOL                 a set command was passed in
 //   synced                     the answer to sync
+//   shown SYMBOL MS DRAW_MS    the first frame whose decay plot differs from
+//                              the one before the probe's change: MS after
+//                              the change, the last DRAW_MS of them in the
+//                              idle call that drew it
 
+#include "formats/dpf/ParameterIndex.h"
 #include "formats/editor/EditorLayout.h"
 #include "hosts/loader/Library.h"
 
@@ -32,6 +40,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +159,13 @@ void PrintBox(const char* name, const layout::Box& box, float zoom)
 
 void PrintLayout(float zoom)
 {
-    for (std::size_t i = 0; i < host.ports.size() && i < static_cast<std::size_t>(corvalen::kNumSettings); ++i) {
-        PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(static_cast<int>(i)), zoom);
-        PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(static_cast<int>(i)), zoom);
+    // The control ports in the plug-in's parameter order; the bypass has no control in the editor.
+    for (std::size_t i = 0; i < host.ports.size() && i < corvalen::kNumHostParameters; ++i) {
+        const int setting = corvalen::SettingOf(static_cast<std::uint32_t>(i));
+        if (setting < 0)
+            continue;
+        PrintBox(("row:" + host.ports[i].symbol).c_str(), layout::Row(setting), zoom);
+        PrintBox(("bar:" + host.ports[i].symbol).c_str(), layout::Bar(setting), zoom);
     }
     PrintBox("preset-previous", layout::kPresetPrevious, zoom);
     PrintBox("preset-name", layout::kPresetName, zoom);
@@ -163,6 +176,28 @@ void PrintLayout(float zoom)
     PrintBox("decay-plot", layout::kDecayPlot, zoom);
     PrintBox("decay-table", layout::kDecayTable, zoom);
 }
+
+// The pixels of a box of the window, as the X server holds them.
+std::vector<char> Pixels(const layout::Box& box, float zoom)
+{
+    XSync(host.display, False);
+    XImage* image = XGetImage(host.display, host.window, static_cast<int>(box.x * zoom), static_cast<int>(box.y * zoom),
+                              static_cast<unsigned>(box.w * zoom), static_cast<unsigned>(box.h * zoom), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<char> pixels(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// A change under way whose picture is awaited: the plot before it, and when.
+struct Probe {
+    std::string symbol;
+    std::vector<char> before;
+    std::chrono::steady_clock::time_point start;
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 } // namespace
 
@@ -248,6 +283,12 @@ int main(int argc, char** argv)
     // input arrived.
     std::string pending;
     bool running = true;
+    std::unique_ptr<Probe> probe;
+    const auto setPort = [&](const std::string& symbol, float value) {
+        for (const Port& port : host.ports)
+            if (port.symbol == symbol)
+                descriptor->port_event(ui, port.index, sizeof value, 0, &value);
+    };
     const auto perform = [&](const std::string& line) {
         std::istringstream command(line);
         std::string verb;
@@ -261,11 +302,16 @@ int main(int argc, char** argv)
             std::string symbol;
             float value = 0.0f;
             command >> symbol >> value;
-            for (const Port& port : host.ports)
-                if (port.symbol == symbol)
-                    descriptor->port_event(ui, port.index, sizeof value, 0, &value);
+            setPort(symbol, value);
             std::printf("set %s\n", symbol.c_str());
             std::fflush(stdout);
+        } else if (verb == "probe") {
+            std::string symbol;
+            float value = 0.0f;
+            command >> symbol >> value;
+            probe = std::make_unique<Probe>(
+                Probe{symbol, Pixels(layout::kDecayPlot, zoom), std::chrono::steady_clock::now()});
+            setPort(symbol, value);
         }
     };
     while (running) {
@@ -285,8 +331,18 @@ int main(int argc, char** argv)
             XEvent event;
             XNextEvent(host.display, &event);
         }
+        const auto idleStart = std::chrono::steady_clock::now();
         if (idle && idle->idle(ui) != 0)
             running = false;
+        if (probe) {
+            const auto drawn = std::chrono::steady_clock::now();
+            if (Pixels(layout::kDecayPlot, zoom) != probe->before) {
+                std::printf("shown %s %.1f %.1f\n", probe->symbol.c_str(), Milliseconds(drawn - probe->start),
+                            Milliseconds(drawn - idleStart));
+                std::fflush(stdout);
+                probe.reset();
+            }
+        }
     }
     descriptor->cleanup(ui);
     XDestroyWindow(host.display, host.window);

@@ -14,6 +14,7 @@
 // rooms between 20 m and 300 m, in steps of 0.4 %, rendered by the core.
 
 #include "tests/ardour/ArdourHost.h"
+#include "tests/ardour/TwoTones.h"
 #include "core/PluginCore.h"
 #include "cli/EffectHost.h"
 #include "cli/Progress.h"
@@ -41,17 +42,7 @@ constexpr double kWetDb = -6.0;
 // A fifth held for the whole session: A3 on the left, E4 on the right.
 const Audio& Tones()
 {
-    static const Audio tones = [] {
-        Audio a;
-        a.sampleRate = kRate;
-        a.channels.assign(2, std::vector<float>(static_cast<std::size_t>(kRate * kSeconds)));
-        for (std::size_t n = 0; n < a.channels[0].size(); ++n) {
-            const double t = static_cast<double>(n) / kRate;
-            a.channels[0][n] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 220.0 * t));
-            a.channels[1][n] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 330.0 * t));
-        }
-        return a;
-    }();
+    static const Audio tones = TwoTones(kRate, kSeconds);
     return tones;
 }
 

@@ -208,7 +208,7 @@ void PrintTo(const SessionParam& p, std::ostream* out)
 
 // The parameters Ardour lists: the VST 2 module's eight; in the other
 // formats every setting and, after the nine they had first, the host's
-// bypass, which nothing here engages (LV2's lv2:enabled port reads 1 then).
+// bypass (the mix controls after it), which nothing here engages (LV2's lv2:enabled port reads 1 then).
 std::size_t ShownParameters(const Format& format)
 {
     return static_cast<std::size_t>(format.normalized ? kNumParameters : kNumSettings + 1);
@@ -289,7 +289,7 @@ TEST_P(ArdourPresets, ListsThemByNameAndChoosingOneAppliesIt)
     const Settings& preset = FactoryPresetSettings(kFifth);
     for (int i = 0; i < kNumSettings; ++i) {
         const double wanted = ShownValue(i, preset.values[i]);
-        EXPECT_NEAR(played.parameters[i], wanted, 1e-5 * std::max(1.0, std::fabs(wanted)))
+        EXPECT_NEAR(played.parameters[corvalen::HostParameterOf(i)], wanted, 1e-5 * std::max(1.0, std::fabs(wanted)))
             << Parameter(i).name << " after choosing " << FactoryPresetAt(kFifth).name;
     }
 }

@@ -121,7 +121,8 @@ TEST(Parameters, TableHoldsWhatHostsShow)
     }
     // Hosts offer the defaults as the display rounds them, and those give
     // program 0's values back exactly.
-    const double roundDefaults[kNumSettings] = {75.0, 3.699, 30.0, 70.0, -9.0, -18.0, -36.0, 0.0, 0.0};
+    const double roundDefaults[kNumSettings] = {75.0, 3.699, 30.0, 70.0, -9.0, -18.0, -36.0, 0.0, 0.0,
+                                                0.0,  100.0, 20.0, 20000.0, 0.0};
     for (int i = 0; i < kNumSettings; ++i) {
         EXPECT_EQ(DefaultShown(i), roundDefaults[i]) << i;
         EXPECT_EQ(NormalizedValue(i, DefaultShown(i)), Parameter(i).defaultValue) << i;
@@ -137,7 +138,7 @@ TEST(Parameters, TableHoldsWhatHostsShow)
         EXPECT_EQ(NormalizedValue(kSmallRooms, shown), normalized) << shown;
         EXPECT_EQ(ShownValue(kSmallRooms, static_cast<float>(shown)), normalized) << shown;
     }
-    for (int index : {-1, 9, 1 << 30}) {
+    for (int index : {-1, kNumSettings, 1 << 30}) {
         EXPECT_FALSE(IsParameter(index));
         EXPECT_FALSE(IsSetting(index));
         EXPECT_STREQ(Parameter(index).name, "error");
@@ -147,11 +148,12 @@ TEST(Parameters, TableHoldsWhatHostsShow)
 }
 
 // Saved sessions and LV2 ports key each setting by its symbol, so a symbol
-// never follows a name or a label: the eight of every earlier build, and
-// small rooms; the core's names and labels are the engine's own.
+// never follows a name or a label: the eight of every earlier build, small
+// rooms and the mix controls; the core's names and labels are the engine's own.
 TEST(ParameterTable, SymbolsAreTheSessionsKeysAndNamesTheEngines)
 {
-    const char* const symbols[kNumSettings] = {"size", "time", "damp", "input_bw", "dry", "wet", "early", "tail", "small_rooms"};
+    const char* const symbols[kNumSettings] = {"size", "time",  "damp",    "input_bw", "dry",      "wet",           "early",
+                                               "tail", "small_rooms", "predelay", "width", "low_cut", "high_cut", "balanced_input"};
     for (int i = 0; i < kNumSettings; ++i)
         EXPECT_STREQ(Parameter(i).symbol, symbols[i]) << i;
     for (int i = 0; i < kNumParameters; ++i) {

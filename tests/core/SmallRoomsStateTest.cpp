@@ -21,9 +21,9 @@ using core_test::Save;
 
 // Offsets in a version 2 bank: the header, the current program, then each
 // program's nine values and name; the live settings last.
-constexpr std::size_t kProgramStride = 4 * kNumSettings + kNameBytes;
+constexpr std::size_t kProgramStride = 4 * kSmallRoomsValues + kNameBytes;
 constexpr std::size_t SmallRoomsOfProgram(int p) { return kStateHeaderSize + 4 + p * kProgramStride + 4 * kSmallRooms; }
-constexpr std::size_t kLiveSmallRooms = BankStateSize(kNumSettings) - 8 - 4 * kNumSettings + 4 * kSmallRooms;
+constexpr std::size_t kLiveSmallRooms = BankStateSize(kSmallRoomsValues) - 8 - 4 * kSmallRoomsValues + 4 * kSmallRooms;
 
 Bytes Forged(Bytes blob, std::size_t offset, std::uint32_t word)
 {
@@ -50,8 +50,8 @@ TEST(SmallRoomsState, OffIsWrittenAsBeforeAndOnRoundTrips)
     EXPECT_NE(small, large);
     const Bytes bank = Save(core, StateScope::kBank);
     const Bytes program = Save(core, StateScope::kProgram);
-    ASSERT_EQ(bank.size(), BankStateSize(kNumSettings));
-    ASSERT_EQ(program.size(), ProgramStateSize(kNumSettings));
+    ASSERT_EQ(bank.size(), BankStateSize(kSmallRoomsValues));
+    ASSERT_EQ(program.size(), ProgramStateSize(kSmallRoomsValues));
     EXPECT_EQ(bank[4], 2);
 
     PluginCore reopened(48000);

@@ -227,6 +227,11 @@ param 6 Early -36
 param 7 Tail 0
 param 8 Small rooms 0
 param 9 Bypass 0
+param 10 Pre-delay 0
+param 11 Width 100
+param 12 Low cut 20
+param 13 High cut 20000
+param 14 Balanced input 0
 state size 75
 state time 3.699
 state damp 30
@@ -237,6 +242,11 @@ state early -36
 state tail 0
 state small_rooms 0
 state dpf_bypass 0
+state predelay 0
+state width 100
+state low_cut 20
+state high_cut 2e+04
+state balanced_input 0
 state bank CRVL
 EOF
 diff -u "$work/fresh.expected" "$work/fresh.txt" || fail "the saved session does not hold the fresh instance"

@@ -22,7 +22,8 @@
 # - lv2:project and its doap:Project, which DPF does not write.
 # - The bypass port lv2:connectionOptional: a port added to a released plug-in
 #   must be, so that hosts holding sessions of the version before can run it
-#   unconnected. Goes never, for this port; DPF has no hint for it.
+#   unconnected. Goes never, for this port; DPF has no hint for it. The same
+#   for the mix controls' ports, added after it.
 cmake_policy(VERSION 3.20)
 
 string(REGEX MATCH "^[0-9]+\\.[0-9]+$" version_ok "${VERSION}")
@@ -55,6 +56,10 @@ endif()
 edit(dsp "    lv2:microVersion [0-9]+ ;\n    lv2:minorVersion [0-9]+ \\.\n" "    lv2:project <${project_uri}> .\n")
 edit(dsp "        lv2:designation lv2:enabled ;\n"
   "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:connectionOptional ;\n")
+foreach(symbol predelay width low_cut high_cut balanced_input)
+  edit(dsp "        lv2:symbol \"${symbol}\" ;\n"
+    "        lv2:symbol \"${symbol}\" ;\n        lv2:portProperty lv2:connectionOptional ;\n")
+endforeach()
 string(APPEND dsp "
 <http://kxstudio.sf.net/ns/lv2ext/programs#Interface>
     a lv2:ExtensionData .

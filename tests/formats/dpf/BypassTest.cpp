@@ -74,14 +74,15 @@ struct Vst3Session : Session {
     void Process(const float* a, const float* b, float* c, float* d, std::uint32_t n) override { fx.process(a, b, c, d, static_cast<std::int32_t>(n)); }
 };
 
-// Ports as Corvalen_dsp.ttl lists them: the controls from 6, lv2_enabled at 15.
+// Ports as Corvalen_dsp.ttl lists them: the controls from 6, lv2_enabled at
+// 15, the mix controls after it.
 struct Lv2Session : Session {
     static constexpr std::uint32_t kEnabled = corvalen::kBypassParameter;
-    lv2host::Plugin fx{CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", lv2host::Ports{{0, 1}, {2, 3}, 4, 5, 6, kEnabled + 1}, kRate};
+    lv2host::Plugin fx{CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", lv2host::Ports{{0, 1}, {2, 3}, 4, 5, 6, corvalen::kNumHostParameters}, kRate};
     Lv2Session()
     {
         for (int i = 0; i < corvalen::kNumSettings; ++i)
-            fx.setControl(static_cast<std::uint32_t>(i), Shown(i, corvalen::Parameter(i).defaultValue));
+            fx.setControl(corvalen::HostParameterOf(i), Shown(i, corvalen::Parameter(i).defaultValue));
         SetBypass(false);
     }
     // lv2:enabled: 1 runs the plug-in, 0 bypasses it.

@@ -1,6 +1,7 @@
 // The CLAP module as a host drives it, through our own small CLAP host: what
 // it announces, and its sound against the VST 2 module's, bit for bit.
 
+#include "formats/dpf/ParameterIndex.h"
 #include "hosts/clap/ClapHost.h"
 #include "tests/formats/dpf/FormatFixture.h"
 
@@ -45,12 +46,12 @@ TEST_F(ClapModuleTest, AnnouncesTheCoreTable)
     EXPECT_STREQ(fx.descriptor().name, "Corvalen");
     EXPECT_STREQ(fx.descriptor().vendor, "Varnhold");
     // The eight of the VST 2 module and small rooms, a switch, then the
-    // host's bypass (BypassTest).
+    // host's bypass (BypassTest), then the mix controls.
     ASSERT_EQ(fx.parameterCount(), static_cast<std::uint32_t>(corvalen::kNumSettings + 1));
     EXPECT_TRUE(fx.parameterInfo(corvalen::kSmallRooms).flags & CLAP_PARAM_IS_STEPPED);
     for (int i = 0; i < corvalen::kNumSettings; ++i) {
         const corvalen::ParameterInfo& table = corvalen::Parameter(i);
-        const clap_param_info_t info = fx.parameterInfo(static_cast<std::uint32_t>(i));
+        const clap_param_info_t info = fx.parameterInfo(corvalen::HostParameterOf(i));
         SCOPED_TRACE(table.name);
         EXPECT_STREQ(info.name, table.name);
         EXPECT_TRUE(info.flags & CLAP_PARAM_IS_AUTOMATABLE);

@@ -13,6 +13,7 @@
 #include "hosts/vst3/Vst3Host.h"
 #include "tests/formats/dpf/FormatFixture.h"
 
+#include "formats/dpf/ParameterIndex.h"
 #include "formats/dpf/StateText.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct ClapFormat {
         return fx;
     }
     static void Activate(Plugin& fx) { fx.activate(kRate, 1, kBlock); }
-    static void Set(Plugin& fx, int index, double shown) { fx.setParameter(static_cast<clap_id>(index), shown); }
+    static void Set(Plugin& fx, int index, double shown) { fx.setParameter(static_cast<clap_id>(corvalen::HostParameterOf(index)), shown); }
     static std::vector<double> Parameters(const Plugin& fx)
     {
         std::vector<double> values;
@@ -336,7 +337,7 @@ TYPED_TEST(DamagedStateTest, AnySettingsSavedLoadWhole)
 // each value over in memory of exactly its size, so a read past it shows
 // under the sanitizers.
 
-const lv2host::Ports kLv2Ports{{0, 1}, {2, 3}, 4, 5, 6, 9};
+const lv2host::Ports kLv2Ports{{0, 1}, {2, 3}, 4, 5, 6, corvalen::kNumHostParameters};
 constexpr const char* kStateUri = "urn:distrho:state";
 constexpr const char* kPresetUri = "urn:distrho:preset";
 constexpr const char* kStringUri = "http://lv2plug.in/ns/ext/atom#String";
@@ -366,7 +367,7 @@ struct Lv2Format {
             Set(*fx, i, corvalen::DefaultShown(i));
         return fx;
     }
-    static void Set(Plugin& fx, int index, double shown) { fx.setControl(static_cast<std::uint32_t>(index), static_cast<float>(shown)); }
+    static void Set(Plugin& fx, int index, double shown) { fx.setControl(corvalen::HostParameterOf(index), static_cast<float>(shown)); }
     static std::vector<double> Parameters(const Plugin&) { return {}; }
     static void Process(Plugin& fx, const Stereo& in, Stereo& out)
     {

@@ -3,6 +3,7 @@
 // bit for bit, at each rate and for values set on its control ports.
 
 #include "tests/formats/dpf/FormatFixture.h"
+#include "tests/common/Spectrum.h"
 
 #include "analysis/Audio.h"
 #include "analysis/DecayAnalysis.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +291,146 @@ TEST_F(Lv2FileTest, SmallRoomsMakeABoothAndOffChangesNothing)
         EXPECT_NE(Render(in, kRate, on), reference);
     }
 #endif
+}
+
+// The mix controls, as a mix engineer measures them: an impulse on both
+// inputs (or one), Dry off, a room short enough to ring out within the
+// render, each control against the same render with every control neutral.
+constexpr int kMixRate = 48000;
+constexpr std::size_t kMixFrames = 1 << 16;
+const std::vector<std::string> kWetOnly = {"dry:-90", "time:0.8"};
+
+Stereo ImpulseOn(bool left, bool right)
+{
+    Stereo in(kMixFrames);
+    in.left[0] = left ? 1.0f : 0.0f;
+    in.right[0] = right ? 1.0f : 0.0f;
+    return in;
+}
+
+// The mean power per bin of both channels in the octave around `centre` Hz
+// (0: the bin at 0 Hz alone).
+double BandPower(const Stereo& s, double centre)
+{
+    double total = 0.0;
+    std::size_t bins = 0;
+    for (const std::vector<float>* channel : {&s.left, &s.right}) {
+        const std::vector<double> power = corvalen::test::PowerSpectrum(*channel);
+        const double perBin = static_cast<double>(kMixFrames) / kMixRate;
+        const auto first = static_cast<std::size_t>(std::ceil(centre / std::sqrt(2.0) * perBin));
+        const auto last = std::min(power.size() - 1, static_cast<std::size_t>(std::floor(centre * std::sqrt(2.0) * perBin)));
+        for (std::size_t k = first; k <= last; ++k, ++bins)
+            total += power[k];
+    }
+    return total / static_cast<double>(bins);
+}
+
+double Db(double ratio) { return 10.0 * std::log10(ratio); }
+
+double Energy(const Stereo& s, std::size_t from = 0)
+{
+    double e = 0.0;
+    for (std::size_t i = from; i < s.frames(); ++i)
+        e += double{s.left[i]} * s.left[i] + double{s.right[i]} * s.right[i];
+    return e;
+}
+
+double Correlation(const Stereo& s, std::size_t from)
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    for (std::size_t i = from; i < s.frames(); ++i) {
+        lr += double{s.left[i]} * s.right[i];
+        ll += double{s.left[i]} * s.left[i];
+        rr += double{s.right[i]} * s.right[i];
+    }
+    return lr / std::sqrt(ll * rr);
+}
+
+struct MixCase {
+    const char* name;
+    std::vector<std::string> controls;
+    // What it must show against the neutral render of the same input.
+    std::function<void(const Stereo& shaped, const Stereo& neutral)> check;
+};
+
+void PrintTo(const MixCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::string> With(std::vector<std::string> controls)
+{
+    controls.insert(controls.end(), kWetOnly.begin(), kWetOnly.end());
+    return controls;
+}
+
+const MixCase kMixCases[] = {
+    {"PredelayShiftsTheWholeWet", {"predelay:50"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         constexpr std::size_t kShift = 2400;
+         for (std::size_t i = 0; i < kShift; ++i)
+             ASSERT_TRUE(shaped.left[i] == 0.0f && shaped.right[i] == 0.0f) << "wet before the pre-delay, frame " << i;
+         for (std::size_t i = kShift; i < shaped.frames(); ++i)
+             ASSERT_TRUE(shaped.left[i] == neutral.left[i - kShift] && shaped.right[i] == neutral.right[i - kShift])
+                 << "not the neutral wet 2400 frames on, frame " << i;
+     }},
+    {"WidthZeroGivesOneSignal", {"width:0"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         EXPECT_EQ(shaped.left, shaped.right);
+         EXPECT_NE(neutral.left, neutral.right);
+         EXPECT_GT(Energy(shaped), 0.0);
+     }},
+    {"WidthAboveAHundredDecorrelates", {"width:150"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         const std::size_t late = kMixRate * 80 / 1000;
+         EXPECT_LE(Correlation(shaped, late), Correlation(neutral, late) - 0.1);
+     }},
+    {"LowCutTakesTheBassAway", {"low_cut:200"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         EXPECT_LE(Db(BandPower(shaped, 63.0) / BandPower(neutral, 63.0)), -15.0);
+         EXPECT_NEAR(Db(BandPower(shaped, 2000.0) / BandPower(neutral, 2000.0)), 0.0, 1.0);
+         EXPECT_LE(Db(BandPower(shaped, 0.0) / BandPower(shaped, 1000.0)), -60.0);
+     }},
+    {"HighCutTakesTheTopAway", {"high_cut:4000"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         EXPECT_LE(Db(BandPower(shaped, 16000.0) / BandPower(neutral, 16000.0)), -15.0);
+         EXPECT_NEAR(Db(BandPower(shaped, 500.0) / BandPower(neutral, 500.0)), 0.0, 1.0);
+     }},
+    {"BalancedInputKeepsACentredSource", {"balanced_input:1"},
+     [](const Stereo& shaped, const Stereo& neutral) { EXPECT_NEAR(Db(Energy(shaped) / Energy(neutral)), 0.0, 1.0); }},
+};
+
+class Lv2FileMixTest : public Lv2FileTest, public ::testing::WithParamInterface<MixCase> {};
+
+TEST_P(Lv2FileMixTest, ShowsWhatItDoes)
+{
+    const Stereo in = ImpulseOn(true, true);
+    const Stereo neutral = Render(in, kMixRate, kWetOnly);
+    const Stereo shaped = Render(in, kMixRate, With(GetParam().controls));
+    ASSERT_EQ(shaped.frames(), neutral.frames());
+    GetParam().check(shaped, neutral);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Lv2FileMixTest, ::testing::ValuesIn(kMixCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Left alone and right alone feed the room alike once balanced; the
+// design's feed gives the right 6 dB less.
+TEST_F(Lv2FileTest, BalancedInputFeedsLeftAndRightAlike)
+{
+    const auto sides = [&](const std::vector<std::string>& controls) {
+        return Db(Energy(Render(ImpulseOn(true, false), kMixRate, controls)) / Energy(Render(ImpulseOn(false, true), kMixRate, controls)));
+    };
+    EXPECT_NEAR(sides(With({"balanced_input:1"})), 0.0, 0.5);
+    EXPECT_NEAR(sides(kWetOnly), 6.0, 0.5);
+}
+
+// Every mix control on its port at its neutral value: the VST 2 module's
+// bits, whatever else is set.
+TEST_F(Lv2FileTest, MixControlsAtTheirNeutralValuesChangeNoBit)
+{
+    const std::vector<std::string> neutral = {"predelay:0", "width:100", "low_cut:20", "high_cut:20000", "balanced_input:0"};
+    std::vector<std::string> controls = neutral;
+    controls.push_back("damp:10");
+    EXPECT_EQ(Render(input, 48000, neutral), Vst2Render(input, 48000.0f));
+    EXPECT_EQ(Render(input, 48000, controls), Vst2Render(input, 48000.0f, {{corvalen::kDamping, 0.1f}}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The editor's measuring thread: the newest settings win, a measurement
-// overtaken by a change is dropped, and the figures are the analysis's own
-// on the response the editor renders.
+// overtaken by a change is dropped, the figures are the analysis's own on
+// the response the editor renders, and an answer it remembers is given
+// only for the very settings it measured.
 
 #include "analysis/DecayAnalysis.h"
 #include "core/Parameters.h"
@@ -71,6 +72,39 @@ TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
     ASSERT_EQ(result->report.bands.size(), direct.bands.size());
     for (std::size_t b = 0; b < direct.bands.size(); ++b)
         EXPECT_EQ(result->report.bands[b].t30, direct.bands[b].t30) << direct.bands[b].centreHz << " Hz";
+}
+
+TEST(DecayWorker, ARememberedAnswerIsGivenOnlyForTheSettingsItMeasured)
+{
+    const DecaySettings first = Room(12.0f, 0.6f);
+    DecaySettings otherRate = first;
+    otherRate.sampleRate = 48000.0;
+    DecaySettings otherDecay = first;
+    otherDecay.settings.tapDecayTime = 2.0f;
+    const DecaySettings otherRoom = Room(13.0f, 0.6f);
+    DecayWorker worker;
+    worker.Request(first);
+    const std::unique_ptr<DecayResult> measured = Next(worker);
+    ASSERT_TRUE(measured);
+    const struct {
+        const char* name;
+        const DecaySettings& settings;
+    } cases[] = {{"another rate", otherRate}, {"another decay of the early reflections", otherDecay},
+                 {"another room", otherRoom}, {"the first again", first}, {"another rate again", otherRate}};
+    for (const auto& c : cases) {
+        worker.Request(c.settings);
+        const std::unique_ptr<DecayResult> result = Next(worker);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_TRUE(SameDecaySettings(result->settings, c.settings)) << c.name;
+        EXPECT_EQ(result->report.sampleRate, c.settings.sampleRate) << c.name;
+        const auto response = response::RenderRoomResponse(c.settings.settings, c.settings.sampleRate,
+                                                           response::ImpulseTail(), [] { return false; });
+        ASSERT_TRUE(response) << c.name;
+        const analysis::DecayReport direct = analysis::AnalyzeDecay(*response);
+        EXPECT_EQ(result->report.broadband.t30, direct.broadband.t30) << c.name;
+        EXPECT_EQ(result->report.c80, direct.c80) << c.name;
+        EXPECT_EQ(result->report.envelopeDb, direct.envelopeDb) << c.name;
+    }
 }
 
 } // namespace

@@ -21,8 +21,10 @@ PROBE, MODULE, BUNDLE = sys.argv[1:4]
 lv2_editor_test.BUNDLE = BUNDLE
 
 
-def symbol(name):
-    return re.sub(r"[^a-z0-9]", "_", name.lower())
+def symbols():
+    """Each parameter's LV2 symbol by its name, as the bundle lists them."""
+    text = open(os.path.join(BUNDLE, "Corvalen_dsp.ttl")).read()
+    return dict(re.findall(r'lv2:name "([^"]+)" ;\s*lv2:symbol "([^"]+)"', text))
 
 
 def main():
@@ -55,7 +57,8 @@ def main():
     if chosen not in presets:
         print(f"FAIL: the editor chose {chosen!r}, not one of the bundle's presets")
         return 1
-    values = {symbol(m.group(1)): float(m.group(2)) for m in (re.match(r"value (.+) (\S+)$", l) for l in lines) if m}
+    by_name = symbols()
+    values = {by_name.get(m.group(1)): float(m.group(2)) for m in (re.match(r"value (.+) (\S+)$", l) for l in lines) if m}
     failures = [f"{s}: {values.get(s)} where {chosen} holds {v}" for s, v in presets[chosen].items()
                 if s not in values or abs(values[s] - v) > 1e-5 * max(1.0, abs(v))]
     if failures:
