@@ -316,5 +316,22 @@ TEST(DenseVoice, OffGivesTheDesignsBitsEvenAfterItWasOn)
     EXPECT_EQ(r1, r2);
 }
 
+// With the dry apart (the mix controls' bus mixes it back in), the dense
+// voice gives its wet alone, as with Dry off.
+TEST(DenseVoice, LeavesTheDryToTheBusWhenItIsApart)
+{
+    const std::vector<float> in = Noise(6000);
+    auto dryOff = Engine({kLiveRoom});
+    auto apart = std::make_unique<Corvalen>(48000);
+    Tune(*apart, FactoryPresetSettings(kLiveRoom));
+    apart->SetDense(true);
+    apart->SetDryApart(true);
+    std::vector<float> l1(in.size()), r1(in.size()), l2(in.size()), r2(in.size());
+    dryOff->PerformDSPLoop(in.data(), in.data(), l1.data(), r1.data(), static_cast<std::int32_t>(in.size()));
+    apart->PerformDSPLoop(in.data(), in.data(), l2.data(), r2.data(), static_cast<std::int32_t>(in.size()));
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(r1, r2);
+}
+
 } // namespace
 } // namespace corvalen
