@@ -8,6 +8,10 @@
 // Size every block or changes a parameter every 10 ms (the smooth one then
 // smooths all the time).
 //
+// Then the voices side by side in the formats' engine (smooth, blocks of 512
+// of loud noise): the design's, the dense voice, and the dense voice with
+// modulation at 50 %.
+//
 // Counters: ns_per_frame, and x_realtime = audio seconds processed per second.
 
 #include "engine/Corvalen.h"
@@ -87,18 +91,24 @@ void SetCounters(benchmark::State& state, int block, Clock::duration elapsed)
     state.counters["x_realtime"] = frames / kRate / seconds;
 }
 
+// The timed loop: one block through the block path per iteration.
+void RunBlocks(benchmark::State& state, Corvalen& e, Frames& f, int block)
+{
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        e.PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), block);
+        benchmark::DoNotOptimize(f.outL.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, block, Clock::now() - start);
+}
+
 void BlockPath(benchmark::State& state, Signal s, int block, const corvalen::Stages* stages)
 {
     auto e = MakeEngine(s);
     e->UseStages(stages);
     Frames f = Prepare(*e, s, block);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        e->PerformDSPLoop(f.inL.data(), f.inR.data(), f.outL.data(), f.outR.data(), block);
-        benchmark::DoNotOptimize(f.outL.data());
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, block, Clock::now() - start);
+    RunBlocks(state, *e, f, block);
 }
 
 // What PerformDSPLoop did before it had a block path.
@@ -160,6 +170,19 @@ void Motion(benchmark::State& state, corvalen::Motion motion, Moves moves)
     SetCounters(state, kBlock, Clock::now() - start);
 }
 
+enum class Voice { kDesign, kDense, kDenseModulated };
+
+void Voices(benchmark::State& state, Voice voice)
+{
+    constexpr int kBlock = 512;
+    auto e = std::make_unique<Corvalen>(kRate, corvalen::Motion::kSmooth);
+    corvalen::bench::ApplySettings(*e);
+    e->SetDense(voice != Voice::kDesign);
+    e->SetModulation(voice == Voice::kDenseModulated ? 0.5 : 0.0);
+    Frames f = Prepare(*e, Signal::Noise, kBlock);
+    RunBlocks(state, *e, f, kBlock);
+}
+
 void Register()
 {
     for (Signal s : {Signal::Noise, Signal::Tail, Signal::TailDamp1, Signal::TailInputBw0}) {
@@ -181,6 +204,9 @@ void Register()
         benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moves);
         benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moves);
     }
+    benchmark::RegisterBenchmark("voice_design/512", Voices, Voice::kDesign);
+    benchmark::RegisterBenchmark("voice_dense/512", Voices, Voice::kDense);
+    benchmark::RegisterBenchmark("voice_dense_modulated/512", Voices, Voice::kDenseModulated);
 }
 
 } // namespace

@@ -42,7 +42,9 @@ public:
     {
         instances_.resize(static_cast<std::size_t>(count));
         for (Instance& instance : instances_) {
-            instance.effect = StartEffect({path, std::nullopt, {}}, kRate);
+            EffectSetup setup;
+            setup.modulePath = path;
+            instance.effect = StartEffect(setup, kRate);
             const vst2::AEffect& record = *instance.effect->record();
             instance.outStore.assign(static_cast<std::size_t>(record.numOutputs) * kBlockFrames, 0.0f);
             for (int c = 0; c < record.numOutputs; ++c)

@@ -135,6 +135,7 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
         tapLengths[j] = Truncate(kTapOffset + kTapRatios[j] * largestDelay);
         tapGains[j] = static_cast<float>(Pow(alpha, tapLengths[j]));
     }
+    denseVoice = std::make_unique<DenseVoice>(sampleRate, maxRoomSize);
 }
 
 Diffuser& Corvalen::DiffuserAt(int j) const
@@ -162,6 +163,15 @@ void Corvalen::FitDiffusers()
 }
 
 void Corvalen::Flush()
+{
+    SilenceDesign();
+    denseVoice->Flush();
+    denseRunning = denseOn;
+    voiceFadeFrames = 0;
+    voicesPlayed = false;
+}
+
+void Corvalen::SilenceDesign()
 {
     if (smoothedFrames > 0)
         EndSmoothing();

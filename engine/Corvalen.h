@@ -2,6 +2,7 @@
 
 #include "engine/Damper.h"
 #include "engine/DelayLine.h"
+#include "engine/DenseVoice.h"
 #include "engine/Diffuser.h"
 #include "engine/Inspection.h"
 #include "engine/Parameters.h"
@@ -70,6 +71,18 @@ public:
     // their built lengths whatever the room, as they always have.
     void SetSmallRooms(bool on);
     bool SmallRooms() const { return smallRooms; }
+    // Beyond the design (engine/DensePath.cpp): the dense voice of the
+    // tail in place of the four-line network (off as built); the depth of
+    // its modulation, 0 to 1 (none as built); and how long its lows ring
+    // relative to the reverb time (1 as built). The smooth mode crossfades
+    // the voices when the switch changes while playing; the exact mode
+    // switches at the next block, the new voice starting from silence.
+    void SetDense(bool on) { denseOn = on; }
+    bool Dense() const { return denseOn; }
+    void SetModulation(double fraction);
+    void SetBassDecay(double ratio);
+    // Whether the output is, or is fading to, the dense voice.
+    bool DenseEngaged() const { return denseOn || denseRunning; }
     // The room, with the tap gains taking the decay of `tapDecayTime`, a
     // reverb-time value, rather than the one in force: how settings given
     // whole (Settings.h) bring back the decay the room took when it was set.
@@ -99,7 +112,14 @@ public:
     // Frames of one smoothing in the smooth mode.
     std::int32_t SmoothingFrames() const { return smoothingFrames; }
     // Whether a smoothing is under way: the next frames take the smoothing path.
-    bool Smoothing() const { return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned())); }
+    // With the dense voice engaged, only a crossfade between the voices is
+    // one: the design's voice, silent, follows nothing until it is heard again.
+    bool Smoothing() const
+    {
+        if (DenseEngaged())
+            return voiceFadeFrames > 0;
+        return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned()));
+    }
     // A read-only look inside, for tests and long-run checks.
     Inspection Inspect() const;
 
@@ -125,6 +145,15 @@ private:
 
     void EndSmoothing();
     void Step(float x, float* yl, float* yr);
+    // The design's voice over a block, and both voices over one with the
+    // dense voice engaged.
+    void PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    void PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    void PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
+    DenseTuning DenseTuned() const;
+    void TuneDense();
+    // Every memory and filter of the design's voice to zero.
+    void SilenceDesign();
     Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                         const Snapshot& tuned);
@@ -194,6 +223,17 @@ private:
     std::unique_ptr<Diffuser> leftChain[3];
     std::unique_ptr<Diffuser> rightChain[3];
     std::unique_ptr<DelayLine> tapDelay;
+
+    // The dense voice: what is asked, what the output is from (until a
+    // crossfade ends, the voice it fades from), how far a crossfade has
+    // come, and its own two controls.
+    std::unique_ptr<DenseVoice> denseVoice;
+    bool denseOn = false;
+    bool denseRunning = false;
+    bool voicesPlayed = false;
+    std::int32_t voiceFadeFrames = 0;
+    float modulation = 0.0f;
+    float bassDecay = 1.0f;
 };
 
 } // namespace corvalen

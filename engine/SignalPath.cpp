@@ -35,6 +35,12 @@ const Stages* BestStages()
 void Corvalen::Do(float input, float* yl, float* yr)
 {
     const EngineFpMode mode;
+    if (DenseEngaged()) {
+        TuneDense();
+        const float x = GuardInput(input);
+        denseVoice->Process(&x, yl, yr, 1);
+        return;
+    }
     Step(input, yl, yr);
 }
 
@@ -89,6 +95,14 @@ Snapshot Corvalen::Tuned() const
 void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     const EngineFpMode mode;
+    if (DenseEngaged())
+        PerformVoices(inL, inR, outL, outR, count);
+    else
+        PerformDesign(inL, inR, outL, outR, count);
+}
+
+void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
     // The smooth mode's smoothing first, frame by frame; then, with nothing
     // moving, the stretches.
     std::int32_t k = motion == Motion::kSmooth ? Smooth(inL, inR, outL, outR, count) : 0;

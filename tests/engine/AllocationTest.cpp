@@ -67,6 +67,10 @@ TEST_P(Allocation, NothingAfterConstruction)
         // Changes while playing: the smooth engine smooths them in.
         e.SetRoomSize(0.2 + 0.3 * round);
         e.SetSmallRooms(round % 2 == 0);
+        // The dense voice switched on, off and on again, retuned as it plays.
+        e.SetDense(round != 1);
+        e.SetModulation(0.25 * round);
+        e.SetBassDecay(1.0 + 0.2 * round);
         e.PerformDSPLoop(in.left.data(), in.right.data(), in.left.data(), in.right.data(), 777);
         float yl, yr;
         e.Do(0.5f, &yl, &yr);

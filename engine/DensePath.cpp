@@ -1,0 +1,110 @@
+// The dense voice in the engine: its tuning taken from the design's
+// settings as they stand, and the block path while it is engaged, with
+// the crossfade between the voices when the switch changes.
+
+#include "engine/Corvalen.h"
+
+#include "engine/FrameMath.h"
+#include "engine/SanitizeSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvalen {
+
+void Corvalen::SetModulation(double fraction)
+{
+    if (!std::isnan(fraction))
+        modulation = static_cast<float>(std::clamp(fraction, 0.0, 1.0));
+}
+
+void Corvalen::SetBassDecay(double ratio)
+{
+    if (!std::isnan(ratio))
+        bassDecay = static_cast<float>(ratio);
+}
+
+DenseTuning Corvalen::DenseTuned() const
+{
+    return {roomSize, reverbTime, fdnDamping, inputDamper->coefficient, earlyGain, tailGain, modulation, bassDecay};
+}
+
+void Corvalen::TuneDense()
+{
+    const DenseTuning tuning = DenseTuned();
+    if (!(tuning == denseVoice->Tuned()))
+        denseVoice->Tune(tuning);
+}
+
+void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
+{
+    // The feed starts zeroed only so that the compiler can see it written
+    // before the voice reads it: the loop below writes every frame it reads.
+    float feed[kStretch] = {};
+    float dryL[kStretch], dryR[kStretch], wetL[kStretch], wetR[kStretch];
+    // Every input read before any output is written: an output may be an input.
+    for (std::int32_t k = 0; k < n; ++k) {
+        dryL[k] = inL[k];
+        dryR[k] = inR[k];
+        feed[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
+    }
+    denseVoice->Process(feed, wetL, wetR, n);
+    // With the dry apart, the bus around the engine mixes it back in.
+    const float dry = dryApart ? 0.0f : dryGain;
+    for (std::int32_t k = 0; k < n; ++k) {
+        outL[k] = DryWet(dry, dryL[k], wetGain, wetL[k]);
+        outR[k] = DryWet(dry, dryR[k], wetGain, wetR[k]);
+    }
+}
+
+void Corvalen::PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    TuneDense();
+    std::int32_t k = 0;
+    while (k < count) {
+        if (voiceFadeFrames == 0 && denseOn != denseRunning) {
+            // The voice switched to starts from silence: what it held
+            // when it was last heard is long out of date.
+            if (denseOn)
+                denseVoice->Flush();
+            else
+                SilenceDesign();
+            if (motion == Motion::kExact || !(playing || voicesPlayed))
+                denseRunning = denseOn;
+            else
+                voiceFadeFrames = smoothingFrames;
+        }
+        std::int32_t n = std::min(count - k, kStretch);
+        if (voiceFadeFrames == 0) {
+            if (denseRunning)
+                PerformDense(inL + k, inR + k, outL + k, outR + k, n);
+            else
+                PerformDesign(inL + k, inR + k, outL + k, outR + k, n);
+        } else {
+            // Both voices, each with the dry signal, the one switched to
+            // rising in a straight line over a smoothing.
+            n = std::min(n, voiceFadeFrames);
+            float designL[kStretch], designR[kStretch], denseL[kStretch], denseR[kStretch];
+            PerformDesign(inL + k, inR + k, designL, designR, n);
+            PerformDense(inL + k, inR + k, denseL, denseR, n);
+            const float* const fromL = denseRunning ? denseL : designL;
+            const float* const fromR = denseRunning ? denseR : designR;
+            const float* const toL = denseRunning ? designL : denseL;
+            const float* const toR = denseRunning ? designR : denseR;
+            const float frames = static_cast<float>(smoothingFrames);
+            for (std::int32_t j = 0; j < n; ++j) {
+                const float weight = static_cast<float>(smoothingFrames - voiceFadeFrames + j + 1) / frames;
+                outL[k + j] = Mix(fromL[j], toL[j], weight);
+                outR[k + j] = Mix(fromR[j], toR[j], weight);
+            }
+            voiceFadeFrames -= n;
+            // The voice faded to; a switch back meanwhile fades again.
+            if (voiceFadeFrames == 0)
+                denseRunning = !denseRunning;
+        }
+        k += n;
+    }
+    voicesPlayed = count > 0 || voicesPlayed;
+}
+
+} // namespace corvalen

@@ -1,0 +1,567 @@
+#include "engine/DenseVoice.h"
+
+#include "engine/FpMode.h"
+#include "engine/Parameters.h"
+#include "engine/PortableMath.h"
+#include "engine/SanitizeSample.h"
+#include "engine/TuningMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace corvalen {
+namespace {
+
+// The damping and input coefficients mean per sample what they mean to the
+// design's dampers at this rate; elsewhere they are raised to the ratio of
+// rates, which keeps the lowpass's corner in hertz.
+constexpr double kReferenceRate = 44100.0;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kE = 2.718281828459045;
+// Where the lows' own decay takes over, and below what the DC blocker cuts.
+constexpr double kBassCrossoverHz = 400.0;
+constexpr double kBlockerHz = 5.0;
+
+// The lines as fractions of the design's longest line, spread about the
+// mean of the design's four (0.789), so that the damping, once per pass,
+// takes the same share per second.
+constexpr double kDenseLines[DenseVoice::kLines] = {0.2,   0.279, 0.356, 0.433, 0.511, 0.588, 0.667, 0.745,
+                                                     0.823, 0.902, 0.979, 1.057, 1.136, 1.213, 1.291, 1.38};
+// The diffusion's steps: the last as long as this many shortest lines, so
+// that the network's first returns meet a diffusion still dense; the first
+// a sixteenth of that, and no longer than 1.5 ms, so that a large room's
+// diffusion is as dense in its first 20 ms as a small one's; those between
+// in a geometric row, each a little over twice the one before.
+constexpr double kLastStepRatio = 1.135;
+constexpr double kFirstStepSeconds = 0.0015;
+// Where in its share of a step each channel's delay falls (a fixed draw).
+constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
+    {0.31, 0.74, 0.12, 0.58, 0.93, 0.27, 0.66, 0.45},
+    {0.52, 0.18, 0.87, 0.36, 0.07, 0.71, 0.29, 0.95},
+    {0.84, 0.43, 0.21, 0.97, 0.62, 0.09, 0.55, 0.33},
+    {0.15, 0.68, 0.91, 0.04, 0.39, 0.82, 0.23, 0.61},
+    {0.77, 0.02, 0.48, 0.25, 0.86, 0.57, 0.94, 0.11},
+};
+// How much of each step the early sound takes: the first steps are too
+// sparse to be heard alone.
+constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
+// Signs of the sides' mixes of the channels: for each step, left and right
+// orthogonal.
+constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
+    {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
+     {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
+    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
+     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
+};
+// The modulation of the four longest lines: each one's own rate (hertz),
+// and a depth at 100 % of 0.6 ms, slow and shallow enough that a held tone
+// keeps its pitch; their phasors start a quarter of a turn apart, so that
+// the lines never move together.
+constexpr double kModulationRates[DenseVoice::kModulatedLines] = {0.631, 0.673, 0.719, 0.757};
+constexpr double kModulationDepthSeconds = 0.0006;
+constexpr float kStartPhases[2][DenseVoice::kModulatedLines] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
+constexpr std::int32_t kRenormalFrames = 256;
+// Samples every line keeps beyond its longest read.
+constexpr std::int32_t kLineHeadroom = 8;
+
+std::int32_t Samples(double seconds, std::int32_t sampleRate)
+{
+    return std::max<std::int32_t>(1, RoundHalfEven(seconds * sampleRate));
+}
+
+double StepSeconds(double shortestLine, int step)
+{
+    const double last = shortestLine * kLastStepRatio;
+    const double first = std::min(last / 16.0, kFirstStepSeconds);
+    return first * Pow(last / first, step / static_cast<double>(DenseVoice::kSteps - 1));
+}
+
+// The longest of the design's lines for a room, in seconds.
+double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
+
+// The sides' mixes of the lines: the left takes the even lines, the right
+// the odd, with these signs, so that no line is heard on both sides (a line
+// heard alone, as the shortest is at first, would otherwise sound in the
+// middle).
+constexpr float kSideSigns[DenseVoice::kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
+// The signs the diffusion's channels enter the lines with: row 3's.
+constexpr float kInjectSigns[DenseVoice::kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
+constexpr float kEighthRoot = 0.35355339f;
+// The diffusion's share in the tail's onset.
+constexpr float kOnsetShare = 0.6f * kEighthRoot;
+
+// A first-order lowpass pole for a corner in hertz, as the matched z-transform
+// places it.
+float PoleFor(double hertz, std::int32_t sampleRate)
+{
+    return static_cast<float>(Pow(kE, -kTwoPi * hertz / sampleRate));
+}
+
+// GCC's and clang's vectors on every target they build (SSE2, NEON); the
+// plain loops elsewhere, and where a test builds them to compare.
+#if !defined(CORVALEN_DENSE_VECTORS)
+#if defined(__GNUC__)
+#define CORVALEN_DENSE_VECTORS 1
+#else
+#define CORVALEN_DENSE_VECTORS 0
+#endif
+#endif
+#if CORVALEN_DENSE_VECTORS
+// Four frames in a vector: the operations are those of four single frames,
+// lane by lane, so the bits are too.
+using Lanes = float __attribute__((vector_size(16)));
+#if defined(__clang__)
+#define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+using LaneIndices = int __attribute__((vector_size(16)));
+#define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LaneIndices{i, j, k, l})
+#endif
+#endif
+
+template <typename T> T Load(const float* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T> void Store(float* at, T v) { std::memcpy(at, &v, sizeof v); }
+
+template <typename T> inline void Butterfly(T& a, T& b)
+{
+    const T sum = a + b, difference = a - b;
+    a = sum;
+    b = difference;
+}
+
+// The Hadamard transform of N values (or of N vectors, lane by lane), in
+// place, unscaled: butterflies of strides 1, 2, 4 and so on.
+template <int N, typename T> void Hadamard(T* v)
+{
+    for (int h = 1; h < N; h *= 2)
+        for (int i = 0; i < N; i += 2 * h)
+            for (int j = i; j < i + h; ++j)
+                Butterfly(v[j], v[j + h]);
+}
+
+// The mix of one diffusion step at frame t (T float) or four frames from t.
+// The step's signs are constants of the instance, so each frame's sums are
+// plain additions and subtractions. The last step's unweighted sides are
+// also the tail's onset.
+template <int K, typename T>
+void MixFrames(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earlyR, float* onsetL, float* onsetR,
+               std::int32_t t)
+{
+    T v[DenseVoice::kChannels];
+    for (int j = 0; j < DenseVoice::kChannels; ++j)
+        v[j] = Load<T>(&ch[j][t]);
+    Hadamard<DenseVoice::kChannels>(v);
+    T l{}, r{};
+    for (int j = 0; j < DenseVoice::kChannels; ++j) {
+        v[j] = v[j] * kEighthRoot;
+        Store(&ch[j][t], v[j]);
+        l = kEarlySigns[0][K][j] > 0 ? l + v[j] : l - v[j];
+        r = kEarlySigns[1][K][j] > 0 ? r + v[j] : r - v[j];
+    }
+    if constexpr (K == DenseVoice::kSteps - 1) {
+        Store(&onsetL[t], l);
+        Store(&onsetR[t], r);
+    }
+    Store(&earlyL[t], Load<T>(&earlyL[t]) + kStepWeights[K] * l);
+    Store(&earlyR[t], Load<T>(&earlyR[t]) + kStepWeights[K] * r);
+}
+
+template <int K>
+void MixStep(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earlyR, float* onsetL, float* onsetR,
+             std::int32_t n)
+{
+    std::int32_t t = 0;
+#if CORVALEN_DENSE_VECTORS
+    for (; t + 4 <= n; t += 4)
+        MixFrames<K, Lanes>(ch, earlyL, earlyR, onsetL, onsetR, t);
+#endif
+    for (; t < n; ++t)
+        MixFrames<K, float>(ch, earlyL, earlyR, onsetL, onsetR, t);
+}
+
+} // namespace
+
+struct DenseVoice::Line {
+    std::unique_ptr<float[]> buffer;
+    std::int32_t size = 0;
+    std::int32_t head = 0;
+    std::int32_t length = 1;
+
+    float At(std::int32_t delay) const
+    {
+        std::int32_t r = head - delay;
+        if (r < 0)
+            r += size;
+        return buffer[r];
+    }
+};
+
+// A channel's delay of one diffusion step, long enough to take a whole
+// stretch before its delay is read.
+struct DenseVoice::Step {
+    std::unique_ptr<float[]> buffer[kChannels];
+    std::int32_t size[kChannels] = {};
+    std::int32_t head[kChannels] = {};
+    std::int32_t delay[kChannels] = {};
+};
+
+namespace {
+
+// n frames of a ring from slot `from` into a row, or from a row into the
+// ring, in the one or two pieces the ring's end cuts them into.
+void FromRing(const float* ring, std::int32_t size, std::int32_t from, float* row, std::int32_t n)
+{
+    const std::int32_t first = std::min(n, size - from);
+    std::copy_n(ring + from, first, row);
+    std::copy_n(ring, n - first, row + first);
+}
+
+void IntoRing(float* ring, std::int32_t size, std::int32_t at, const float* row, std::int32_t n)
+{
+    const std::int32_t first = std::min(n, size - at);
+    std::copy_n(row, first, ring + at);
+    std::copy_n(row + first, n - first, ring);
+}
+
+std::int32_t Wrapped(std::int32_t slot, std::int32_t size)
+{
+    return slot < 0 ? slot + size : slot >= size ? slot - size : slot;
+}
+
+// A stretch into a ring at its head, and the same stretch read `delay`
+// back, which may reach into what was just written.
+void Pass(float* ring, std::int32_t size, std::int32_t& head, std::int32_t delay, float* row, std::int32_t n)
+{
+    IntoRing(ring, size, head, row, n);
+    FromRing(ring, size, Wrapped(head - delay, size), row, n);
+    head = Wrapped(head + n, size);
+}
+
+} // namespace
+
+DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(sampleRate)
+{
+    const double longest = LongestLineSeconds(maxRoomSize);
+    const std::int32_t depth = Samples(kModulationDepthSeconds, sampleRate);
+    lines = std::make_unique<Line[]>(kLines);
+    for (int i = 0; i < kLines; ++i) {
+        Line& line = lines[i];
+        line.size = Samples(longest * kDenseLines[i], sampleRate) + depth + kLineHeadroom;
+        line.buffer = std::make_unique<float[]>(line.size);
+    }
+    for (int q = 0; q < kModulatedLines; ++q) {
+        // Each phasor steps by its rate.
+        const double w = kTwoPi * kModulationRates[q] / sampleRate;
+        modulator.stepCos[q] = static_cast<float>(1.0 - w * w / 2.0 + w * w * w * w / 24.0);
+        modulator.stepSin[q] = static_cast<float>(w - w * w * w / 6.0);
+    }
+    steps = std::make_unique<Step[]>(kSteps);
+    const double shortest = longest * kDenseLines[0];
+    for (int k = 0; k < kSteps; ++k)
+        for (int j = 0; j < kChannels; ++j) {
+            Step& step = steps[k];
+            step.size[j] = Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
+            step.buffer[j] = std::make_unique<float[]>(step.size[j]);
+        }
+    Tune(tuning);
+    Flush();
+}
+
+DenseVoice::~DenseVoice() = default;
+
+void DenseVoice::Tune(const DenseTuning& next)
+{
+    const TuningFpMode mode;
+    tuning = next;
+    const double rates = kReferenceRate / sampleRate;
+    const auto perRate = [rates](float coefficient) {
+        const float c = std::clamp(coefficient, 0.0f, 1.0f);
+        return c <= 0.0f ? 0.0f : c >= 1.0f ? 1.0f : static_cast<float>(Pow(c, rates));
+    };
+    inputCoefficient = perRate(next.inputCoefficient);
+    dampingCoefficient = perRate(next.damping);
+    bassPole = PoleFor(kBassCrossoverHz, sampleRate);
+    blockerPole = PoleFor(kBlockerHz, sampleRate);
+    // The sides each take an orthonormal mix: of the channels, with signs
+    // orthogonal to the other side's, and of half the lines.
+    earlyGain = next.earlyGain * kEighthRoot;
+    tailGain = next.tailGain * kEighthRoot;
+
+    const double longest = LongestLineSeconds(std::clamp(next.roomSize, 1.0f, kMaxRoomSize));
+    const double time = std::max(0.01, static_cast<double>(next.reverbTime));
+    const double bassTime = time * std::clamp(static_cast<double>(next.bassDecay), 0.25, 4.0);
+    modulated = next.modulation > 0.0f;
+    shelved = next.bassDecay != 1.0f;
+    const float depth = static_cast<float>(std::clamp(static_cast<double>(next.modulation), 0.0, 1.0) *
+                                           kModulationDepthSeconds * sampleRate);
+    longestStretch = kStretch;
+    for (int i = 0; i < kLines; ++i) {
+        Line& line = lines[i];
+        line.length = std::min(Samples(longest * kDenseLines[i], sampleRate), line.size - kLineHeadroom);
+        const double seconds = static_cast<double>(line.length) / sampleRate;
+        const double gain = Pow(kSixtyDecibelsDown, seconds / time);
+        gains[i] = static_cast<float>(gain);
+        shelves[i] = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) / gain - 1.0);
+        float lineDepth = 0.0f;
+        if (i >= kFirstModulated) {
+            lineDepth = std::min(depth, static_cast<float>(line.length - 2));
+            modulator.depth[i - kFirstModulated] = lineDepth;
+            modulator.length[i - kFirstModulated] = static_cast<float>(line.length);
+        }
+        // A stretch reads nothing it writes: every read lies further back
+        // than the stretch is long.
+        const std::int32_t nearest = line.length - static_cast<std::int32_t>(std::ceil(lineDepth)) - 3;
+        longestStretch = std::clamp(nearest, std::int32_t{1}, longestStretch);
+    }
+    const double shortest = longest * kDenseLines[0];
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        const double share = StepSeconds(shortest, k) / kChannels;
+        for (int j = 0; j < kChannels; ++j)
+            step.delay[j] = std::min(Samples(share * (j + kChannelOffsets[k][j]), sampleRate),
+                                     step.size[j] - kStretch - 1);
+    }
+}
+
+void DenseVoice::Flush()
+{
+    inputState = blockerIn = blockerOut = 0.0f;
+    sinceRenormal = 0;
+    std::fill_n(damperStates, kLines, 0.0f);
+    std::fill_n(&bassStates[0][0], 2 * kLines, 0.0f);
+    std::copy_n(kStartPhases[0], kModulatedLines, modulator.c);
+    std::copy_n(kStartPhases[1], kModulatedLines, modulator.s);
+    std::fill_n(modulator.allpass, kModulatedLines, 0.0f);
+    for (int i = 0; i < kLines; ++i) {
+        Line& line = lines[i];
+        std::fill_n(line.buffer.get(), line.size, 0.0f);
+    }
+    for (int k = 0; k < kSteps; ++k)
+        for (int j = 0; j < kChannels; ++j)
+            std::fill_n(steps[k].buffer[j].get(), steps[k].size[j], 0.0f);
+}
+
+void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count;) {
+        const std::int32_t n = std::min(count - k, longestStretch);
+        Stretch(feed + k, wetL + k, wetR + k, n);
+        k += n;
+    }
+}
+
+// Every stage over the whole stretch before the next: the diffusion has no
+// feedback, and the lines are read further back than the stretch is long.
+// Each frame's arithmetic is the same whatever the stretch, so any block
+// size gives the same bits.
+void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n)
+{
+    alignas(16) float ch[kChannels][kStretch];
+    alignas(16) float earlyL[kStretch], earlyR[kStretch], onsetL[kStretch], onsetR[kStretch];
+    float* early[2] = {earlyL, earlyR};
+    float* onset[2] = {onsetL, onsetR};
+    alignas(16) float late[kStretch][kLines];
+
+    for (std::int32_t t = 0; t < n; ++t) {
+        inputState = inputCoefficient * inputState + (1.0f - inputCoefficient) * feed[t];
+        const float blocked = inputState - blockerIn + blockerPole * blockerOut;
+        blockerIn = inputState;
+        blockerOut = blocked;
+        ch[0][t] = blocked;
+        earlyL[t] = earlyR[t] = 0.0f;
+    }
+    for (int j = 1; j < kChannels; ++j)
+        std::copy_n(ch[0], n, ch[j]);
+
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        for (int j = 0; j < kChannels; ++j)
+            Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
+        Mix8(ch, k, early, onset, n);
+    }
+
+    for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
+        ReadLine(i, late, n);
+    if (modulated)
+        ReadModulated(late, n);
+
+    // Absorption, the sides' mixes and the feedback matrix, and the way
+    // back into the lines.
+    for (std::int32_t t = 0; t < n; ++t) {
+        float* const v = late[t];
+        float sides[4];
+        Absorb(v, sides);
+        // The tail begins with the diffusion the lines take in, mixed as
+        // its last step is for the early sound, so that it sounds from the first
+        // milliseconds rather than from the shortest line's return.
+        wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL[t]);
+        wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR[t]);
+    }
+    for (int i = 0; i < kLines; ++i) {
+        Line& line = lines[i];
+        const float* const input = ch[i % kChannels];
+        const float sign = kInjectSigns[i];
+        alignas(16) float row[kStretch];
+        for (std::int32_t t = 0; t < n; ++t)
+            row[t] = 0.25f * late[t][i] + sign * input[t];
+        IntoRing(line.buffer.get(), line.size, line.head, row, n);
+        line.head = Wrapped(line.head + n, line.size);
+    }
+}
+
+// One step's Hadamard mix of the channels, frame by frame, and its share of
+// the early sound: four frames to a vector where the compiler has them,
+// each frame's arithmetic the same either way.
+void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n)
+{
+    static_assert(kSteps == 5);
+    switch (k) {
+    case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 2: return MixStep<2>(ch, early[0], early[1], onset[0], onset[1], n);
+    case 3: return MixStep<3>(ch, early[0], early[1], onset[0], onset[1], n);
+    default: return MixStep<4>(ch, early[0], early[1], onset[0], onset[1], n);
+    }
+}
+
+// One frame of the sixteen lines: the gain, the damper and the shelf of
+// each, in place, with the signed sums of every fourth line into `sides`
+// (lines 0, 4, 8, 12 into the first), and then the feedback matrix.
+void DenseVoice::Absorb(float* v, float* sides)
+{
+    const float c = dampingCoefficient, share = 1.0f - dampingCoefficient;
+    const float p = bassPole, bassShare = 1.0f - bassPole;
+#if CORVALEN_DENSE_VECTORS
+    Lanes x[4];
+    for (int q = 0; q < 4; ++q) {
+        Lanes d = Load<Lanes>(&damperStates[4 * q]);
+        d = c * d + share * (Load<Lanes>(&gains[4 * q]) * Load<Lanes>(&v[4 * q]));
+        Store(&damperStates[4 * q], d);
+        x[q] = d;
+        if (shelved) {
+            Lanes a = Load<Lanes>(&bassStates[0][4 * q]);
+            a = p * a + bassShare * x[q];
+            Store(&bassStates[0][4 * q], a);
+            Lanes b = Load<Lanes>(&bassStates[1][4 * q]);
+            b = p * b + bassShare * a;
+            Store(&bassStates[1][4 * q], b);
+            x[q] += Load<Lanes>(&shelves[4 * q]) * b;
+        }
+    }
+    Lanes sum = Load<Lanes>(&kSideSigns[0]) * x[0];
+    for (int q = 1; q < 4; ++q)
+        sum += Load<Lanes>(&kSideSigns[4 * q]) * x[q];
+    Store(sides, sum);
+    // The Hadamard matrix of 16: the butterflies of strides 1 and 2 within
+    // each vector, those of 4 and 8 between them.
+    for (Lanes& y : x) {
+        Lanes swapped = CORVALEN_SHUFFLE(y, y, 1, 0, 3, 2);
+        y = CORVALEN_SHUFFLE(y + swapped, swapped - y, 0, 5, 2, 7);
+        swapped = CORVALEN_SHUFFLE(y, y, 2, 3, 0, 1);
+        y = CORVALEN_SHUFFLE(y + swapped, swapped - y, 0, 1, 6, 7);
+    }
+    Butterfly(x[0], x[1]);
+    Butterfly(x[2], x[3]);
+    Butterfly(x[0], x[2]);
+    Butterfly(x[1], x[3]);
+    for (int q = 0; q < 4; ++q)
+        Store(&v[4 * q], x[q]);
+#else
+    for (int i = 0; i < kLines; ++i) {
+        damperStates[i] = c * damperStates[i] + share * (gains[i] * v[i]);
+        v[i] = damperStates[i];
+        if (shelved) {
+            bassStates[0][i] = p * bassStates[0][i] + bassShare * v[i];
+            bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
+            v[i] += shelves[i] * bassStates[1][i];
+        }
+    }
+    for (int l = 0; l < 4; ++l) {
+        sides[l] = kSideSigns[l] * v[l];
+        for (int q = 1; q < 4; ++q)
+            sides[l] += kSideSigns[4 * q + l] * v[4 * q + l];
+    }
+    Hadamard<kLines>(v);
+#endif
+}
+
+void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
+{
+    Line& line = lines[i];
+    alignas(16) float row[kStretch];
+    FromRing(line.buffer.get(), line.size, Wrapped(line.head - line.length, line.size), row, n);
+    for (std::int32_t t = 0; t < n; ++t)
+        late[t][i] = row[t];
+}
+
+// The modulated lines frame by frame, all of them in each frame, so that
+// their recursions run side by side.
+void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
+{
+    Modulator& m = modulator;
+    for (std::int32_t t = 0; t < n; ++t) {
+        // The phasors drift from the unit circle by a rounding a step;
+        // every so many frames, wherever the stretches end, brings them back.
+        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        if (renormal)
+            sinceRenormal = 0;
+        float reads[2][kModulatedLines];
+#if CORVALEN_DENSE_VECTORS
+        using Whole = std::int32_t __attribute__((vector_size(16)));
+        const Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s);
+        const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+        Lanes nextC = c * stepCos - s * stepSin;
+        Lanes nextS = s * stepCos + c * stepSin;
+        if (renormal) {
+            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+            nextC *= g;
+            nextS *= g;
+        }
+        Store(m.c, nextC);
+        Store(m.s, nextS);
+        const Lanes delay = Load<Lanes>(m.length) - Load<Lanes>(m.depth) * 0.5f * (1.0f + s);
+        // Past 0.5 samples, so truncation is the floor.
+        const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
+        const Lanes d = delay - __builtin_convertvector(whole, Lanes);
+        const Lanes eta = (1.0f - d) / (1.0f + d);
+        for (int q = 0; q < kModulatedLines; ++q) {
+            const Line& line = lines[kFirstModulated + q];
+            reads[0][q] = line.At(whole[q] - t);
+            reads[1][q] = line.At(whole[q] - t + 1);
+        }
+        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * Load<Lanes>(m.allpass);
+        Store(m.allpass, read);
+        Store(&late[t][kFirstModulated], read);
+#else
+        for (int q = 0; q < kModulatedLines; ++q) {
+            const float c = m.c[q], s = m.s[q];
+            m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
+            m.s[q] = s * m.stepCos[q] + c * m.stepSin[q];
+            if (renormal) {
+                const float g = 1.5f - 0.5f * (m.c[q] * m.c[q] + m.s[q] * m.s[q]);
+                m.c[q] *= g;
+                m.s[q] *= g;
+            }
+            const float delay = m.length[q] - m.depth[q] * 0.5f * (1.0f + s);
+            // Past 0.5 samples, so truncation is the floor.
+            const std::int32_t whole = static_cast<std::int32_t>(delay - 0.5f);
+            const float d = delay - static_cast<float>(whole);
+            const float eta = (1.0f - d) / (1.0f + d);
+            const Line& line = lines[kFirstModulated + q];
+            reads[0][q] = line.At(whole - t);
+            reads[1][q] = line.At(whole - t + 1);
+            const float read = eta * reads[0][q] + reads[1][q] - eta * m.allpass[q];
+            m.allpass[q] = read;
+            late[t][kFirstModulated + q] = read;
+        }
+#endif
+    }
+}
+
+} // namespace corvalen

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace corvalen {
+
+// What the dense voice follows, in the units the design's voice holds
+// them: the room in metres, the reverb time in seconds, the damping and the
+// input damper's coefficients as the design's dampers take them per sample
+// at the reference rate, the early and tail gains, and the two controls of
+// its own: the modulation's depth (0 to 1) and the lows' decay relative to
+// the reverb time.
+struct DenseTuning {
+    float roomSize = 100.0f;
+    float reverbTime = 60.0f;
+    float damping = 0.6f;
+    float inputCoefficient = 0.7f;
+    float earlyGain = 0.05f;
+    float tailGain = 0.75f;
+    float modulation = 0.0f;
+    float bassDecay = 1.0f;
+
+    bool operator==(const DenseTuning&) const = default;
+};
+
+// The second voice of the tail: a mono feed through a lowpass and a DC
+// blocker, an eight-channel diffusion of five steps (a delay per channel,
+// a Hadamard mix) whose steps each give the early sound, and a sixteen-line
+// feedback network mixed by a Hadamard matrix, each line absorbing by a
+// gain, a damping lowpass and a low shelf designed from decay times in
+// seconds, so that the decay and the tone are the same at every rate.
+// Left and right take orthogonal mixes of the channels and each half of
+// the lines, so they share nothing at any delay. Slow modulation moves the longest
+// lines' read positions by a fraction of a millisecond, each at its own rate, so
+// that the modes do not stand still, read through a first-order allpass
+// that keeps the highs whatever the fraction.
+// All memory is taken in the constructor.
+class DenseVoice {
+public:
+    static constexpr int kLines = 16;
+    // The modulation moves the four longest lines, whose modes lie closest.
+    static constexpr int kModulatedLines = 4;
+    static constexpr int kFirstModulated = kLines - kModulatedLines;
+    static constexpr int kChannels = 8;
+    static constexpr int kSteps = 5;
+
+    DenseVoice(std::int32_t sampleRate, float maxRoomSize);
+    DenseVoice(const DenseVoice&) = delete;
+    DenseVoice& operator=(const DenseVoice&) = delete;
+    ~DenseVoice();
+
+    // Takes effect from the next frame; a changed length moves its read
+    // position at once.
+    void Tune(const DenseTuning& tuning);
+    const DenseTuning& Tuned() const { return tuning; }
+    // Back to silence.
+    void Flush();
+
+    // The wet outputs, before the wet gain, for a guarded mono feed.
+    void Process(const float* feed, float* wetL, float* wetR, std::int32_t count);
+
+private:
+    struct Line;
+    struct Step;
+    // Frames the stages take one after the other; a line's shortest read
+    // may shorten it.
+    static constexpr std::int32_t kStretch = 256;
+
+public:
+    static constexpr std::int32_t kStretchFrames = kStretch;
+
+private:
+    void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n);
+    void ReadLine(int i, float (*late)[kLines], std::int32_t n);
+    void ReadModulated(float (*late)[kLines], std::int32_t n);
+
+    void Absorb(float* v, float* sides);
+    static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n);
+
+    std::int32_t sampleRate;
+    DenseTuning tuning;
+    // Derived from the tuning.
+    float inputCoefficient = 0.0f;
+    float dampingCoefficient = 0.0f;
+    float bassPole = 0.0f;
+    float blockerPole = 0.0f;
+    float earlyGain = 0.0f;
+    float tailGain = 0.0f;
+    bool modulated = false;
+    bool shelved = false;
+    std::int32_t longestStretch = kStretch;
+    float gains[kLines] = {};
+    float shelves[kLines] = {};
+    float damperStates[kLines] = {};
+    // The shelf's lowpass, two poles, so that its lows reach the 125 Hz
+    // octave whole and leave the mids.
+    float bassStates[2][kLines] = {};
+    // The modulated lines' phasors (rotating, with their steps), their
+    // lengths and depths in samples, and their interpolating allpasses'
+    // last outputs, a lane each.
+    struct Modulator {
+        alignas(16) float c[kModulatedLines];
+        alignas(16) float s[kModulatedLines];
+        alignas(16) float stepCos[kModulatedLines];
+        alignas(16) float stepSin[kModulatedLines];
+        alignas(16) float length[kModulatedLines];
+        alignas(16) float depth[kModulatedLines];
+        alignas(16) float allpass[kModulatedLines];
+    } modulator{};
+
+    float inputState = 0.0f;
+    std::int32_t sinceRenormal = 0;
+    float blockerIn = 0.0f, blockerOut = 0.0f;
+    std::unique_ptr<Line[]> lines;
+    std::unique_ptr<Step[]> steps;
+};
+
+} // namespace corvalen
