@@ -130,15 +130,16 @@ void PrintPresets(std::FILE* out)
     // within half a second.
     std::vector<RoomFigures> figures(kNumFactoryPresets);
     Workers workers(std::min(2u, Workers::Cores()));
-    workers.Run(kNumFactoryPresets, [&](std::size_t p) { figures[p] = MeasureRoom(FactoryPresetSettings(static_cast<int>(p))); });
+    workers.Run(kNumFactoryPresets, [&](std::size_t p) { figures[p] = MeasureRoom(FactoryPresetSettings(static_cast<int>(p)), true); });
     std::fprintf(out, "factory presets of the LV2, VST3 and CLAP modules (corvalen render --preset NAME);\n"
                       "measured now on each one's wet response, broadband, at %.0f Hz:\n", kMeasureRate);
-    std::fprintf(out, "%3s  %-18s %9s %9s %9s  %s\n", "#", "name", "T30", "EDT", "C80", "what it is");
+    std::fprintf(out, "%3s  %-24s %9s %9s %9s %5s  %s\n", "#", "name", "T30", "EDT", "C80", "bass", "what it is");
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         const FactoryPreset& preset = FactoryPresetAt(p);
         const RoomFigures& f = figures[p];
-        std::fprintf(out, "%3d  %-18s %9s %9s %9s  %s\n", p, preset.name, analysis::SecondsColumn(f.t30).c_str(),
-                     analysis::SecondsColumn(f.edt).c_str(), analysis::DecibelColumn(f.c80).c_str(), preset.character);
+        std::fprintf(out, "%3d  %-24s %9s %9s %9s %5s  %s\n", p, preset.name, analysis::SecondsColumn(f.t30).c_str(),
+                     analysis::SecondsColumn(f.edt).c_str(), analysis::DecibelColumn(f.c80).c_str(),
+                     analysis::CoefficientText(f.bassRatio).c_str(), preset.character);
     }
 }
 

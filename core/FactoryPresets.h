@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Parameters.h"
 #include "engine/Settings.h"
 
 #include <string_view>
@@ -24,10 +25,18 @@ struct FactoryPreset {
     float tail;
     bool smallRooms;
     // What it gives, broadband, wet only, at 48 kHz: T30 and EDT in
-    // seconds, C80 in dB. A test measures them again.
+    // seconds, C80 in dB, and the bass ratio (the T30 of 125 and 250 Hz
+    // over that of 500 Hz and 1 kHz). A test measures them again.
     float t30;
     float edt;
     float c80;
+    float bassRatio;
+    // The mix controls on the wet, neutral unless a row says otherwise:
+    // pre-delay in ms, width in %, the cuts in Hz.
+    float predelayMs = 0.0f;
+    float widthPercent = 100.0f;
+    float lowCutHz = kLowCutOffHz;
+    float highCutHz = kHighCutOffHz;
 };
 
 // As many as the table has rows (FactoryPresets.cpp).
@@ -57,7 +66,17 @@ inline bool IsFactoryPreset(int index)
 // Index 0 to kNumFactoryPresets - 1.
 const FactoryPreset& FactoryPresetAt(int index);
 
-// The preset of that name, case ignored; -1 when there is none.
+// The groups the presets come in, in the order a menu shows them. A
+// preset's name starts with its group and ": " ("Hall: Great Hall"), so
+// that every host's list, sorted or not by name, keeps a group together.
+inline constexpr std::string_view kFactoryPresetGroups[] = {"Room", "Chamber", "Hall", "Plate", "Space", "Effect"};
+
+// The group of a preset's name: the words before its ": ".
+std::string_view FactoryPresetGroup(int index);
+
+// The preset of that name, case ignored, with its group or without it
+// ("Great Hall", as the presets were named before they had groups); -1
+// when there is none.
 int FindFactoryPreset(std::string_view name);
 
 // Its settings as choosing it applies them: every value at once, the early

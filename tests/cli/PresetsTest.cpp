@@ -8,11 +8,19 @@
 #include "cli/Fit.h"
 #include "cli/RoomResponse.h"
 #include "cli/SoundFile.h"
+#include "analysis/DecayAnalysis.h"
+#include "analysis/SoundMeasures.h"
+#include "analysis/Spectrum.h"
 #include "core/FactoryPresets.h"
+#include "core/Parameters.h"
+#include "response/RoomResponse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,12 +126,148 @@ TEST(FactoryPresetFigures, AreWhatEachMeasures)
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         const FactoryPreset& preset = FactoryPresetAt(p);
         SCOPED_TRACE(preset.name);
-        const RoomFigures f = MeasureRoom(FactoryPresetSettings(p));
-        ASSERT_TRUE(f.t30 && f.edt && f.c80);
+        const RoomFigures f = MeasureRoom(FactoryPresetSettings(p), true);
+        ASSERT_TRUE(f.t30 && f.edt && f.c80 && f.bassRatio);
         EXPECT_NEAR(*f.t30, preset.t30, 0.006 + 0.001 * preset.t30);
         EXPECT_NEAR(*f.edt, preset.edt, 0.006 + 0.001 * preset.edt);
         EXPECT_NEAR(*f.c80, preset.c80, 0.06);
+        EXPECT_NEAR(*f.bassRatio, preset.bassRatio, 0.006);
     }
+}
+
+// The energy of a response between two frequencies, both sides summed, in
+// dB, bins weighted so that an impulse of unit gain gives the same at any
+// length.
+double BandDb(const analysis::Audio& response, double lowHz, double highHz)
+{
+    double energy = 0.0;
+    for (const std::vector<float>& channel : response.channels) {
+        const analysis::PowerSpectrum spectrum = analysis::MeasurePowerSpectrum(channel, response.sampleRate);
+        const double frames = 2.0 * static_cast<double>(spectrum.power.size() - 1);
+        for (std::size_t k = spectrum.Bin(lowHz); k <= spectrum.Bin(highHz); ++k)
+            energy += 2.0 * spectrum.power[k] / frames;
+    }
+    return 10.0 * std::log10(energy);
+}
+
+// Loudness as the energy within 200 Hz to 5 kHz: the band a listener
+// judges it by, free of the lows a room swells and the highs it damps.
+double MidbandDb(const analysis::Audio& response)
+{
+    return BandDb(response, 200.0, 5000.0);
+}
+
+// The 16 kHz octave's energy over the 1 kHz octave's.
+double HighsOverMidDb(const analysis::Audio& response)
+{
+    return BandDb(response, 16000.0 / std::sqrt(2.0), std::min(16000.0 * std::sqrt(2.0), response.sampleRate / 2.0)) -
+           BandDb(response, 1000.0 / std::sqrt(2.0), 1000.0 * std::sqrt(2.0));
+}
+
+// The share of a stereo response's energy in its side, (L - R) / 2, against
+// its mid, (L + R) / 2: 0 for one sound on both sides, a half for sides
+// that have nothing in common, more where they oppose, as a widened room's
+// do. What a listener hears as width.
+double SideShare(const analysis::Audio& response)
+{
+    double mid = 0.0, side = 0.0;
+    for (std::size_t n = 0; n < response.Frames(); ++n) {
+        const double l = response.channels[0][n], r = response.channels[1][n];
+        mid += (l + r) * (l + r);
+        side += (l - r) * (l - r);
+    }
+    return side / (mid + side);
+}
+
+analysis::Audio Respond(const Settings& settings)
+{
+    std::optional<analysis::Audio> r = response::RenderRoomResponse(settings, kMeasureRate, response::ImpulseTail(), [] { return false; });
+    if (!r)
+        throw std::bad_alloc();
+    return *std::move(r);
+}
+
+// What a preset sounds like on a mix: its loudness, dry and wet together
+// and each alone, how wide and how bright it is.
+struct PresetSound {
+    double wholeDb;
+    double dryDb;
+    double wetDb;
+    double sideShare;
+    double highsDb;
+};
+
+PresetSound SoundOf(int p)
+{
+    const Settings& settings = FactoryPresetSettings(p);
+    Settings dry = settings;
+    dry.values[kWetLevel] = 0.0f; // off
+    Settings wet = settings;
+    wet.values[kDryLevel] = 0.0f;
+    const analysis::Audio wetResponse = Respond(wet);
+    return {MidbandDb(Respond(settings)), MidbandDb(Respond(dry)), MidbandDb(wetResponse), SideShare(wetResponse), HighsOverMidDb(wetResponse)};
+}
+
+bool Says(const char* text, std::string_view word)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find(word) != std::string::npos;
+}
+
+// Choosing a preset never jumps the level of the mix: every one within
+// 3 dB of every other, dry and wet together; those said to be a breath of
+// room, close or dry keep the wet under the dry; a wide one is wider than
+// any other; a hall's highs fall
+// away; a bright one has more highs than the middle preset, a dark one
+// fewer. All measured at once, so that a failure shows the whole table.
+TEST(FactoryPresetSounds, AreLevelMatchedAndTrueToTheirNames)
+{
+    std::vector<PresetSound> sounds(kNumFactoryPresets);
+    for (int p = 0; p < kNumFactoryPresets; ++p)
+        sounds[p] = SoundOf(p);
+    std::ostringstream table;
+    for (int p = 0; p < kNumFactoryPresets; ++p)
+        table << FactoryPresetAt(p).name << ": whole " << sounds[p].wholeDb << " dB, wet over dry "
+              << sounds[p].wetDb - sounds[p].dryDb << " dB, side " << sounds[p].sideShare << ", 16 kHz over 1 kHz "
+              << sounds[p].highsDb << " dB\n";
+
+    const auto [quietest, loudest] = std::minmax_element(sounds.begin(), sounds.end(),
+                                                         [](const PresetSound& a, const PresetSound& b) { return a.wholeDb < b.wholeDb; });
+    EXPECT_LE(loudest->wholeDb - quietest->wholeDb, 3.0)
+        << FactoryPresetAt(static_cast<int>(loudest - sounds.begin())).name << " over "
+        << FactoryPresetAt(static_cast<int>(quietest - sounds.begin())).name;
+
+    std::vector<double> highs;
+    for (const PresetSound& sound : sounds)
+        highs.push_back(sound.highsDb);
+    std::nth_element(highs.begin(), highs.begin() + static_cast<std::ptrdiff_t>(highs.size() / 2), highs.end());
+    const double middle = highs[highs.size() / 2];
+
+    for (int p = 0; p < kNumFactoryPresets; ++p) {
+        const FactoryPreset& preset = FactoryPresetAt(p);
+        if (Says(preset.character, "bright")) {
+            EXPECT_GT(sounds[p].highsDb, middle) << preset.name << ": " << preset.character;
+        }
+        if (Says(preset.character, "dark")) {
+            EXPECT_LT(sounds[p].highsDb, middle) << preset.name << ": " << preset.character;
+        }
+        if (Says(preset.character, "a breath") || Says(preset.character, "close") || Says(preset.character, " dry")) {
+            EXPECT_LT(sounds[p].wetDb, sounds[p].dryDb) << preset.name << ": " << preset.character;
+        }
+        if (Says(preset.name, "wide")) {
+            for (int q = 0; q < kNumFactoryPresets; ++q) {
+                if (!Says(FactoryPresetAt(q).name, "wide")) {
+                    EXPECT_GT(sounds[p].sideShare, sounds[q].sideShare + 0.03) << preset.name << " beside " << FactoryPresetAt(q).name;
+                }
+            }
+        }
+        if (FactoryPresetGroup(p) == "Hall") {
+            EXPECT_LE(sounds[p].highsDb, 3.0) << preset.name << ": the air of a hall takes its highs";
+        }
+    }
+    if (HasFailure())
+        std::cout << table.str();
 }
 
 // info --presets prints every preset with what it measures, one a line.
@@ -138,10 +282,11 @@ TEST(FactoryPresetFigures, InfoPrintsThemAsMeasured)
         const std::size_t at = info.out.find(name);
         ASSERT_NE(at, std::string::npos) << info.out;
         const std::vector<std::string> w = Words(info.out.substr(at + name.size(), info.out.find('\n', at) - at));
-        ASSERT_GE(w.size(), 6u);
+        ASSERT_GE(w.size(), 7u);
         EXPECT_NEAR(std::stod(w[0]), preset.t30, 0.006 + 0.001 * preset.t30) << preset.name;
         EXPECT_NEAR(std::stod(w[2]), preset.edt, 0.006 + 0.001 * preset.edt) << preset.name;
         EXPECT_NEAR(std::stod(w[4]), preset.c80, 0.06) << preset.name;
+        EXPECT_NEAR(std::stod(w[6]), preset.bassRatio, 0.006) << preset.name;
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvalen {
@@ -45,8 +47,19 @@ TEST(FactoryPresets, HaveDistinctNamesThatFitAProgramName)
         EXPECT_EQ(name.find("---"), std::string::npos);
         EXPECT_TRUE(names.insert(name).second) << name << " twice";
         EXPECT_EQ(FindFactoryPreset(name), p);
+        // Its group first, one of those a menu shows, and the name without
+        // it finds it too, as scripts and sessions named it before.
+        const std::string_view group = FactoryPresetGroup(p);
+        EXPECT_NE(std::find(std::begin(kFactoryPresetGroups), std::end(kFactoryPresetGroups), group), std::end(kFactoryPresetGroups))
+            << name;
+        ASSERT_EQ(name.substr(0, group.size() + 2), std::string(group) + ": ");
+        EXPECT_EQ(FindFactoryPreset(name.substr(group.size() + 2)), p) << name;
     }
     EXPECT_EQ(FindFactoryPreset("CATHEDRAL"), FindFactoryPreset("Cathedral"));
+    EXPECT_EQ(FindFactoryPreset("great hall"), 0);
+    EXPECT_EQ(FindFactoryPreset("hall: great hall"), 0);
+    EXPECT_EQ(FindFactoryPreset("Hall"), -1);
+    EXPECT_EQ(FindFactoryPreset("Hall: "), -1);
     EXPECT_EQ(FindFactoryPreset("Plate"), -1);
     EXPECT_GE(kNumFactoryPresets, 16);
 }
@@ -71,7 +84,9 @@ TEST(FactoryPresets, TheFirstIsTheSoundOfAFreshInstance)
 // the early reflections' decay included (a Time set after Size).
 TEST(FactoryPresets, ChoosingOneGivesItsSoundWhateverCameBefore)
 {
-    for (const int p : {1, 4, 13, 18}) {
+    // A few rooms, and ones with the mix controls: pre-delay and a cut, width.
+    for (const int p : {1, 4, 13, 18, FindFactoryPreset("Pre-Delay Hall"), FindFactoryPreset("Wide Room")}) {
+        ASSERT_TRUE(IsFactoryPreset(p));
         SCOPED_TRACE(FactoryPresetAt(p).name);
         const auto fresh = FactoryCore();
         fresh->SetProgram(p);

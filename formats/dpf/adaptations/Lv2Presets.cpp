@@ -67,8 +67,8 @@ int main(int argc, char** argv)
         const std::size_t size = core.SaveState(corvalen::StateScope::kFactory, blob);
         // DPF's own URIs, which its manifest lists with the names.
         std::fprintf(out, "\n<%s#preset%03d>\n", DISTRHO_PLUGIN_URI, p + 1);
-        std::fprintf(out, "    rdfs:comment \"%s: %s. T30 %.2f s, EDT %.2f s, C80 %.1f dB (broadband, wet only, 48 kHz).\" ;\n",
-                     preset.name, preset.character, preset.t30, preset.edt, preset.c80);
+        std::fprintf(out, "    rdfs:comment \"%s - %s. T30 %.2f s, EDT %.2f s, C80 %.1f dB, bass ratio %.2f (broadband, wet only, 48 kHz).\" ;\n",
+                     preset.name, preset.character, preset.t30, preset.edt, preset.c80, preset.bassRatio);
         std::fprintf(out, "    state:state [\n        <urn:distrho:state>\n\"\"\"%s\"\"\" ;\n    ] ;\n\n", corvalen::Base64Text(blob, size).c_str());
         std::fputs("    lv2:port", out);
         for (int i = 0; i < corvalen::kNumSettings; ++i)

@@ -90,12 +90,7 @@ struct Lv2Session : Session {
     void Process(const float* a, const float* b, float* c, float* d, std::uint32_t n) override { fx.run(a, b, c, d, n); }
 };
 
-struct Format {
-    const char* name;
-    std::function<std::unique_ptr<Session>()> open;
-};
-
-void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+using Format = FormatCase<Session>;
 
 const Format kFormats[] = {
     {"Lv2", [] { return std::make_unique<Lv2Session>(); }},

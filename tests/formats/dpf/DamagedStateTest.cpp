@@ -13,6 +13,7 @@
 #include "hosts/vst3/Vst3Host.h"
 #include "tests/formats/dpf/FormatFixture.h"
 
+#include "core/FactoryPresets.h"
 #include "formats/dpf/ParameterIndex.h"
 #include "formats/dpf/StateText.h"
 
@@ -195,7 +196,7 @@ std::vector<Case> DamagedTexts(const Bytes& bytes)
                      Text(program + "__dpf_state_begin__" + kNul + "preset" + kNul + kNul + "__dpf_state_end__" + kNul + params)});
     cases.push_back({"no state keys at all", Text(program + params)});
     cases.push_back({"the blob and no parameters' text", Text(text.substr(0, paramsBegin) + "\xfe" + kNul)});
-    cases.push_back({"a program out of range", WithValue(bytes, "__dpf_program__", "23")});
+    cases.push_back({"a program out of range", WithValue(bytes, "__dpf_program__", std::to_string(corvalen::kNumFactoryPresets))});
     cases.push_back({"a program with a sign", WithValue(bytes, "__dpf_program__", "-0")});
     cases.push_back({"a program with a leading zero", WithValue(bytes, "__dpf_program__", "00")});
     cases.push_back({"a preset named beside the blob", WithValue(bytes, corvalen::dpf::kPresetKey, "Great Hall")});

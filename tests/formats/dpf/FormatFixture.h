@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <vector>
 
 namespace formats_test {
@@ -81,6 +84,20 @@ inline Stereo Vst2Render(const Stereo& in, float rate, const std::vector<Setting
 inline float Shown(int index, float normalized)
 {
     return static_cast<float>(corvalen::HostValue(index, normalized));
+}
+
+// One format of a suite run over several, each through our host for it: the
+// name the case is called by, and a session of it opened.
+template <typename Session>
+struct FormatCase {
+    const char* name;
+    std::function<std::unique_ptr<Session>()> open;
+};
+
+template <typename Session>
+void PrintTo(const FormatCase<Session>& format, std::ostream* out)
+{
+    *out << format.name;
 }
 
 } // namespace formats_test

@@ -53,7 +53,7 @@ grep -q "time = 2.500000" "$work/jalv.out" || fail "the control given with -c is
 grep -q "dry = -30.000000" "$work/jalv.out" || fail "the control given with -c is not in force"
 grep -q "size = 120.000000" "$work/jalv.out" || fail "set size 120 did not take"
 [ "$(grep -c "^.*$uri#preset[0-9][0-9][0-9] (" "$work/jalv.out")" -ge 16 ] || fail "fewer than 16 presets"
-grep -q "$uri#preset003 (Tight Ambience)" "$work/jalv.out" || fail "the presets are not listed by name"
+grep -q "$uri#preset003 (Room: Tight Ambience)" "$work/jalv.out" || fail "the presets are not listed by name"
 # After the preset, its values are in force: Tight Ambience is 2.73 m.
 grep "size = " "$work/jalv.out" | tail -n 1 | grep -q "size = 2.730000" || fail "the preset did not bring its 2.73 m"
 ! grep -qi "assertion failure\|error" "$work/jalv.out" || fail "jalv or the plug-in reported an error"
