@@ -8,7 +8,8 @@
 # loop included, as a host's idle timer would be), and how long that idle
 # call took (taking the answer and drawing the frame). A benchmark, run by
 # hand: prints every change and the median and the largest of each figure,
-# with the worker's own time from its request to its answer.
+# with the worker's own time from its request to its answer, and the rest:
+# from the answer to the frame.
 set -euo pipefail
 build=$1 changes=${2:-20} scale=${3:-1} rate=${4:-44100}
 . "$(dirname "$0")/xvfb.sh"
@@ -40,6 +41,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f ms, largest %
 echo "$changes changes at $rate Hz, scale $scale"
 echo "  change to frame: $(printf '%s\n' "${changes_made[@]}" | awk '{ print $3 }' | median)"
 echo "  the idle call that drew it: $(printf '%s\n' "${changes_made[@]}" | awk '{ print $4 }' | median)"
-echo "  the worker, request to answer: $(grep '^decay' "$work/report" | tail -n "$changes" | \
-    sed -E 's/.* in ([0-9.]+) s;.*/\1/' | awk '{ print 1000 * $1 }' | median)"
+worker=$(grep '^decay' "$work/report" | tail -n "$changes" | sed -E 's/.* in ([0-9.]+) s;.*/\1/' | awk '{ print 1000 * $1 }')
+echo "  the worker, request to answer: $(echo "$worker" | median)"
+# What the editor's idle path adds to the worker's time: the wait for the
+# idle call that takes the answer, and the drawing.
+echo "  from the answer to the frame: $(paste <(printf '%s\n' "${changes_made[@]}" | awk '{ print $3 }') <(echo "$worker") | \
+    awk '{ print $1 - $2 }' | median)"
 echo quit >&"${HOST[1]}"

@@ -45,6 +45,12 @@ CorvalenUI::CorvalenUI()
     FollowSettings();
 }
 
+CorvalenUI::~CorvalenUI()
+{
+    if (watching_)
+        removeIdleCallback(this);
+}
+
 void CorvalenUI::FollowSettings()
 {
     for (int i = 0; i < kNumSettings; ++i)
@@ -62,6 +68,26 @@ void CorvalenUI::MeasureDecay()
     const double rate = getSampleRate();
     settings.sampleRate = rate >= 8000.0 && rate <= 384000.0 ? std::floor(rate) : 44100.0;
     decayWorker_.Request(settings);
+    // Where the window cannot keep a timer, uiIdle looks for the answer.
+    if (!watching_)
+        watching_ = addIdleCallback(this, kWatchMs);
+}
+
+void CorvalenUI::TakeDecay()
+{
+    bool awaited = false;
+    if (std::unique_ptr<ed::DecayResult> result = decayWorker_.Take(&awaited)) {
+        decay_ = std::move(result);
+        ed::ReportDecay(*decay_);
+        repaint();
+    }
+    if (watching_ && !awaited)
+        watching_ = !removeIdleCallback(this);
+}
+
+void CorvalenUI::idleCallback()
+{
+    TakeDecay();
 }
 
 void CorvalenUI::parameterChanged(uint32_t index, float value)
@@ -115,11 +141,9 @@ void CorvalenUI::programLoaded(uint32_t index)
 
 void CorvalenUI::uiIdle()
 {
-    if (std::unique_ptr<ed::DecayResult> result = decayWorker_.Take()) {
-        decay_ = std::move(result);
-        ed::ReportDecay(*decay_);
-        repaint();
-    }
+    // Taken here, the answer would be drawn later than the timer draws it.
+    if (!watching_)
+        TakeDecay();
     if (reshaped_) {
         reshaped_ = false;
         repaint();

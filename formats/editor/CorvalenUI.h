@@ -21,9 +21,10 @@ START_NAMESPACE_DISTRHO
 // the commands carried out against the host. The gestures are read by
 // PointerInput, the parts drawn by the views (ControlsView, PresetBar,
 // DecayView).
-class CorvalenUI : public UI, private corvalen::editor::EditorCommands {
+class CorvalenUI : public UI, private IdleCallback, private corvalen::editor::EditorCommands {
 public:
     CorvalenUI();
+    ~CorvalenUI() override;
 
 protected:
     void parameterChanged(uint32_t index, float value) override;
@@ -65,6 +66,16 @@ private:
     // the worker is asked for their decay.
     void FollowSettings();
     void MeasureDecay();
+    // The worker's answer, drawn once it is taken.
+    void TakeDecay();
+    // While an answer is awaited, the window's own timer looks for it. Its
+    // events are handled with the window's others, before DPF draws, so a
+    // redraw asked there is drawn in the same pass; one asked in uiIdle,
+    // after DPF drew, waits for the host's next call and then for the
+    // display server to hand it back, two idle calls or more.
+    void idleCallback() override;
+    static constexpr uint kWatchMs = 4;
+    bool watching_ = false;
 
     // What the plug-in holds, and its values as shown.
     corvalen::editor::HeldSettings held_;

@@ -214,6 +214,8 @@ struct DecayWorker::Shared {
     std::unique_ptr<DecayResult> done;
     // Counts requests, so a measurement can tell it has been overtaken.
     std::atomic<unsigned> generation{0};
+    // The request last answered, or given up.
+    unsigned settled = 0;
 };
 
 #ifdef _WIN32
@@ -264,9 +266,11 @@ void DecayWorker::Request(const DecaySettings& settings)
     Wake(shared_->lock);
 }
 
-std::unique_ptr<DecayResult> DecayWorker::Take()
+std::unique_ptr<DecayResult> DecayWorker::Take(bool* awaited)
 {
     Hold hold(shared_->lock);
+    if (awaited)
+        *awaited = shared_->settled != shared_->generation.load();
     return std::move(shared_->done);
 }
 
@@ -290,11 +294,16 @@ void DecayWorker::Run()
             generation = shared_->generation.load();
         }
         const auto start = std::chrono::steady_clock::now();
-        // The answer, unless a newer request has come meanwhile.
+        // The answer (none where the measurement failed), unless a newer
+        // request has come meanwhile.
         const auto answer = [&](std::unique_ptr<DecayResult> result) {
-            result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (result)
+                result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             Hold hold(shared_->lock);
-            if (shared_->generation.load() == generation)
+            if (shared_->generation.load() != generation)
+                return;
+            shared_->settled = generation;
+            if (result)
                 shared_->done = std::move(result);
         };
         const auto known = std::find_if(recent.begin(), recent.end(), [&](const DecayResult& r) {
@@ -307,8 +316,10 @@ void DecayWorker::Run()
         std::optional<analysis::DecayReport> report = MeasureDecay(
             settings, [&] { return shared_->generation.load(std::memory_order_relaxed) != generation; },
             [&](std::size_t count, const std::function<void(std::size_t)>& task) { helpers.ForEach(count, task); });
-        if (!report)
+        if (!report) {
+            answer(nullptr);
             continue;
+        }
         auto result = std::make_unique<DecayResult>();
         result->report = std::move(*report);
         result->settings = settings;

@@ -29,8 +29,10 @@ public:
     DecayWorker& operator=(const DecayWorker&) = delete;
 
     void Request(const DecaySettings& settings);
-    // The newest answer, if one came since the last call.
-    std::unique_ptr<DecayResult> Take();
+    // The newest answer, if one came since the last call; and in awaited,
+    // whether an answer to a request made since is still to come (a
+    // measurement that fails is not awaited: nothing would come of it).
+    std::unique_ptr<DecayResult> Take(bool* awaited = nullptr);
 
     // The thread's loop (public for the Windows thread entry).
     void Run();

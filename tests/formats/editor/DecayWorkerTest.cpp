@@ -1,5 +1,6 @@
 // The editor's measuring thread: the newest settings win, a measurement
-// overtaken by a change is dropped, the figures are the analysis's own on
+// overtaken by a change is dropped, an answer is awaited until the newest
+// request has its own (the editor looks for it until then), the figures are the analysis's own on
 // the wet response the editor renders, whatever the mix, and an answer it
 // remembers is given only for the very settings it measured.
 
@@ -55,6 +56,42 @@ TEST(DecayWorker, TheNewestSettingsWinAndAnOvertakenMeasurementIsDropped)
     EXPECT_LT(*result->report.broadband.t30, 2.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(worker.Take()) << "a second answer for one request";
+}
+
+// The editor's timer looks for an answer for as long as one is awaited:
+// stopped early, the frame would wait for the host's idle; never stopped,
+// it would cost the editor at rest.
+TEST(DecayWorker, AnAnswerIsAwaitedUntilTheNewestRequestHasIt)
+{
+    DecayWorker worker;
+    bool awaited = true;
+    EXPECT_FALSE(worker.Take(&awaited));
+    EXPECT_FALSE(awaited) << "before any request";
+    const DecaySettings shortRoom = Room(10.0f, 0.8f);
+    const struct {
+        const char* name;
+        DecaySettings first;
+    } cases[] = {{"a long room overtaken by a short one", Room(250.0f, 40.0f)},
+                 {"a room already answered, overtaken by a short one", shortRoom}};
+    for (const auto& c : cases) {
+        worker.Request(c.first);
+        worker.Request(shortRoom);
+        // Taken until none is awaited: the last answer taken then is the
+        // newest request's (the first's may come before it, awaited still).
+        std::unique_ptr<DecayResult> last;
+        awaited = true;
+        for (int i = 0; i < 6000 && awaited; ++i) {
+            if (std::unique_ptr<DecayResult> result = worker.Take(&awaited))
+                last = std::move(result);
+            else if (awaited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(awaited) << c.name;
+        ASSERT_TRUE(last) << c.name << ": no longer awaited, and no answer came";
+        EXPECT_TRUE(SameDecaySettings(last->settings, shortRoom)) << c.name;
+        EXPECT_FALSE(worker.Take(&awaited)) << c.name;
+        EXPECT_FALSE(awaited) << c.name;
+    }
 }
 
 TEST(DecayWorker, ItsFiguresAreTheAnalysisOfTheResponseItRenders)
