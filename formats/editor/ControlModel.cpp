@@ -53,7 +53,7 @@ void FormatValue(int index, float shown, char* text, std::size_t size)
         std::snprintf(text, size, "%.0f ms", shown);
     } else if (std::strcmp(unit, "Hz") == 0) {
         // A cut at the end of its range lets everything through.
-        if (shown <= info.minShown && index == kLowCut || shown >= info.maxShown && index == kHighCut)
+        if ((shown <= info.minShown && index == kLowCut) || (shown >= info.maxShown && index == kHighCut))
             std::snprintf(text, size, "off");
         else if (shown < 1000.0f)
             std::snprintf(text, size, "%.0f Hz", shown);
