@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace corvalen {
@@ -12,6 +13,8 @@ namespace corvalen {
 // however g moves, so the cutoff can glide frame by frame without a click.
 class CutFilter {
 public:
+    typedef float Lanes __attribute__((vector_size(16)));
+
     static float CutoffGain(double hz, double rate) { return static_cast<float>(std::tan(std::numbers::pi * hz / rate)); }
 
     void Zero() { s1 = s2 = 0.0f; }
@@ -32,63 +35,106 @@ public:
     float Process(float x, float g, bool lowPass) { return Process(x, For(g), lowPass); }
     float Process(float x, const Coefficients& c, bool lowPass) { return Step(x, s1, s2, c.a1, c.a2, c.a3, lowPass); }
 
-    // Both channels of a stretch in place, through a high-pass (`lowCut`),
-    // a low-pass (`highCut`) or one and then the other, at cutoffs that
-    // hold: the sections side by side in the lanes of one vector, with the
-    // operations of Process in its order, so the same bits.
-    template <bool kHighPass, bool kLowPass>
-    static void RunStereo(CutFilter* lowCut, const Coefficients& h, CutFilter* highCut, const Coefficients& l, float* left,
-                          float* right, std::int32_t n)
+    // The cuts in a row (the high-pass `lowCut`, then the low-pass
+    // `highCut`, either one through while off) at cutoffs that hold, four
+    // frames at a time: the two filters are one linear map from their four
+    // states and four frames of input to four frames of output and the next
+    // four states, an off filter's states kept as they are. Made once for
+    // a setting (in double, from the float coefficients); its sums round
+    // otherwise than frame by frame, by a few units in the last place.
+    struct Cascade {
+        bool made = false;
+        bool lowCutOn = false, highCutOn = false;
+        float lowCutGain = 0.0f, highCutGain = 0.0f;
+        Coefficients h{}, l{};
+        float outFromState[4][4], outFromInput[4][4], stateFromState[4][4], stateFromInput[4][4];
+
+        bool MadeFor(bool lowOn, float lowGain, bool highOn, float highGain) const
+        {
+            return made && lowCutOn == lowOn && lowCutGain == lowGain && highCutOn == highOn && highCutGain == highGain;
+        }
+    };
+    static void MakeCascade(Cascade& m, bool lowCutOn, float lowCutGain, bool highCutOn, float highCutGain)
     {
-        if constexpr (kHighPass && kLowPass) {
-            RunBoth(lowCut, h, highCut, l, left, right, n);
-        } else {
-            const Coefficients& c = kHighPass ? h : l;
-            CutFilter* cut = kHighPass ? lowCut : highCut;
-            const Lanes a1 = {c.a1, c.a1, c.a1, c.a1}, a2 = {c.a2, c.a2, c.a2, c.a2}, a3 = {c.a3, c.a3, c.a3, c.a3};
-            Lanes s1 = {cut[0].s1, cut[1].s1, 0.0f, 0.0f}, s2 = {cut[0].s2, cut[1].s2, 0.0f, 0.0f};
-            for (std::int32_t k = 0; k < n; ++k) {
-                const Lanes x = Step(Lanes{left[k], right[k], 0.0f, 0.0f}, s1, s2, a1, a2, a3, kLowPass);
-                left[k] = x[0];
-                right[k] = x[1];
+        m.lowCutOn = lowCutOn;
+        m.highCutOn = highCutOn;
+        m.h = For(lowCutGain);
+        m.l = For(highCutGain);
+        const auto section = [](double x, double& s1, double& s2, const Coefficients& c, bool on, double& lowPassed) {
+            lowPassed = x;
+            if (!on)
+                return x;
+            const double v3 = x - s2;
+            const double v1 = c.a1 * s1 + c.a2 * v3;
+            const double v2 = s2 + c.a2 * s1 + c.a3 * v3;
+            s1 = 2.0 * v1 - s1;
+            s2 = 2.0 * v2 - s2;
+            lowPassed = v2;
+            return x - kDamping * v1 - v2;
+        };
+        // Column `unit` of the map: the response to one state, or to one
+        // frame of input, at 1.
+        for (int unit = 0; unit < 8; ++unit) {
+            double state[4] = {};
+            if (unit < 4)
+                state[unit] = 1.0;
+            float* out = unit < 4 ? m.outFromState[unit] : m.outFromInput[unit - 4];
+            float* next = unit < 4 ? m.stateFromState[unit] : m.stateFromInput[unit - 4];
+            for (int k = 0; k < 4; ++k) {
+                double ignored, y;
+                const double x = unit - 4 == k ? 1.0 : 0.0;
+                section(section(x, state[0], state[1], m.h, lowCutOn, ignored), state[2], state[3], m.l, highCutOn, y);
+                out[k] = static_cast<float>(y);
             }
-            for (int c = 0; c < 2; ++c)
-                cut[c].s1 = s1[c], cut[c].s2 = s2[c];
+            for (int i = 0; i < 4; ++i)
+                next[i] = static_cast<float>(state[i]);
+        }
+        m.lowCutGain = lowCutGain;
+        m.highCutGain = highCutGain;
+        m.made = true;
+    }
+    // Both channels of a stretch in place through the cascade, the frames
+    // past the last four frame by frame.
+    static void RunCascade(const Cascade& m, CutFilter* lowCut, CutFilter* highCut, float* left, float* right,
+                           std::int32_t n)
+    {
+        Lanes os[4], oi[4], ss[4], si[4];
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(&os[i], m.outFromState[i], sizeof(Lanes));
+            std::memcpy(&oi[i], m.outFromInput[i], sizeof(Lanes));
+            std::memcpy(&ss[i], m.stateFromState[i], sizeof(Lanes));
+            std::memcpy(&si[i], m.stateFromInput[i], sizeof(Lanes));
+        }
+        float* channels[2] = {left, right};
+        Lanes state[2];
+        for (int c = 0; c < 2; ++c)
+            state[c] = Lanes{lowCut[c].s1, lowCut[c].s2, highCut[c].s1, highCut[c].s2};
+        std::int32_t k = 0;
+        for (; k + 4 <= n; k += 4)
+            for (int c = 0; c < 2; ++c) {
+                Lanes x;
+                std::memcpy(&x, channels[c] + k, sizeof x);
+                const Lanes s = state[c];
+                const Lanes y = (os[0] * s[0] + os[1] * s[1]) + (os[2] * s[2] + os[3] * s[3]) +
+                                ((oi[0] * x[0] + oi[1] * x[1]) + (oi[2] * x[2] + oi[3] * x[3]));
+                state[c] = (ss[0] * s[0] + ss[1] * s[1]) + (ss[2] * s[2] + ss[3] * s[3]) +
+                           ((si[0] * x[0] + si[1] * x[1]) + (si[2] * x[2] + si[3] * x[3]));
+                std::memcpy(channels[c] + k, &y, sizeof y);
+            }
+        for (int c = 0; c < 2; ++c) {
+            lowCut[c].s1 = state[c][0], lowCut[c].s2 = state[c][1];
+            highCut[c].s1 = state[c][2], highCut[c].s2 = state[c][3];
+            for (std::int32_t j = k; j < n; ++j) {
+                float& x = channels[c][j];
+                if (m.lowCutOn)
+                    x = lowCut[c].Process(x, m.h, false);
+                if (m.highCutOn)
+                    x = highCut[c].Process(x, m.l, true);
+            }
         }
     }
 
 private:
-    typedef float Lanes __attribute__((vector_size(16)));
-
-    // Both cuts, the four sections (high-pass left and right, low-pass left
-    // and right) in the four lanes of one vector: the low-pass runs a frame
-    // behind, on the high-pass's output of the frame before, so one step
-    // serves all four. The first frame's high-pass and the last frame's
-    // low-pass run alone, and each section still sees its frames in order.
-    static void RunBoth(CutFilter* lowCut, const Coefficients& h, CutFilter* highCut, const Coefficients& l, float* left,
-                        float* right, std::int32_t n)
-    {
-        if (n <= 0)
-            return;
-        Lanes before = {lowCut[0].Process(left[0], h, false), lowCut[1].Process(right[0], h, false), 0.0f, 0.0f};
-        const Lanes a1 = {h.a1, h.a1, l.a1, l.a1}, a2 = {h.a2, h.a2, l.a2, l.a2}, a3 = {h.a3, h.a3, l.a3, l.a3};
-        Lanes s1 = {lowCut[0].s1, lowCut[1].s1, highCut[0].s1, highCut[1].s1};
-        Lanes s2 = {lowCut[0].s2, lowCut[1].s2, highCut[0].s2, highCut[1].s2};
-        for (std::int32_t k = 1; k < n; ++k) {
-            const Lanes x = {left[k], right[k], before[0], before[1]};
-            Lanes lowPassed;
-            before = Sections(x, s1, s2, a1, a2, a3, lowPassed);
-            left[k - 1] = lowPassed[2];
-            right[k - 1] = lowPassed[3];
-        }
-        for (int c = 0; c < 2; ++c) {
-            lowCut[c].s1 = s1[c], lowCut[c].s2 = s2[c];
-            highCut[c].s1 = s1[2 + c], highCut[c].s2 = s2[2 + c];
-        }
-        left[n - 1] = highCut[0].Process(before[0], l, true);
-        right[n - 1] = highCut[1].Process(before[1], l, true);
-    }
-
     // One frame of the filter, for a float or for a vector of them (each
     // lane a filter of its own), the same operations in the same order:
     // the high-pass output, and the low-pass one in `lowPassed`.

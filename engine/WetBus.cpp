@@ -279,13 +279,12 @@ void WetBus::Settled(const float* dryL, const float* dryR, float* outL, float* o
     float wetL[kChunk], wetR[kChunk];
     lines[0]->Read(t.predelay, wetL, n);
     lines[1]->Read(t.predelay, wetR, n);
-    const CutFilter::Coefficients low = CutFilter::For(t.lowCutGain), high = CutFilter::For(t.highCutGain);
-    if (t.lowCutOn != 0.0f && t.highCutOn != 0.0f)
-        CutFilter::RunStereo<true, true>(lowCut, low, highCut, high, wetL, wetR, n);
-    else if (t.lowCutOn != 0.0f)
-        CutFilter::RunStereo<true, false>(lowCut, low, highCut, high, wetL, wetR, n);
-    else if (t.highCutOn != 0.0f)
-        CutFilter::RunStereo<false, true>(lowCut, low, highCut, high, wetL, wetR, n);
+    const bool lowOn = t.lowCutOn != 0.0f, highOn = t.highCutOn != 0.0f;
+    if (lowOn || highOn) {
+        if (!cascade.MadeFor(lowOn, t.lowCutGain, highOn, t.highCutGain))
+            CutFilter::MakeCascade(cascade, lowOn, t.lowCutGain, highOn, t.highCutGain);
+        CutFilter::RunCascade(cascade, lowCut, highCut, wetL, wetR, n);
+    }
     if (t.width != 1.0f)
         WidthAndDry<true>(t.width, t.dryGain, wetL, wetR, dryL, dryR, outL, outR, n);
     else
