@@ -196,10 +196,13 @@ bool WetBus::KeepRunning(Corvalen& engine)
 
 void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    float dryL[kChunk], dryR[kChunk], feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
+    float feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
     float weights[kChunk], engineDryGains[kChunk];
-    std::copy_n(inL, n, dryL);
-    std::copy_n(inR, n, dryR);
+    // Every pass reads a frame's inputs before it writes that frame's
+    // outputs, and the outputs are written last, so the host's buffers may
+    // be the same (in place, either way round) with no copy of the dry.
+    const float* dryL = inL;
+    const float* dryR = inR;
 
     // The weights of the bus's fades and the engine's dry, frame by frame;
     // a stretch where nothing moves takes the block path.
