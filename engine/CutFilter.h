@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvalen {
 
@@ -109,17 +112,25 @@ public:
         Lanes state[2];
         for (int c = 0; c < 2; ++c)
             state[c] = Lanes{lowCut[c].s1, lowCut[c].s2, highCut[c].s1, highCut[c].s2};
-        std::int32_t k = 0;
-        for (; k + 4 <= n; k += 4)
-            for (int c = 0; c < 2; ++c) {
-                Lanes x;
-                std::memcpy(&x, channels[c] + k, sizeof x);
-                const Lanes s = state[c];
-                const Lanes y = (os[0] * s[0] + os[1] * s[1]) + (os[2] * s[2] + os[3] * s[3]) +
-                                ((oi[0] * x[0] + oi[1] * x[1]) + (oi[2] * x[2] + oi[3] * x[3]));
-                state[c] = (ss[0] * s[0] + ss[1] * s[1]) + (ss[2] * s[2] + ss[3] * s[3]) +
-                           ((si[0] * x[0] + si[1] * x[1]) + (si[2] * x[2] + si[3] * x[3]));
-                std::memcpy(channels[c] + k, &y, sizeof y);
+        const std::int32_t k = n - n % 4;
+        for (int c = 0; c < 2; ++c)
+            for (std::int32_t j = 0; j < k; j += 4) {
+                Lanes in;
+                std::memcpy(&in, channels[c] + j, sizeof in);
+                // Each state and each frame of input on all four lanes.
+                const Lanes s0 = Broadcast<0>(state[c]);
+                const Lanes s1 = Broadcast<1>(state[c]);
+                const Lanes s2 = Broadcast<2>(state[c]);
+                const Lanes s3 = Broadcast<3>(state[c]);
+                const Lanes x0 = Broadcast<0>(in);
+                const Lanes x1 = Broadcast<1>(in);
+                const Lanes x2 = Broadcast<2>(in);
+                const Lanes x3 = Broadcast<3>(in);
+                const Lanes y = (os[0] * s0 + os[1] * s1) + (os[2] * s2 + os[3] * s3) +
+                                ((oi[0] * x0 + oi[1] * x1) + (oi[2] * x2 + oi[3] * x3));
+                state[c] = (ss[0] * s0 + ss[1] * s1) + (ss[2] * s2 + ss[3] * s3) +
+                           ((si[0] * x0 + si[1] * x1) + (si[2] * x2 + si[3] * x3));
+                std::memcpy(channels[c] + j, &y, sizeof y);
             }
         for (int c = 0; c < 2; ++c) {
             lowCut[c].s1 = state[c][0], lowCut[c].s2 = state[c][1];
@@ -135,6 +146,18 @@ public:
     }
 
 private:
+    // Lane i on all four. On x86 an integer shuffle, which takes its source
+    // apart from its destination and so needs no copy of it.
+    template <int i>
+    static Lanes Broadcast(Lanes v)
+    {
+#if defined(__SSE2__)
+        return reinterpret_cast<Lanes>(_mm_shuffle_epi32(reinterpret_cast<__m128i>(v), i * 0x55));
+#else
+        return __builtin_shufflevector(v, v, i, i, i, i);
+#endif
+    }
+
     // One frame of the filter, for a float or for a vector of them (each
     // lane a filter of its own), the same operations in the same order:
     // the high-pass output, and the low-pass one in `lowPassed`.
