@@ -16,8 +16,6 @@ namespace corvalen {
 // however g moves, so the cutoff can glide frame by frame without a click.
 class CutFilter {
 public:
-    typedef float Lanes __attribute__((vector_size(16)));
-
     static float CutoffGain(double hz, double rate) { return static_cast<float>(std::tan(std::numbers::pi * hz / rate)); }
 
     void Zero() { s1 = s2 = 0.0f; }
@@ -63,17 +61,10 @@ public:
         m.highCutOn = highCutOn;
         m.h = For(lowCutGain);
         m.l = For(highCutGain);
-        const auto section = [](double x, double& s1, double& s2, const Coefficients& c, bool on, double& lowPassed) {
-            lowPassed = x;
-            if (!on)
-                return x;
-            const double v3 = x - s2;
-            const double v1 = c.a1 * s1 + c.a2 * v3;
-            const double v2 = s2 + c.a2 * s1 + c.a3 * v3;
-            s1 = 2.0 * v1 - s1;
-            s2 = 2.0 * v2 - s2;
-            lowPassed = v2;
-            return x - kDamping * v1 - v2;
+        // A filter's frame in double: its output, high-pass or low-pass, or x
+        // while it is off.
+        const auto section = [](double x, double& s1, double& s2, const Coefficients& c, bool on, bool lowPass) {
+            return on ? Step<double>(x, s1, s2, c.a1, c.a2, c.a3, lowPass) : x;
         };
         // Column `unit` of the map: the response to one state, or to one
         // frame of input, at 1.
@@ -84,9 +75,8 @@ public:
             float* out = unit < 4 ? m.outFromState[unit] : m.outFromInput[unit - 4];
             float* next = unit < 4 ? m.stateFromState[unit] : m.stateFromInput[unit - 4];
             for (int k = 0; k < 4; ++k) {
-                double ignored, y;
                 const double x = unit - 4 == k ? 1.0 : 0.0;
-                section(section(x, state[0], state[1], m.h, lowCutOn, ignored), state[2], state[3], m.l, highCutOn, y);
+                const double y = section(section(x, state[0], state[1], m.h, lowCutOn, false), state[2], state[3], m.l, highCutOn, true);
                 out[k] = static_cast<float>(y);
             }
             for (int i = 0; i < 4; ++i)
@@ -146,6 +136,8 @@ public:
     }
 
 private:
+    typedef float Lanes __attribute__((vector_size(16)));
+
     // Lane i on all four. On x86 an integer shuffle, which takes its source
     // apart from its destination and so needs no copy of it.
     template <int i>
