@@ -20,11 +20,15 @@ public:
     PredelayLine(const PredelayLine&) = delete;
     PredelayLine& operator=(const PredelayLine&) = delete;
 
-    void Zero() { std::fill_n(buffer.get(), size, 0.0f); }
+    // Silence behind the next write: what is read from before it is 0,
+    // without clearing the whole ring at once.
+    void Zero() { written = 0; }
 
     // Writes n frames; Behind and Read then count from the first of them.
     void Write(const float* x, std::int32_t n)
     {
+        before = written;
+        written = std::min(written + n, size);
         start = head;
         const std::int32_t first = std::min(n, size - head);
         std::copy_n(x, first, buffer.get() + head);
@@ -32,14 +36,16 @@ public:
         head = (head + n) % size;
     }
     // Frame k of the stretch written last, `delay` frames back.
-    float Behind(std::int32_t k, std::int32_t delay) const { return buffer[Slot(k - delay)]; }
+    float Behind(std::int32_t k, std::int32_t delay) const { return k - delay < -before ? 0.0f : buffer[Slot(k - delay)]; }
     // The whole stretch, `delay` frames back.
     void Read(std::int32_t delay, float* out, std::int32_t n) const
     {
-        const std::int32_t from = Slot(-delay);
-        const std::int32_t first = std::min(n, size - from);
-        std::copy_n(buffer.get() + from, first, out);
-        std::copy_n(buffer.get(), n - first, out + first);
+        const std::int32_t silent = std::clamp(delay - before, 0, n);
+        std::fill_n(out, silent, 0.0f);
+        const std::int32_t from = Slot(silent - delay);
+        const std::int32_t first = std::min(n - silent, size - from);
+        std::copy_n(buffer.get() + from, first, out + silent);
+        std::copy_n(buffer.get(), n - silent - first, out + silent + first);
     }
 
 private:
@@ -52,6 +58,8 @@ private:
     std::int32_t size;
     std::int32_t head = 0;
     std::int32_t start = 0;
+    std::int32_t written = 0; // frames since Zero, up to the ring's size
+    std::int32_t before = 0;  // of them, those before the stretch written last
     std::unique_ptr<float[]> buffer;
 };
 

@@ -27,6 +27,56 @@ inline float Cut(CutFilter& filter, float x, float g, float on, bool lowPass)
     return on == 1.0f ? y : x + on * (y - x);
 }
 
+// The feed at balance b: the design's, or crossfaded with both inputs
+// alike at 3/4 each, so that a centred source feeds the room as before.
+void BalancedFeed(float b, const float* left, const float* right, float* feed, std::int32_t n)
+{
+    if (b == 0.0f) {
+        for (std::int32_t k = 0; k < n; ++k)
+            feed[k] = MonoFeed(left[k], right[k]);
+        return;
+    }
+    for (std::int32_t k = 0; k < n; ++k)
+        feed[k] = Mix(MonoFeed(left[k], right[k]), 0.75f * (left[k] + right[k]), b);
+}
+
+// Width by mid and side, then the dry mixed in: four frames to a vector
+// while they last, each lane with Frame's operations in its order.
+template <class T>
+inline void WidenAndMix(T width, T dryGain, T wetL, T wetR, T dryL, T dryR, T& outL, T& outR, bool widen)
+{
+    if (widen) {
+        const T mid = 0.5f * (wetL + wetR);
+        const T side = 0.5f * (wetL - wetR) * width;
+        wetL = mid + side;
+        wetR = mid - side;
+    }
+    outL = dryGain * dryL + wetL;
+    outR = dryGain * dryR + wetR;
+}
+
+template <bool kWiden>
+void WidthAndDry(float width, float dryGain, const float* wetL, const float* wetR, const float* dryL, const float* dryR,
+                 float* outL, float* outR, std::int32_t n)
+{
+    typedef float Lanes __attribute__((vector_size(16)));
+    const auto load = [](const float* p) {
+        Lanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const Lanes w = {width, width, width, width}, g = {dryGain, dryGain, dryGain, dryGain};
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes l, r;
+        WidenAndMix(w, g, load(wetL + k), load(wetR + k), load(dryL + k), load(dryR + k), l, r, kWiden);
+        std::memcpy(outL + k, &l, sizeof l);
+        std::memcpy(outR + k, &r, sizeof r);
+    }
+    for (; k < n; ++k)
+        WidenAndMix(width, dryGain, wetL[k], wetR[k], dryL[k], dryR[k], outL[k], outR[k], kWiden);
+}
+
 // A cutoff stays well below half the rate, where tan() runs away.
 double Cutoff(double hz, std::int32_t rate) { return std::min(hz, 0.45 * rate); }
 
@@ -146,10 +196,13 @@ bool WetBus::KeepRunning(Corvalen& engine)
 
 void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    float dryL[kChunk], dryR[kChunk], feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
+    float feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
     float weights[kChunk], engineDryGains[kChunk];
-    std::copy_n(inL, n, dryL);
-    std::copy_n(inR, n, dryR);
+    // Every pass reads a frame's inputs before it writes that frame's
+    // outputs, and the outputs are written last, so the host's buffers may
+    // be the same (in place, either way round) with no copy of the dry.
+    const float* dryL = inL;
+    const float* dryR = inR;
 
     // The weights of the bus's fades and the engine's dry, frame by frame;
     // a stretch where nothing moves takes the block path.
@@ -190,12 +243,13 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     const float* engineL = dryL;
     const float* engineR = dryR;
     if (balanced) {
-        for (std::int32_t k = 0; k < n; ++k) {
-            const float b = settled || weights[k] >= 1.0f ? smoothedTo.balance : Mix(smoothedFrom.balance, smoothedTo.balance, weights[k]);
-            const float design = MonoFeed(dryL[k], dryR[k]);
-            feedL[k] = b == 0.0f ? design : Mix(design, 0.75f * (dryL[k] + dryR[k]), b);
-            feedR[k] = 0.0f;
+        if (settled)
+            BalancedFeed(smoothedTo.balance, dryL, dryR, feedL, n);
+        for (std::int32_t k = 0; k < n && !settled; ++k) {
+            const float b = weights[k] >= 1.0f ? smoothedTo.balance : Mix(smoothedFrom.balance, smoothedTo.balance, weights[k]);
+            BalancedFeed(b, dryL + k, dryR + k, feedL + k, 1);
         }
+        std::fill_n(feedR, n, 0.0f);
         engineL = feedL;
         engineR = feedR;
     }
@@ -228,24 +282,16 @@ void WetBus::Settled(const float* dryL, const float* dryR, float* outL, float* o
     float wetL[kChunk], wetR[kChunk];
     lines[0]->Read(t.predelay, wetL, n);
     lines[1]->Read(t.predelay, wetR, n);
-    const CutFilter::Coefficients low = CutFilter::For(t.lowCutGain), high = CutFilter::For(t.highCutGain);
-    if (t.lowCutOn != 0.0f && t.highCutOn != 0.0f)
-        CutFilter::RunStereo<true, true>(lowCut, low, highCut, high, wetL, wetR, n);
-    else if (t.lowCutOn != 0.0f)
-        CutFilter::RunStereo<true, false>(lowCut, low, highCut, high, wetL, wetR, n);
-    else if (t.highCutOn != 0.0f)
-        CutFilter::RunStereo<false, true>(lowCut, low, highCut, high, wetL, wetR, n);
-    if (t.width != 1.0f)
-        for (std::int32_t k = 0; k < n; ++k) {
-            const float mid = 0.5f * (wetL[k] + wetR[k]);
-            const float side = 0.5f * (wetL[k] - wetR[k]) * t.width;
-            wetL[k] = mid + side;
-            wetR[k] = mid - side;
-        }
-    for (std::int32_t k = 0; k < n; ++k) {
-        outL[k] = t.dryGain * dryL[k] + wetL[k];
-        outR[k] = t.dryGain * dryR[k] + wetR[k];
+    const bool lowOn = t.lowCutOn != 0.0f, highOn = t.highCutOn != 0.0f;
+    if (lowOn || highOn) {
+        if (!cascade.MadeFor(lowOn, t.lowCutGain, highOn, t.highCutGain))
+            CutFilter::MakeCascade(cascade, lowOn, t.lowCutGain, highOn, t.highCutGain);
+        CutFilter::RunCascade(cascade, lowCut, highCut, wetL, wetR, n);
     }
+    if (t.width != 1.0f)
+        WidthAndDry<true>(t.width, t.dryGain, wetL, wetR, dryL, dryR, outL, outR, n);
+    else
+        WidthAndDry<false>(t.width, t.dryGain, wetL, wetR, dryL, dryR, outL, outR, n);
 }
 
 void WetBus::Frame(std::int32_t k, float left, float right, float weight, float* outL, float* outR)
@@ -271,15 +317,7 @@ void WetBus::Frame(std::int32_t k, float left, float right, float weight, float*
         wet[c] = Cut(highCut[c], x, highGain, highOn, true);
     }
     const float width = at(a.width, b.width);
-    if (width != 1.0f) {
-        const float mid = 0.5f * (wet[0] + wet[1]);
-        const float side = 0.5f * (wet[0] - wet[1]) * width;
-        wet[0] = mid + side;
-        wet[1] = mid - side;
-    }
-    const float dry = at(a.dryGain, b.dryGain);
-    *outL = dry * left + wet[0];
-    *outR = dry * right + wet[1];
+    WidenAndMix(width, at(a.dryGain, b.dryGain), wet[0], wet[1], left, right, *outL, *outR, width != 1.0f);
 }
 
 } // namespace corvalen

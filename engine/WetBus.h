@@ -84,6 +84,7 @@ private:
 
     std::unique_ptr<PredelayLine> lines[2];
     CutFilter lowCut[2], highCut[2];
+    CutFilter::Cascade cascade; // both cuts at the cutoffs last held
 };
 
 } // namespace corvalen

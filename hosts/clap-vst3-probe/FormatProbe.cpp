@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +117,22 @@ void Session(const std::string& path, std::FILE* report, std::FILE* audio)
     for (const auto& values : rounds) {
         for (std::size_t i = 0; i < h.ids.size() && i < values.size(); ++i)
             h.set(h.ids[i], values[i]);
+        signal.Noise(3000);
+        render(h, {1, 0, 37, 256, 700, 64});
+        for (std::uint32_t id : h.ids)
+            std::fprintf(report, "value %u %a\n", id, h.get(id));
+    }
+    // The mix controls in use, then moved while in use: the wet bus's
+    // fades and its path while they hold, with the settings above.
+    const std::vector<std::vector<std::pair<std::string, double>>> mixRounds = {
+        {{"Pre-delay", 50.0}, {"Width", 120.0}, {"Low cut", 150.0}, {"High cut", 8000.0}, {"Balanced input", 1.0}},
+        {{"Pre-delay", 7.5}, {"Width", 30.0}, {"Low cut", 400.0}, {"High cut", 2500.0}},
+    };
+    for (const auto& values : mixRounds) {
+        for (const auto& [name, value] : values)
+            for (std::uint32_t id : h.ids)
+                if (h.describe(id).rfind("'" + name + "'", 0) == 0)
+                    h.set(id, value);
         signal.Noise(3000);
         render(h, {1, 0, 37, 256, 700, 64});
         for (std::uint32_t id : h.ids)

@@ -213,6 +213,46 @@ TEST_P(MixMotion, NeutralAgainGivesTheEnginesBits)
         ASSERT_NEAR(a[i], b[i], 1e-6f) << "sample " << i;
 }
 
+// Hosts hand the same buffers in and out, either way round: with every
+// control in use and moving, each frame's output is what separate buffers
+// give, bit for bit.
+TEST_P(MixMotion, InPlaceGivesTheSameBits)
+{
+    enum class Buffers { kApart, kInPlace, kSwapped };
+    const auto play = [](Buffers buffers) {
+        PluginCore core(kRate, GetParam());
+        std::vector<float> out;
+        std::vector<float> l(300), r(300), outL(300), outR(300);
+        std::uint32_t seed = 5;
+        for (int b = 0; b < 60; ++b) {
+            if (b % 20 == 0)
+                for (const InUse& c : kInUse)
+                    core.SetParameter(c.index, b == 20 ? Parameter(c.index).defaultValue : c.value);
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                l[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+                r[i] = 0.25f - 0.5f * l[i];
+            }
+            const auto n = static_cast<std::int32_t>(b % 3 == 0 ? 300 : 77);
+            if (buffers == Buffers::kApart) {
+                core.Process(l.data(), r.data(), outL.data(), outR.data(), n);
+            } else if (buffers == Buffers::kInPlace) {
+                core.Process(l.data(), r.data(), l.data(), r.data(), n);
+                std::copy(l.begin(), l.end(), outL.begin()), std::copy(r.begin(), r.end(), outR.begin());
+            } else {
+                core.Process(l.data(), r.data(), r.data(), l.data(), n);
+                std::copy(r.begin(), r.end(), outL.begin()), std::copy(l.begin(), l.end(), outR.begin());
+            }
+            out.insert(out.end(), outL.begin(), outL.begin() + n);
+            out.insert(out.end(), outR.begin(), outR.begin() + n);
+        }
+        return out;
+    };
+    const std::vector<float> apart = play(Buffers::kApart);
+    EXPECT_EQ(play(Buffers::kInPlace), apart);
+    EXPECT_EQ(play(Buffers::kSwapped), apart);
+}
+
 // Every control swept while noise plays: the output stays finite and
 // within the bounds the neutral settings keep it in.
 TEST_P(MixMotion, SweepsStayFiniteAndBounded)
