@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/SanitizeSample.h"
+#include "engine/Stages.h"
 #include "engine/TuningMath.h"
 
 #include <algorithm>
@@ -347,11 +348,11 @@ void DenseVoice::Flush()
             std::fill_n(steps[k].buffer[j].get(), steps[k].size[j], 0.0f);
 }
 
-void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count)
+void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages)
 {
     for (std::int32_t k = 0; k < count;) {
         const std::int32_t n = std::min(count - k, longestStretch);
-        Stretch(feed + k, wetL + k, wetR + k, n);
+        Stretch(feed + k, wetL + k, wetR + k, n, stages);
         k += n;
     }
 }
@@ -360,7 +361,7 @@ void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32
 // feedback, and the lines are read further back than the stretch is long.
 // Each frame's arithmetic is the same whatever the stretch, so any block
 // size gives the same bits.
-void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n)
+void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages)
 {
     alignas(16) float ch[kChannels][kStretch];
     alignas(16) float earlyL[kStretch], earlyR[kStretch], onsetL[kStretch], onsetR[kStretch];
@@ -383,7 +384,7 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         Step& step = steps[k];
         for (int j = 0; j < kChannels; ++j)
             Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
-        Mix8(ch, k, early, onset, n);
+        Mix8(ch, k, early, onset, n, stages);
     }
 
     for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
@@ -416,11 +417,31 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
 }
 
 // One step's Hadamard mix of the channels, frame by frame, and its share of
-// the early sound: four frames to a vector where the compiler has them,
-// each frame's arithmetic the same either way.
-void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n)
+// the early sound: in the block path's stage where there is one, else four
+// frames to a vector where the compiler has them, each frame's arithmetic
+// the same every way.
+void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
+                      const Stages* stages)
 {
-    static_assert(kSteps == 5);
+    static_assert(kSteps == 5 && kChannels == 8);
+    if (stages) {
+        static_assert(DenseStep::kDenseRow == kStretch);
+        DenseStep step{};
+        step.channels = ch[0];
+        for (int j = 0; j < kChannels; ++j) {
+            step.signs[0][j] = kEarlySigns[0][k][j];
+            step.signs[1][j] = kEarlySigns[1][k][j];
+        }
+        step.scale = kEighthRoot;
+        step.weight = kStepWeights[k];
+        step.early[0] = early[0];
+        step.early[1] = early[1];
+        if (k == kSteps - 1) {
+            step.onset[0] = onset[0];
+            step.onset[1] = onset[1];
+        }
+        return stages->denseStep(step, n);
+    }
     switch (k) {
     case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
     case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
