@@ -403,14 +403,13 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         // milliseconds rather than from the shortest line's return.
         wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL[t]);
         wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR[t]);
+        Inject(v, ch, t);
     }
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        const float* const input = ch[i % kChannels];
-        const float sign = kInjectSigns[i];
         alignas(16) float row[kStretch];
         for (std::int32_t t = 0; t < n; ++t)
-            row[t] = 0.25f * late[t][i] + sign * input[t];
+            row[t] = late[t][i];
         IntoRing(line.buffer.get(), line.size, line.head, row, n);
         line.head = Wrapped(line.head + n, line.size);
     }
@@ -509,6 +508,21 @@ void DenseVoice::Absorb(float* v, float* sides)
             sides[l] += kSideSigns[4 * q + l] * v[4 * q + l];
     }
     Hadamard<kLines>(v);
+#endif
+}
+
+// What each line takes in at frame t, in place of its matrix output: a
+// quarter of it, and the diffusion's channel with the line's sign.
+void DenseVoice::Inject(float* v, const float (*ch)[kStretch], std::int32_t t)
+{
+#if CORVALEN_DENSE_VECTORS
+    const Lanes low = {ch[0][t], ch[1][t], ch[2][t], ch[3][t]};
+    const Lanes high = {ch[4][t], ch[5][t], ch[6][t], ch[7][t]};
+    for (int q = 0; q < 4; ++q)
+        Store(&v[4 * q], 0.25f * Load<Lanes>(&v[4 * q]) + Load<Lanes>(&kInjectSigns[4 * q]) * (q % 2 ? high : low));
+#else
+    for (int i = 0; i < kLines; ++i)
+        v[i] = 0.25f * v[i] + kInjectSigns[i] * ch[i % kChannels][t];
 #endif
 }
 

@@ -78,7 +78,9 @@ private:
     void ReadLine(int i, float (*late)[kLines], std::int32_t n);
     void ReadModulated(float (*late)[kLines], std::int32_t n);
 
-    void Absorb(float* v, float* sides);
+    // Inlined into the stretch's loop over frames, their vectors kept there.
+    [[gnu::always_inline]] inline void Absorb(float* v, float* sides);
+    [[gnu::always_inline]] static inline void Inject(float* v, const float (*ch)[kStretch], std::int32_t t);
     static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
                      const Stages* stages);
 
