@@ -407,10 +407,12 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     }
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        alignas(16) float row[kStretch];
-        for (std::int32_t t = 0; t < n; ++t)
-            row[t] = late[t][i];
-        IntoRing(line.buffer.get(), line.size, line.head, row, n);
+        float* const ring = line.buffer.get();
+        const std::int32_t first = std::min(n, line.size - line.head);
+        for (std::int32_t t = 0; t < first; ++t)
+            ring[line.head + t] = late[t][i];
+        for (std::int32_t t = first; t < n; ++t)
+            ring[t - first] = late[t][i];
         line.head = Wrapped(line.head + n, line.size);
     }
 }
@@ -528,11 +530,14 @@ void DenseVoice::Inject(float* v, const float (*ch)[kStretch], std::int32_t t)
 
 void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
 {
-    Line& line = lines[i];
-    alignas(16) float row[kStretch];
-    FromRing(line.buffer.get(), line.size, Wrapped(line.head - line.length, line.size), row, n);
-    for (std::int32_t t = 0; t < n; ++t)
-        late[t][i] = row[t];
+    const Line& line = lines[i];
+    const float* const ring = line.buffer.get();
+    const std::int32_t from = Wrapped(line.head - line.length, line.size);
+    const std::int32_t first = std::min(n, line.size - from);
+    for (std::int32_t t = 0; t < first; ++t)
+        late[t][i] = ring[from + t];
+    for (std::int32_t t = first; t < n; ++t)
+        late[t][i] = ring[t - first];
 }
 
 // The modulated lines frame by frame, all of them in each frame, so that
@@ -540,17 +545,27 @@ void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
 void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
 {
     Modulator& m = modulator;
+#if CORVALEN_DENSE_VECTORS
+    // The recursions' states stay in registers through the stretch.
+    using Whole = std::int32_t __attribute__((vector_size(16)));
+    Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
+    const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+    const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
+    const float* rings[kModulatedLines];
+    std::int32_t heads[kModulatedLines], sizes[kModulatedLines];
+    for (int q = 0; q < kModulatedLines; ++q) {
+        const Line& line = lines[kFirstModulated + q];
+        rings[q] = line.buffer.get();
+        heads[q] = line.head;
+        sizes[q] = line.size;
+    }
+    std::int32_t since = sinceRenormal;
     for (std::int32_t t = 0; t < n; ++t) {
         // The phasors drift from the unit circle by a rounding a step;
         // every so many frames, wherever the stretches end, brings them back.
-        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        const bool renormal = ++since == kRenormalFrames;
         if (renormal)
-            sinceRenormal = 0;
-        float reads[2][kModulatedLines];
-#if CORVALEN_DENSE_VECTORS
-        using Whole = std::int32_t __attribute__((vector_size(16)));
-        const Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s);
-        const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+            since = 0;
         Lanes nextC = c * stepCos - s * stepSin;
         Lanes nextS = s * stepCos + c * stepSin;
         if (renormal) {
@@ -558,22 +573,35 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             nextC *= g;
             nextS *= g;
         }
-        Store(m.c, nextC);
-        Store(m.s, nextS);
-        const Lanes delay = Load<Lanes>(m.length) - Load<Lanes>(m.depth) * 0.5f * (1.0f + s);
+        const Lanes delay = length - depth * 0.5f * (1.0f + s);
         // Past 0.5 samples, so truncation is the floor.
         const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
         const Lanes d = delay - __builtin_convertvector(whole, Lanes);
         const Lanes eta = (1.0f - d) / (1.0f + d);
+        alignas(16) float reads[2][kModulatedLines];
         for (int q = 0; q < kModulatedLines; ++q) {
-            const Line& line = lines[kFirstModulated + q];
-            reads[0][q] = line.At(whole[q] - t);
-            reads[1][q] = line.At(whole[q] - t + 1);
+            // The slots `whole - t` and one less back, as Line::At reads them.
+            std::int32_t r = heads[q] - whole[q] + t;
+            reads[0][q] = rings[q][r < 0 ? r + sizes[q] : r];
+            --r;
+            reads[1][q] = rings[q][r < 0 ? r + sizes[q] : r];
         }
-        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * Load<Lanes>(m.allpass);
-        Store(m.allpass, read);
+        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * last;
+        last = read;
         Store(&late[t][kFirstModulated], read);
+        c = nextC;
+        s = nextS;
+    }
+    sinceRenormal = since;
+    Store(m.c, c);
+    Store(m.s, s);
+    Store(m.allpass, last);
 #else
+    for (std::int32_t t = 0; t < n; ++t) {
+        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        if (renormal)
+            sinceRenormal = 0;
+        float reads[2][kModulatedLines];
         for (int q = 0; q < kModulatedLines; ++q) {
             const float c = m.c[q], s = m.s[q];
             m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
@@ -595,8 +623,8 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             m.allpass[q] = read;
             late[t][kFirstModulated + q] = read;
         }
-#endif
     }
+#endif
 }
 
 } // namespace corvalen
