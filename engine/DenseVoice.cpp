@@ -387,8 +387,9 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         Mix8(ch, k, early, onset, n, stages);
     }
 
-    for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
-        ReadLine(i, late, n);
+    static_assert(kFirstModulated % 4 == 0);
+    for (int i = 0; i < (modulated ? kFirstModulated : kLines); i += 4)
+        LineColumns<false>(i, late, n);
     if (modulated)
         ReadModulated(late, n);
 
@@ -405,14 +406,10 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR[t]);
         Inject(v, ch, t);
     }
+    for (int i = 0; i < kLines; i += 4)
+        LineColumns<true>(i, late, n);
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        float* const ring = line.buffer.get();
-        const std::int32_t first = std::min(n, line.size - line.head);
-        for (std::int32_t t = 0; t < first; ++t)
-            ring[line.head + t] = late[t][i];
-        for (std::int32_t t = first; t < n; ++t)
-            ring[t - first] = late[t][i];
         line.head = Wrapped(line.head + n, line.size);
     }
 }
@@ -528,16 +525,48 @@ void DenseVoice::Inject(float* v, const float (*ch)[kStretch], std::int32_t t)
 #endif
 }
 
-void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
+// Four lines from line i, between their rings and their columns of late:
+// each one's stretch read from its delay back, or written at its head.
+// Four frames of the four at a time, turned between frames and lines,
+// as far as no ring ends.
+template <bool kToRing> void DenseVoice::LineColumns(int i, float (*late)[kLines], std::int32_t n)
 {
-    const Line& line = lines[i];
-    const float* const ring = line.buffer.get();
-    const std::int32_t from = Wrapped(line.head - line.length, line.size);
-    const std::int32_t first = std::min(n, line.size - from);
-    for (std::int32_t t = 0; t < first; ++t)
-        late[t][i] = ring[from + t];
-    for (std::int32_t t = first; t < n; ++t)
-        late[t][i] = ring[t - first];
+    float* ring[4];
+    std::int32_t size[4], at[4];
+    std::int32_t common = n;
+    for (int u = 0; u < 4; ++u) {
+        const Line& line = lines[i + u];
+        ring[u] = line.buffer.get();
+        size[u] = line.size;
+        at[u] = kToRing ? line.head : Wrapped(line.head - line.length, line.size);
+        common = std::min(common, size[u] - at[u]);
+    }
+    std::int32_t t = 0;
+#if CORVALEN_DENSE_VECTORS
+    for (; t + 4 <= common; t += 4) {
+        Lanes r[4];
+        for (int u = 0; u < 4; ++u)
+            r[u] = kToRing ? Load<Lanes>(&late[t + u][i]) : Load<Lanes>(ring[u] + at[u] + t);
+        const Lanes t0 = CORVALEN_SHUFFLE(r[0], r[1], 0, 4, 1, 5), t1 = CORVALEN_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
+        const Lanes t2 = CORVALEN_SHUFFLE(r[2], r[3], 0, 4, 1, 5), t3 = CORVALEN_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
+        const Lanes turned[4] = {CORVALEN_SHUFFLE(t0, t2, 0, 1, 4, 5), CORVALEN_SHUFFLE(t0, t2, 2, 3, 6, 7),
+                                 CORVALEN_SHUFFLE(t1, t3, 0, 1, 4, 5), CORVALEN_SHUFFLE(t1, t3, 2, 3, 6, 7)};
+        for (int u = 0; u < 4; ++u) {
+            if (kToRing)
+                Store(ring[u] + at[u] + t, turned[u]);
+            else
+                Store(&late[t + u][i], turned[u]);
+        }
+    }
+#endif
+    for (int u = 0; u < 4; ++u)
+        for (std::int32_t k = t; k < n; ++k) {
+            const std::int32_t slot = at[u] + k < size[u] ? at[u] + k : at[u] + k - size[u];
+            if (kToRing)
+                ring[u][slot] = late[k][i + u];
+            else
+                late[k][i + u] = ring[u][slot];
+        }
 }
 
 // The modulated lines frame by frame, all of them in each frame, so that

@@ -75,7 +75,7 @@ public:
 
 private:
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
-    void ReadLine(int i, float (*late)[kLines], std::int32_t n);
+    template <bool kToRing> void LineColumns(int i, float (*late)[kLines], std::int32_t n);
     void ReadModulated(float (*late)[kLines], std::int32_t n);
 
     // Inlined into the stretch's loop over frames, their vectors kept there.
