@@ -503,15 +503,14 @@ struct Kernels {
         *inputState = si;
     }
 
-    static void Butterfly(V& a, V& b)
+    static V Plus(V a, V b) { return Isa::Add(a, b); }
+    static V Minus(V a, V b) { return Isa::Sub(a, b); }
+    static float Plus(float a, float b) { return a + b; }
+    static float Minus(float a, float b) { return a - b; }
+    template <class T>
+    static void Butterfly(T& a, T& b)
     {
-        const V sum = Isa::Add(a, b), difference = Isa::Sub(a, b);
-        a = sum;
-        b = difference;
-    }
-    static void Butterfly(float& a, float& b)
-    {
-        const float sum = a + b, difference = a - b;
+        const T sum = Plus(a, b), difference = Minus(a, b);
         a = sum;
         b = difference;
     }
