@@ -2,7 +2,7 @@
 //   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
 //            [--toggle-collect='corvalen::Corvalen::SetParameterValue*']
 //            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2|none] [exact|smooth]
-//            [steady|size|every10ms] [metres [small]]
+//            [steady|size|every10ms] [metres|- [small|- [design|dense|modulated]]]
 // Counted calls then divide into instructions per frame. Loud noise by
 // default; "tail" measures silence after a second of noise; "sse2" keeps
 // the stages to the baseline instruction set, "none" runs Do's steps frame
@@ -11,7 +11,10 @@
 // parameter every 441 frames, the next of the eight each time, to one of
 // two values by turns, the host splitting its blocks there (count the
 // setter too, with the second toggle, for what a move costs in all).
-// A room of that many metres, with "small" its diffusers following it.
+// A room of that many metres ("-": the workload's), with "small" its
+// diffusers following it. "dense" runs the dense voice, "modulated" with
+// modulation at 50 % (its first block flushes the voice: take the
+// difference of two runs of different lengths).
 
 #include "engine/Corvalen.h"
 #include "engine/Stages.h"
@@ -42,9 +45,12 @@ int main(int argc, char** argv)
     else if (std::strcmp(stages, "none") == 0)
         e.UseStages(nullptr);
     corvalen::bench::ApplySettings(e);
-    if (argc > 7)
+    if (argc > 7 && std::strcmp(argv[7], "-") != 0)
         e.SetRoomSize(std::sqrt(std::atof(argv[7]) / corvalen::kMaxRoomSize));
     e.SetSmallRooms(argc > 8 && std::strcmp(argv[8], "small") == 0);
+    const char* voice = argc > 9 ? argv[9] : "design";
+    e.SetDense(std::strcmp(voice, "design") != 0);
+    e.SetModulation(std::strcmp(voice, "modulated") == 0 ? 0.5 : 0.0);
 
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
     if (tail) {
@@ -74,8 +80,8 @@ int main(int argc, char** argv)
         check += outL[0] + outR[block - 1];
     }
     const long frames = static_cast<long>(blocks) * block + (tail ? corvalen::bench::kRate : 0);
-    std::printf("%d blocks of %d frames, %s, %s stages, %s, %s; %ld frames through PerformDSPLoop in all; check %g\n",
+    std::printf("%d blocks of %d frames, %s, %s stages, %s, %s, %s voice; %ld frames through PerformDSPLoop in all; check %g\n",
                 blocks, block, tail ? "tail" : "noise", e.BlockStages() ? e.BlockStages()->name : "no",
-                smooth ? "smooth" : "exact", moves, frames, check);
+                smooth ? "smooth" : "exact", moves, voice, frames, check);
     return 0;
 }

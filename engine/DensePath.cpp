@@ -48,7 +48,7 @@ void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, flo
         dryR[k] = inR[k];
         feed[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
     }
-    denseVoice->Process(feed, wetL, wetR, n);
+    denseVoice->Process(feed, wetL, wetR, n, stages);
     // With the dry apart, the bus around the engine mixes it back in.
     const float dry = dryApart ? 0.0f : dryGain;
     for (std::int32_t k = 0; k < n; ++k) {

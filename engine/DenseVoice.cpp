@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/SanitizeSample.h"
+#include "engine/Stages.h"
 #include "engine/TuningMath.h"
 
 #include <algorithm>
@@ -347,11 +348,11 @@ void DenseVoice::Flush()
             std::fill_n(steps[k].buffer[j].get(), steps[k].size[j], 0.0f);
 }
 
-void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count)
+void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages)
 {
     for (std::int32_t k = 0; k < count;) {
         const std::int32_t n = std::min(count - k, longestStretch);
-        Stretch(feed + k, wetL + k, wetR + k, n);
+        Stretch(feed + k, wetL + k, wetR + k, n, stages);
         k += n;
     }
 }
@@ -360,7 +361,7 @@ void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32
 // feedback, and the lines are read further back than the stretch is long.
 // Each frame's arithmetic is the same whatever the stretch, so any block
 // size gives the same bits.
-void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n)
+void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages)
 {
     alignas(16) float ch[kChannels][kStretch];
     alignas(16) float earlyL[kStretch], earlyR[kStretch], onsetL[kStretch], onsetR[kStretch];
@@ -383,11 +384,12 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         Step& step = steps[k];
         for (int j = 0; j < kChannels; ++j)
             Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
-        Mix8(ch, k, early, onset, n);
+        Mix8(ch, k, early, onset, n, stages);
     }
 
-    for (int i = 0; i < (modulated ? kFirstModulated : kLines); ++i)
-        ReadLine(i, late, n);
+    static_assert(kFirstModulated % 4 == 0);
+    for (int i = 0; i < (modulated ? kFirstModulated : kLines); i += 4)
+        LineColumns<false>(i, late, n);
     if (modulated)
         ReadModulated(late, n);
 
@@ -402,25 +404,42 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         // milliseconds rather than from the shortest line's return.
         wetL[t] = earlyGain * earlyL[t] + tailGain * ((sides[0] + sides[2]) + kOnsetShare * onsetL[t]);
         wetR[t] = earlyGain * earlyR[t] + tailGain * ((sides[1] + sides[3]) + kOnsetShare * onsetR[t]);
+        Inject(v, ch, t);
     }
+    for (int i = 0; i < kLines; i += 4)
+        LineColumns<true>(i, late, n);
     for (int i = 0; i < kLines; ++i) {
         Line& line = lines[i];
-        const float* const input = ch[i % kChannels];
-        const float sign = kInjectSigns[i];
-        alignas(16) float row[kStretch];
-        for (std::int32_t t = 0; t < n; ++t)
-            row[t] = 0.25f * late[t][i] + sign * input[t];
-        IntoRing(line.buffer.get(), line.size, line.head, row, n);
         line.head = Wrapped(line.head + n, line.size);
     }
 }
 
 // One step's Hadamard mix of the channels, frame by frame, and its share of
-// the early sound: four frames to a vector where the compiler has them,
-// each frame's arithmetic the same either way.
-void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n)
+// the early sound: in the block path's stage where there is one, else four
+// frames to a vector where the compiler has them, each frame's arithmetic
+// the same every way.
+void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
+                      const Stages* stages)
 {
-    static_assert(kSteps == 5);
+    static_assert(kSteps == 5 && kChannels == 8);
+    if (stages) {
+        static_assert(DenseStep::kDenseRow == kStretch);
+        DenseStep step{};
+        step.channels = ch[0];
+        for (int j = 0; j < kChannels; ++j) {
+            step.signs[0][j] = kEarlySigns[0][k][j];
+            step.signs[1][j] = kEarlySigns[1][k][j];
+        }
+        step.scale = kEighthRoot;
+        step.weight = kStepWeights[k];
+        step.early[0] = early[0];
+        step.early[1] = early[1];
+        if (k == kSteps - 1) {
+            step.onset[0] = onset[0];
+            step.onset[1] = onset[1];
+        }
+        return stages->denseStep(step, n);
+    }
     switch (k) {
     case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
     case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
@@ -491,13 +510,63 @@ void DenseVoice::Absorb(float* v, float* sides)
 #endif
 }
 
-void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
+// What each line takes in at frame t, in place of its matrix output: a
+// quarter of it, and the diffusion's channel with the line's sign.
+void DenseVoice::Inject(float* v, const float (*ch)[kStretch], std::int32_t t)
 {
-    Line& line = lines[i];
-    alignas(16) float row[kStretch];
-    FromRing(line.buffer.get(), line.size, Wrapped(line.head - line.length, line.size), row, n);
-    for (std::int32_t t = 0; t < n; ++t)
-        late[t][i] = row[t];
+#if CORVALEN_DENSE_VECTORS
+    const Lanes low = {ch[0][t], ch[1][t], ch[2][t], ch[3][t]};
+    const Lanes high = {ch[4][t], ch[5][t], ch[6][t], ch[7][t]};
+    for (int q = 0; q < 4; ++q)
+        Store(&v[4 * q], 0.25f * Load<Lanes>(&v[4 * q]) + Load<Lanes>(&kInjectSigns[4 * q]) * (q % 2 ? high : low));
+#else
+    for (int i = 0; i < kLines; ++i)
+        v[i] = 0.25f * v[i] + kInjectSigns[i] * ch[i % kChannels][t];
+#endif
+}
+
+// Four lines from line i, between their rings and their columns of late:
+// each one's stretch read from its delay back, or written at its head.
+// Four frames of the four at a time, turned between frames and lines,
+// as far as no ring ends.
+template <bool kToRing> void DenseVoice::LineColumns(int i, float (*late)[kLines], std::int32_t n)
+{
+    float* ring[4];
+    std::int32_t size[4], at[4];
+    std::int32_t common = n;
+    for (int u = 0; u < 4; ++u) {
+        const Line& line = lines[i + u];
+        ring[u] = line.buffer.get();
+        size[u] = line.size;
+        at[u] = kToRing ? line.head : Wrapped(line.head - line.length, line.size);
+        common = std::min(common, size[u] - at[u]);
+    }
+    std::int32_t t = 0;
+#if CORVALEN_DENSE_VECTORS
+    for (; t + 4 <= common; t += 4) {
+        Lanes r[4];
+        for (int u = 0; u < 4; ++u)
+            r[u] = kToRing ? Load<Lanes>(&late[t + u][i]) : Load<Lanes>(ring[u] + at[u] + t);
+        const Lanes t0 = CORVALEN_SHUFFLE(r[0], r[1], 0, 4, 1, 5), t1 = CORVALEN_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
+        const Lanes t2 = CORVALEN_SHUFFLE(r[2], r[3], 0, 4, 1, 5), t3 = CORVALEN_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
+        const Lanes turned[4] = {CORVALEN_SHUFFLE(t0, t2, 0, 1, 4, 5), CORVALEN_SHUFFLE(t0, t2, 2, 3, 6, 7),
+                                 CORVALEN_SHUFFLE(t1, t3, 0, 1, 4, 5), CORVALEN_SHUFFLE(t1, t3, 2, 3, 6, 7)};
+        for (int u = 0; u < 4; ++u) {
+            if (kToRing)
+                Store(ring[u] + at[u] + t, turned[u]);
+            else
+                Store(&late[t + u][i], turned[u]);
+        }
+    }
+#endif
+    for (int u = 0; u < 4; ++u)
+        for (std::int32_t k = t; k < n; ++k) {
+            const std::int32_t slot = at[u] + k < size[u] ? at[u] + k : at[u] + k - size[u];
+            if (kToRing)
+                ring[u][slot] = late[k][i + u];
+            else
+                late[k][i + u] = ring[u][slot];
+        }
 }
 
 // The modulated lines frame by frame, all of them in each frame, so that
@@ -505,17 +574,27 @@ void DenseVoice::ReadLine(int i, float (*late)[kLines], std::int32_t n)
 void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
 {
     Modulator& m = modulator;
+#if CORVALEN_DENSE_VECTORS
+    // The recursions' states stay in registers through the stretch.
+    using Whole = std::int32_t __attribute__((vector_size(16)));
+    Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
+    const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+    const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
+    const float* rings[kModulatedLines];
+    std::int32_t heads[kModulatedLines], sizes[kModulatedLines];
+    for (int q = 0; q < kModulatedLines; ++q) {
+        const Line& line = lines[kFirstModulated + q];
+        rings[q] = line.buffer.get();
+        heads[q] = line.head;
+        sizes[q] = line.size;
+    }
+    std::int32_t since = sinceRenormal;
     for (std::int32_t t = 0; t < n; ++t) {
         // The phasors drift from the unit circle by a rounding a step;
         // every so many frames, wherever the stretches end, brings them back.
-        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        const bool renormal = ++since == kRenormalFrames;
         if (renormal)
-            sinceRenormal = 0;
-        float reads[2][kModulatedLines];
-#if CORVALEN_DENSE_VECTORS
-        using Whole = std::int32_t __attribute__((vector_size(16)));
-        const Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s);
-        const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
+            since = 0;
         Lanes nextC = c * stepCos - s * stepSin;
         Lanes nextS = s * stepCos + c * stepSin;
         if (renormal) {
@@ -523,22 +602,35 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             nextC *= g;
             nextS *= g;
         }
-        Store(m.c, nextC);
-        Store(m.s, nextS);
-        const Lanes delay = Load<Lanes>(m.length) - Load<Lanes>(m.depth) * 0.5f * (1.0f + s);
+        const Lanes delay = length - depth * 0.5f * (1.0f + s);
         // Past 0.5 samples, so truncation is the floor.
         const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
         const Lanes d = delay - __builtin_convertvector(whole, Lanes);
         const Lanes eta = (1.0f - d) / (1.0f + d);
+        alignas(16) float reads[2][kModulatedLines];
         for (int q = 0; q < kModulatedLines; ++q) {
-            const Line& line = lines[kFirstModulated + q];
-            reads[0][q] = line.At(whole[q] - t);
-            reads[1][q] = line.At(whole[q] - t + 1);
+            // The slots `whole - t` and one less back, as Line::At reads them.
+            std::int32_t r = heads[q] - whole[q] + t;
+            reads[0][q] = rings[q][r < 0 ? r + sizes[q] : r];
+            --r;
+            reads[1][q] = rings[q][r < 0 ? r + sizes[q] : r];
         }
-        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * Load<Lanes>(m.allpass);
-        Store(m.allpass, read);
+        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * last;
+        last = read;
         Store(&late[t][kFirstModulated], read);
+        c = nextC;
+        s = nextS;
+    }
+    sinceRenormal = since;
+    Store(m.c, c);
+    Store(m.s, s);
+    Store(m.allpass, last);
 #else
+    for (std::int32_t t = 0; t < n; ++t) {
+        const bool renormal = ++sinceRenormal == kRenormalFrames;
+        if (renormal)
+            sinceRenormal = 0;
+        float reads[2][kModulatedLines];
         for (int q = 0; q < kModulatedLines; ++q) {
             const float c = m.c[q], s = m.s[q];
             m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
@@ -560,8 +652,8 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             m.allpass[q] = read;
             late[t][kFirstModulated + q] = read;
         }
-#endif
     }
+#endif
 }
 
 } // namespace corvalen

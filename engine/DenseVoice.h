@@ -5,6 +5,8 @@
 
 namespace corvalen {
 
+struct Stages;
+
 // What the dense voice follows, in the units the design's voice holds
 // them: the room in metres, the reverb time in seconds, the damping and the
 // input damper's coefficients as the design's dampers take them per sample
@@ -57,8 +59,9 @@ public:
     // Back to silence.
     void Flush();
 
-    // The wet outputs, before the wet gain, for a guarded mono feed.
-    void Process(const float* feed, float* wetL, float* wetR, std::int32_t count);
+    // The wet outputs, before the wet gain, for a guarded mono feed; with
+    // the block path's stages where there are any (the same bits).
+    void Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages);
 
 private:
     struct Line;
@@ -71,12 +74,15 @@ public:
     static constexpr std::int32_t kStretchFrames = kStretch;
 
 private:
-    void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n);
-    void ReadLine(int i, float (*late)[kLines], std::int32_t n);
+    void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
+    template <bool kToRing> void LineColumns(int i, float (*late)[kLines], std::int32_t n);
     void ReadModulated(float (*late)[kLines], std::int32_t n);
 
-    void Absorb(float* v, float* sides);
-    static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n);
+    // Inlined into the stretch's loop over frames, their vectors kept there.
+    [[gnu::always_inline]] inline void Absorb(float* v, float* sides);
+    [[gnu::always_inline]] static inline void Inject(float* v, const float (*ch)[kStretch], std::int32_t t);
+    static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
+                     const Stages* stages);
 
     std::int32_t sampleRate;
     DenseTuning tuning;

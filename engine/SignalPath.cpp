@@ -38,7 +38,7 @@ void Corvalen::Do(float input, float* yl, float* yr)
     if (DenseEngaged()) {
         TuneDense();
         const float x = GuardInput(input);
-        denseVoice->Process(&x, yl, yr, 1);
+        denseVoice->Process(&x, yl, yr, 1, stages);
         return;
     }
     Step(input, yl, yr);

@@ -503,8 +503,103 @@ struct Kernels {
         *inputState = si;
     }
 
+    static V Plus(V a, V b) { return Isa::Add(a, b); }
+    static V Minus(V a, V b) { return Isa::Sub(a, b); }
+    static float Plus(float a, float b) { return a + b; }
+    static float Minus(float a, float b) { return a - b; }
+    template <class T>
+    static void Butterfly(T& a, T& b)
+    {
+        const T sum = Plus(a, b), difference = Minus(a, b);
+        a = sum;
+        b = difference;
+    }
+
+    // The Hadamard transform of eight values or vectors in place, unscaled:
+    // butterflies of strides 1, 2 and 4, written out so that the vectors
+    // stay in registers.
+    template <class T>
+    static void Hadamard8(T* v)
+    {
+        Butterfly(v[0], v[1]);
+        Butterfly(v[2], v[3]);
+        Butterfly(v[4], v[5]);
+        Butterfly(v[6], v[7]);
+        Butterfly(v[0], v[2]);
+        Butterfly(v[1], v[3]);
+        Butterfly(v[4], v[6]);
+        Butterfly(v[5], v[7]);
+        Butterfly(v[0], v[4]);
+        Butterfly(v[1], v[5]);
+        Butterfly(v[2], v[6]);
+        Butterfly(v[3], v[7]);
+    }
+
+    // The dense voice's diffusion step. A channel whose sign bit is
+    // flipped before it is added is subtracted, to the same bits.
+    static void DenseMix(const DenseStep& step, std::int32_t n)
+    {
+        // Everything the loop reads taken into locals first: its stores
+        // could otherwise be the step's own fields to the compiler.
+        constexpr std::int32_t kRow = DenseStep::kDenseRow;
+        float* const ch = step.channels;
+        float *const earlyL = step.early[0], *const earlyR = step.early[1];
+        float *const onsetL = step.onset[0], *const onsetR = step.onset[1];
+        const float scaleBy = step.scale, weightBy = step.weight;
+        const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
+        const V signBit = Isa::Set(-0.0f);
+        V signs[2][8];
+        bool plus[2][8];
+        for (int j = 0; j < 8; ++j)
+            for (int side = 0; side < 2; ++side) {
+                signs[side][j] = Isa::And(signBit, Isa::Set(step.signs[side][j]));
+                plus[side][j] = step.signs[side][j] > 0.0f;
+            }
+        std::int32_t k = 0;
+        for (; k + W <= n; k += W) {
+            V v[8];
+            #pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j)
+                v[j] = Isa::Load(ch + j * kRow + k);
+            Hadamard8(v);
+            V l = zero, r = zero;
+            #pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) {
+                v[j] = Isa::Mul(v[j], scale);
+                Isa::Store(ch + j * kRow + k, v[j]);
+                l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
+                r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
+            }
+            if (onsetL) {
+                Isa::Store(onsetL + k, l);
+                Isa::Store(onsetR + k, r);
+            }
+            Isa::Store(earlyL + k, Isa::Add(Isa::Load(earlyL + k), Isa::Mul(weight, l)));
+            Isa::Store(earlyR + k, Isa::Add(Isa::Load(earlyR + k), Isa::Mul(weight, r)));
+        }
+        for (; k < n; ++k) {
+            float v[8];
+            for (int j = 0; j < 8; ++j)
+                v[j] = ch[j * kRow + k];
+            Hadamard8(v);
+            float l = 0.0f, r = 0.0f;
+            for (int j = 0; j < 8; ++j) {
+                v[j] = v[j] * scaleBy;
+                ch[j * kRow + k] = v[j];
+                l = plus[0][j] ? l + v[j] : l - v[j];
+                r = plus[1][j] ? r + v[j] : r - v[j];
+            }
+            if (onsetL) {
+                onsetL[k] = l;
+                onsetR[k] = r;
+            }
+            earlyL[k] = earlyL[k] + weightBy * l;
+            earlyR[k] = earlyR[k] + weightBy * r;
+        }
+    }
+
     static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, W, name};
+        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, DenseMix, W, name};
     }
 };

@@ -39,6 +39,22 @@ struct SmoothingRun {
     bool smoothing[7];
 };
 
+// One step of the dense voice's diffusion, as its stage sees it: each
+// frame's eight channels go through the Hadamard matrix of eight, scaled by
+// `scale`, and back; the sides' sums of them with the signs in `signs` (1
+// or -1) are added, times `weight`, to early, and stored in onset where
+// onset is not null.
+struct DenseStep {
+    // The rows, each kDenseRow frames on from the one before.
+    static constexpr std::int32_t kDenseRow = 256;
+    float* channels;
+    float signs[2][8];
+    float scale;
+    float weight;
+    float* early[2];
+    float* onset[2];
+};
+
 // The block path's stages, each run over the frames of one stretch. They
 // see rings, rows and gains, never the engine, so each instruction set gets
 // its own copy without sharing any inline code with the rest of the engine
@@ -74,6 +90,9 @@ struct Stages {
     // frame reference computes it: at most kSmoothingRow frames, no more
     // than the shortest feedback line of either tuning.
     void (*smooth)(SmoothingRun& run);
+    // One step of the dense voice's diffusion over its eight channels'
+    // rows, in place: DenseStep's arithmetic, one lane per frame.
+    void (*denseStep)(const DenseStep& step, std::int32_t n);
     // Frames in one vector: a stretch of a multiple of this leaves no
     // scalar tail but where a ring wraps.
     std::int32_t lanes;

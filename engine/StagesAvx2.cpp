@@ -34,6 +34,7 @@ struct Avx2 {
     static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V And(V a, V b) { return _mm256_and_ps(a, b); }
     static V AndNot(V mask, V x) { return _mm256_andnot_ps(mask, x); }
+    static V Xor(V a, V b) { return _mm256_xor_ps(a, b); }
     static bool AllSet(V m) { return _mm256_movemask_ps(m) == 0xFF; }
     static V CmpLe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
     static V CmpNle(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NLE_UQ); }

@@ -26,6 +26,7 @@ struct Sse2 {
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V And(V a, V b) { return _mm_and_ps(a, b); }
     static V AndNot(V mask, V x) { return _mm_andnot_ps(mask, x); }
+    static V Xor(V a, V b) { return _mm_xor_ps(a, b); }
     static bool AllSet(V m) { return _mm_movemask_ps(m) == 0xF; }
     static V CmpLe(V a, V b) { return _mm_cmple_ps(a, b); }
     static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }

@@ -10,6 +10,7 @@
 #include "core/FactoryPresets.h"
 #include "engine/Corvalen.h"
 #include "engine/Settings.h"
+#include "engine/Stages.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,42 @@ TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
         EXPECT_EQ(r1, r2);
         EXPECT_EQ(l1, l3);
         EXPECT_EQ(r1, r3);
+    }
+}
+
+// The block path's stages, each instruction set's, give the bits of the
+// voice's own portable code, in small and large rooms, modulated or not.
+TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
+{
+    const std::vector<float> in = Noise(24000);
+    std::vector<const Stages*> stages;
+#if CORVALEN_X86_SIMD
+    stages.push_back(&kSse2Stages);
+#endif
+#if CORVALEN_AVX2_STAGES
+    if (BestStages() == &kAvx2Stages)
+        stages.push_back(&kAvx2Stages);
+#endif
+    struct Case {
+        int preset;
+        double modulation, bassDecay;
+    };
+    for (const Case& c : {Case{kSmallRoom, 0.0, 1.0}, Case{kLiveRoom, 0.7, 1.3}, Case{kCathedral, 0.5, 0.7}}) {
+        SCOPED_TRACE(c.preset);
+        const Voice v{c.preset, 44100, c.modulation, c.bassDecay};
+        auto portable = Engine(v);
+        portable->UseStages(nullptr);
+        std::vector<float> l1(in.size()), r1(in.size());
+        portable->PerformDSPLoop(in.data(), in.data(), l1.data(), r1.data(), static_cast<std::int32_t>(in.size()));
+        for (const Stages* s : stages) {
+            SCOPED_TRACE(s->name);
+            auto staged = Engine(v);
+            staged->UseStages(s);
+            std::vector<float> l2(in.size()), r2(in.size());
+            staged->PerformDSPLoop(in.data(), in.data(), l2.data(), r2.data(), static_cast<std::int32_t>(in.size()));
+            EXPECT_EQ(l1, l2);
+            EXPECT_EQ(r1, r2);
+        }
     }
 }
 
