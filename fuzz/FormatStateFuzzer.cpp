@@ -28,6 +28,7 @@
 #include "hosts/clap/ClapHost.h"
 #else
 #include "hosts/vst3/Vst3Host.h"
+#include "travesty/edit_controller.h"
 #endif
 
 #include "core/Parameters.h"
@@ -61,9 +62,11 @@ struct Host {
     void Set(int index, double shown) { fx.setParameter(static_cast<clap_id>(corvalen::HostParameterOf(index)), shown); }
     std::vector<double> Parameters() const
     {
+        // The meters follow the audio, not the state: left out.
         std::vector<double> values;
         for (std::uint32_t i = 0; i < fx.parameterCount(); ++i)
-            values.push_back(fx.parameter(fx.parameterInfo(i).id));
+            if (const clap_param_info_t info = fx.parameterInfo(i); !(info.flags & CLAP_PARAM_IS_READONLY))
+                values.push_back(fx.parameter(info.id));
         return values;
     }
     void Process(const float* inL, const float* inR, float* outL, float* outR) { fx.process(inL, inR, outL, outR, kFrames); }
@@ -75,9 +78,11 @@ struct Host {
     void Set(int index, double shown) { fx.setParameter(fx.parameterId(corvalen::Parameter(index).name), shown); }
     std::vector<double> Parameters() const
     {
+        // The meters follow the audio, not the state: left out.
         std::vector<double> values;
         for (const vst3host::ParameterInfo& info : fx.parameters())
-            values.push_back(fx.parameter(info.id));
+            if (!(info.flags & V3_PARAM_READ_ONLY))
+                values.push_back(fx.parameter(info.id));
         return values;
     }
     void Process(const float* inL, const float* inR, float* outL, float* outR) { fx.process(inL, inR, outL, outR, kFrames); }
