@@ -80,6 +80,7 @@ RoomSetting ToSetting(const Point& x, const RoomSetting& held)
     s.fitsBassDecay = held.fitsBassDecay;
     if (s.fitsBassDecay) {
         const double ratio = std::clamp(RoundTo(std::exp(x[kBass]), 0.01), double{kMinBassDecay}, double{kMaxBassDecay});
+        std::erase_if(s.mix, [](const auto& m) { return m.first == kBassDecay; });
         s.mix.emplace_back(kBassDecay, NormalizedValue(kBassDecay, ratio));
     }
     const double inputBw = held.inputBw;

@@ -422,15 +422,75 @@ TEST_F(Lv2FileTest, BalancedInputFeedsLeftAndRightAlike)
     EXPECT_NEAR(sides(kWetOnly), 6.0, 0.5);
 }
 
-// Every mix control on its port at its neutral value: the VST 2 module's
-// bits, whatever else is set.
+// Every mix control and every one of the dense voice's on its port at its
+// neutral value: the VST 2 module's bits, whatever else is set.
 TEST_F(Lv2FileTest, MixControlsAtTheirNeutralValuesChangeNoBit)
 {
-    const std::vector<std::string> neutral = {"predelay:0", "width:100", "low_cut:20", "high_cut:20000", "balanced_input:0"};
+    const std::vector<std::string> neutral = {"predelay:0",       "width:100", "low_cut:20",   "high_cut:20000",
+                                              "balanced_input:0", "dense:0",   "modulation:0", "bass_decay:1"};
     std::vector<std::string> controls = neutral;
     controls.push_back("damp:10");
     EXPECT_EQ(Render(input, 48000, neutral), Vst2Render(input, 48000.0f));
     EXPECT_EQ(Render(input, 48000, controls), Vst2Render(input, 48000.0f, {{corvalen::kDamping, 0.1f}}));
 }
+
+// The dense voice as the room's figures show it: program 0 with Dense on,
+// an impulse on both inputs, Dry off, measured by corvalen analyze. Each
+// figure is the number `skip` words after its label, within its bounds.
+struct Figure {
+    const char* label;
+    int skip;
+    double least, most;
+};
+
+struct DenseCase {
+    const char* name;
+    std::vector<std::string> controls;
+    std::vector<Figure> figures;
+};
+
+void PrintTo(const DenseCase& c, std::ostream* out) { *out << c.name; }
+
+const DenseCase kDenseCases[] = {
+    {"ProgramZeroBuildsUpAtOnceWithAWideImageAndNoDc",
+     {"dense:1"},
+     {{"echo density 0.9 at", 0, 0.0, 20.0},
+      {"echo density 0.9 at", 2, 0.0, 20.0},
+      {"IACC: 0-80 ms", 0, 0.0, 0.10},
+      {"after 80 ms", 0, 0.0, 0.05},
+      {"0 Hz under 100 Hz-10 kHz", 0, 40.0, 1e9},
+      {"0 Hz under 100 Hz-10 kHz", 2, 40.0, 1e9}}},
+    {"BassDecayLengthensTheLows", {"dense:1", "bass_decay:1.3"}, {{"bass ratio:", 0, 1.15, 1.35}}},
+    {"BassDecayShortensTheLows", {"dense:1", "bass_decay:0.7"}, {{"bass ratio:", 0, 0.0, 0.95}}},
+};
+
+class Lv2FileDenseTest : public Lv2FileTest, public ::testing::WithParamInterface<DenseCase> {};
+
+TEST_P(Lv2FileDenseTest, ShowsTheFigures)
+{
+#ifndef CORVALEN_TOOL
+    GTEST_SKIP() << "corvalen is not built";
+#else
+    constexpr int kRate = 48000;
+    // Long enough for program 0's lows to fall 35 dB and more.
+    Stereo impulse(kRate * 8);
+    impulse.left[0] = impulse.right[0] = 1.0f;
+    std::vector<std::string> controls = GetParam().controls;
+    controls.push_back("dry:-90");
+    const fs::path file = dir / "ir.wav", report = dir / "ir.txt";
+    WriteFloatWav(file, Render(impulse, kRate, controls), kRate);
+    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
+    std::ifstream text(report);
+    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    for (const Figure& f : GetParam().figures) {
+        const double got = NumberAfter(said, f.label, f.skip);
+        EXPECT_TRUE(got >= f.least && got <= f.most) << f.label << " (word " << f.skip << "): " << got << " not within " << f.least
+                                                      << " to " << f.most << "\n" << said;
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Lv2FileDenseTest, ::testing::ValuesIn(kDenseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,6 +19,7 @@ HOST_VALUES = {
     "size": 200.0, "time": 20.0, "damp": 80.0, "input_bw": 20.0,
     "dry": -30.0, "wet": -3.0, "early": -60.0, "tail": -20.0, "small_rooms": 1.0,
     "predelay": 120.0, "width": 40.0, "low_cut": 300.0, "high_cut": 3000.0, "balanced_input": 1.0,
+    "dense": 1.0, "modulation": 60.0, "bass_decay": 1.6,
 }
 RANGES = {
     "size": (1.0, 300.0), "time": (0.1, 360.0), "damp": (0.0, 100.0), "input_bw": (0.0, 100.0),
@@ -26,11 +27,13 @@ RANGES = {
     "small_rooms": (0.0, 1.0),
     "predelay": (0.0, 500.0), "width": (0.0, 150.0), "low_cut": (20.0, 1000.0), "high_cut": (1000.0, 20000.0),
     "balanced_input": (0.0, 1.0),
+    "dense": (0.0, 1.0), "modulation": (0.0, 100.0), "bass_decay": (0.5, 2.0),
 }
 DEFAULTS = {
     "size": 75.0, "time": 3.699, "damp": 30.0, "input_bw": 70.0,
     "dry": -9.0, "wet": -18.0, "early": -36.0, "tail": 0.0, "small_rooms": 0.0,
     "predelay": 0.0, "width": 100.0, "low_cut": 20.0, "high_cut": 20000.0, "balanced_input": 0.0,
+    "dense": 0.0, "modulation": 0.0, "bass_decay": 1.0,
 }
 # Unchanged pixels differ by nothing; a redrawn value text and bar by far more.
 CHANGED = 1.0
