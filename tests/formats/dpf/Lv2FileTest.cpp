@@ -103,6 +103,19 @@ protected:
         return ReadWav(output, rate);
     }
 
+#ifdef CORVALEN_TOOL
+    // What corvalen analyze reports of a response.
+    std::string Analyze(const Stereo& response, int rate)
+    {
+        const fs::path file = dir / "response.wav", report = dir / "response.txt";
+        WriteFloatWav(file, response, rate);
+        const std::string command = std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream text(report);
+        return std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    }
+#endif
+
     fs::path dir;
     Stereo input = TestInput(kFrames);
 };
@@ -269,12 +282,7 @@ TEST_F(Lv2FileTest, SmallRoomsMakeABoothAndOffChangesNothing)
     const std::vector<std::string> booth = {"size:3", "time:0.2", "dry:-90"};
     std::vector<std::string> on = booth;
     on.push_back("small_rooms:1");
-    const Stereo ir = Render(impulse, kRate, on);
-    const fs::path file = dir / "booth.wav", report = dir / "booth.txt";
-    WriteFloatWav(file, ir, kRate);
-    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
-    std::ifstream text(report);
-    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    const std::string said = Analyze(Render(impulse, kRate, on), kRate);
     EXPECT_LE(NumberAfter(said, "  broadband", 0), 0.5) << "EDT\n" << said;
     EXPECT_LE(NumberAfter(said, "  broadband", 4), 0.6) << "T30\n" << said;
     EXPECT_GE(NumberAfter(said, "C80", 0), 5.0) << "C80\n" << said;
@@ -477,11 +485,7 @@ TEST_P(Lv2FileDenseTest, ShowsTheFigures)
     impulse.left[0] = impulse.right[0] = 1.0f;
     std::vector<std::string> controls = GetParam().controls;
     controls.push_back("dry:-90");
-    const fs::path file = dir / "ir.wav", report = dir / "ir.txt";
-    WriteFloatWav(file, Render(impulse, kRate, controls), kRate);
-    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
-    std::ifstream text(report);
-    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    const std::string said = Analyze(Render(impulse, kRate, controls), kRate);
     for (const Figure& f : GetParam().figures) {
         const double got = NumberAfter(said, f.label, f.skip);
         EXPECT_TRUE(got >= f.least && got <= f.most) << f.label << " (word " << f.skip << "): " << got << " not within " << f.least
