@@ -319,8 +319,12 @@ class Widgets(unittest.TestCase):
                 session.command(f"resize {width} {height}", f"^resize {width} {height}$")
                 session.expect(f"^size {width} {height}$")
                 session.size = (width, height)
-                tail = tuple(round(v * factor) for v in session.layout["bar:tail"])
-                shot = session.frame(lambda s: None if len(region(s, tail).getcolors(1 << 20)) > 1 else "the tail's bar not drawn at the new size")
+                # The tail's bar and the lowest of all, which the drawing at
+                # the old size has no part of when the window grows.
+                lowest = max((b for n, b in session.layout.items() if n.startswith("bar:")), key=lambda b: b[1] + b[3])
+                bars = [tuple(round(v * factor) for v in b) for b in (session.layout["bar:tail"], lowest)]
+                shot = session.frame(lambda s: None if all(len(region(s, b).getcolors(1 << 20)) > 1 for b in bars)
+                                     else "the tail's and the lowest bar not drawn at the new size")
                 resized = shot.resize(small.size)
                 for name in ["row:size", "row:tail", "preset-name"]:
                     self.assertLess(difference(region(resized, session.layout[name]), region(small, session.layout[name])), 14.0,
