@@ -319,14 +319,18 @@ class Widgets(unittest.TestCase):
                 session.command(f"resize {width} {height}", f"^resize {width} {height}$")
                 session.expect(f"^size {width} {height}$")
                 session.size = (width, height)
-                # The tail's bar and the lowest of all, which the drawing at
-                # the old size has no part of when the window grows.
-                lowest = max((b for n, b in session.layout.items() if n.startswith("bar:")), key=lambda b: b[1] + b[3])
-                bars = [tuple(round(v * factor) for v in b) for b in (session.layout["bar:tail"], lowest)]
-                shot = session.frame(lambda s: None if all(len(region(s, b).getcolors(1 << 20)) > 1 for b in bars)
-                                     else "the tail's and the lowest bar not drawn at the new size")
+                # The drawing at the old size may show for a while, and parts
+                # of it fill the places of the new one's bars: the frame
+                # waited for is the one drawn at the new size.
+                names = ["row:size", "row:tail", "preset-name"]
+
+                def unlike(s):
+                    scaled = s.resize(small.size)
+                    return [n for n in names if difference(region(scaled, session.layout[n]), region(small, session.layout[n])) >= 14.0]
+
+                shot = session.frame(lambda s: None if not unlike(s) else f"{', '.join(unlike(s))} not drawn at the new size")
                 resized = shot.resize(small.size)
-                for name in ["row:size", "row:tail", "preset-name"]:
+                for name in names:
                     self.assertLess(difference(region(resized, session.layout[name]), region(small, session.layout[name])), 14.0,
                                     f"{name} at {factor}x is not the editor drawn at that size")
 
