@@ -38,9 +38,10 @@ constexpr double kEdtReach = 0.10;
 constexpr double kC80Reach = 1.5;
 constexpr double kBassReach = 0.08;
 
-// The search moves these, each on the scale it is heard on: sizes and times
-// in ratios, damping in %, levels in dB; small rooms off (0) or on (1).
-enum Axis { kSize, kTime, kDamp, kEarlyDb, kTailDb, kSmall, kAxes };
+// The search moves these, each on the scale it is heard on: sizes, times
+// and the dense voice's bass decay in ratios, damping in %, levels in dB;
+// small rooms off (0) or on (1).
+enum Axis { kSize, kTime, kDamp, kEarlyDb, kTailDb, kBass, kSmall, kAxes };
 
 struct Bounds {
     double low, high;
@@ -50,7 +51,11 @@ constexpr std::array<Bounds, kAxes> kBounds = {{{std::log(1.0), std::log(300.0)}
                                                 {0.0, 90.0},
                                                 {-60.0, 0.0},
                                                 {-30.0, 0.0},
+                                                {std::log(double{kMinBassDecay}), std::log(double{kMaxBassDecay})},
                                                 {0.0, 1.0}}};
+// A step of the search below which an axis is fine enough: a ratio within
+// half a percent, damping and levels within a few tenths.
+constexpr std::array<double, kSmall> kFineSteps = {0.005, 0.005, 0.3, 0.3, 0.3, 0.005};
 
 using Point = std::array<double, kAxes>;
 
@@ -66,11 +71,18 @@ double Significant(double value)
     return RoundTo(value, step);
 }
 
-// A point of the search, with what it holds (Input BW, the mix controls) from `held`.
+// A point of the search, with what it holds (Input BW, the mix controls) from
+// `held`; the bass decay from the point where the search moves it.
 RoomSetting ToSetting(const Point& x, const RoomSetting& held)
 {
     RoomSetting s;
     s.mix = held.mix;
+    s.fitsBassDecay = held.fitsBassDecay;
+    if (s.fitsBassDecay) {
+        const double ratio = std::clamp(RoundTo(std::exp(x[kBass]), 0.01), double{kMinBassDecay}, double{kMaxBassDecay});
+        std::erase_if(s.mix, [](const auto& m) { return m.first == kBassDecay; });
+        s.mix.emplace_back(kBassDecay, NormalizedValue(kBassDecay, ratio));
+    }
     const double inputBw = held.inputBw;
     s.size = std::clamp(Significant(std::exp(x[kSize])), 1.0, 300.0);
     s.time = std::clamp(Significant(std::exp(x[kTime])), 0.1, 60.0);
@@ -144,7 +156,7 @@ Trial Best(const std::vector<Trial>& trials)
 Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes>& moves, Workers& workers)
 {
     const Trial from = best;
-    Point step = {0.4, 0.2, 10.0, 8.0, 4.0, 1.0};
+    Point step = {0.4, 0.2, 10.0, 8.0, 4.0, 0.1, 1.0};
     for (int round = 0; round < 60; ++round) {
         std::vector<Trial> around;
         for (int axis = 0; axis < kAxes; ++axis) {
@@ -172,7 +184,7 @@ Trial Refine(Trial best, const FitTargets& targets, const std::array<bool, kAxes
         bool fine = true;
         for (int axis = 0; axis < kSmall; ++axis) {
             step[axis] *= 0.5;
-            fine = fine && step[axis] < (axis <= kTime ? 0.005 : 0.3);
+            fine = fine && step[axis] < kFineSteps[axis];
         }
         if (fine || best.cost < 0.01)
             break;
@@ -236,6 +248,15 @@ FitResult FitRoom(const FitTargets& targets)
     // to move a control.
     const bool levels = targets.edt || targets.c80;
     const bool damping = targets.bassRatio.has_value() && !targets.damp;
+    // The dense voice's lows ring by a control of their own: with the voice
+    // on and a bass ratio to reach, the search moves it unless it is given.
+    const auto held = [&](int index) {
+        return std::any_of(targets.mix.begin(), targets.mix.end(), [&](const auto& m) { return m.first == index; });
+    };
+    const bool denseOn = std::any_of(targets.mix.begin(), targets.mix.end(), [](const auto& m) {
+        return m.first == kDense && m.second != 0.0f;
+    });
+    defaults.fitsBassDecay = targets.bassRatio && denseOn && !held(kBassDecay);
 
     // Coarse: sizes and times across the whole range.
     std::vector<Trial> grid;
@@ -246,7 +267,9 @@ FitResult FitRoom(const FitTargets& targets)
                 Trial trial;
                 trial.x = {targets.size ? std::log(*targets.size) : std::log(2.0) + s * (std::log(250.0) - std::log(2.0)) / 7.0,
                            std::log(targets.t30) + (t - 6) * 0.25, defaults.damp, levels ? -12.0 : defaults.early,
-                           defaults.tail, static_cast<double>(small)};
+                           defaults.tail, std::log(std::clamp(targets.bassRatio.value_or(1.0), double{kMinBassDecay},
+                                                              double{kMaxBassDecay})),
+                           static_cast<double>(small)};
                 trial.x[kTime] = std::clamp(trial.x[kTime], kBounds[kTime].low, kBounds[kTime].high);
                 trial.setting = ToSetting(trial.x, defaults);
                 grid.push_back(trial);
@@ -269,7 +292,8 @@ FitResult FitRoom(const FitTargets& targets)
     // candidates, fewer than the cores.
     std::vector<Trial> found(starts.size());
     workers.Run(starts.size(), [&](std::size_t i) {
-        found[i] = Refine(starts[i], targets, {!targets.size, true, damping, levels, levels, true}, workers);
+        found[i] = Refine(starts[i], targets, {!targets.size, true, damping, levels, levels, defaults.fitsBassDecay, true},
+                          workers);
     });
     Trial best = grid.front();
     for (const Trial& trial : found)

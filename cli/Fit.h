@@ -36,8 +36,10 @@ struct FitTargets {
 struct RoomSetting : ShownRoom {
     RoomSetting() : ShownRoom{75.0, 3.7, 30.0, 70.0, -36.0, 0.0, false} {}
 
-    // The mix controls held (setting, normalized value).
+    // The mix controls held (setting, normalized value), and the bass
+    // decay the search chose after them where it moves it.
     MixSettings mix;
+    bool fitsBassDecay = false;
 
     // Dry and Wet as program 0's.
     Settings ToSettings() const

@@ -29,7 +29,8 @@ public:
         mix_.AddTo(options);
         options.footer("Renders Corvalen's wet impulse response at 48 kHz for each candidate and measures it as\n"
                        "'corvalen analyze' does (broadband Schroeder curves). Levels move only for an EDT or C80\n"
-                       "target, the damping only for a bass ratio. The settings print as options for\n"
+                       "target, the damping only for a bass ratio (with --dense, the bass decay too, unless\n"
+                       "--bass-decay holds it). The settings print as options for\n"
                        "'corvalen render' and 'corvalen ir'; a target out of reach is said so, with the closest.\n"
                        "The figures are those of the early reflections taking this Time, as a preset applies it;\n"
                        "a host (or render) setting Size before Time keeps those of the Time in force before.\n"

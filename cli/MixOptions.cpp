@@ -23,6 +23,13 @@ void MixOptions::AddTo(CLI::App& command)
         ->type_name("HZ");
     command.add_flag("--balanced-input", balancedInput_, "left and right feed the room alike (off: the right at half weight, "
                                                          "as the design feeds it)");
+    command.add_flag("--dense", dense_, "the dense voice of the tail in place of the design's four-line network");
+    command.add_option("--modulation", modulation_, "slow modulation inside the tail that evens out its modes, 0 to 100 %, "
+                                                    "as 50 or 50%")
+        ->type_name("PERCENT");
+    command.add_option("--bass-decay", bassDecay_, "how long the dense voice's lows ring relative to Time, 0.5 to 2 "
+                                                   "(1: as long), as 1.3 or 1.3x")
+        ->type_name("FACTOR");
 }
 
 MixSettings MixOptions::Settings() const
@@ -46,6 +53,10 @@ MixSettings MixOptions::Settings() const
     take(kHighCut, highCut_, "Hz");
     if (balancedInput_)
         mix.emplace_back(kBalancedInput, 1.0f);
+    if (dense_)
+        mix.emplace_back(kDense, 1.0f);
+    take(kModulation, modulation_, "%");
+    take(kBassDecay, bassDecay_, "x");
     return mix;
 }
 

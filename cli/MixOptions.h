@@ -2,7 +2,8 @@
 
 // The built-in module's mix controls as options of render, ir and fit:
 // --predelay, --width, --low-cut, --high-cut (each in the forms of its
-// unit, "off" for a cut) and --balanced-input.
+// unit, "off" for a cut) and --balanced-input; and the dense voice's:
+// --dense, --modulation and --bass-decay.
 
 #include <CLI/CLI.hpp>
 
@@ -24,8 +25,9 @@ public:
     MixSettings Settings() const;
 
 private:
-    std::optional<std::string> predelay_, width_, lowCut_, highCut_;
+    std::optional<std::string> predelay_, width_, lowCut_, highCut_, modulation_, bassDecay_;
     bool balancedInput_ = false;
+    bool dense_ = false;
 };
 
 // The option of a setting beyond the eight: its symbol, '-' for '_'

@@ -24,7 +24,8 @@ std::string ParameterHelp()
         std::snprintf(range, sizeof range, " (%g to %g %s)", info.minShown, info.maxShown, info.unit);
         text += std::string(i % 4 == 0 ? "\n  " : ", ") + info.name + range;
     }
-    text += "\nThe mix controls shape the wet signal alone and at their defaults change nothing.";
+    text += "\nThe mix controls shape the wet signal alone and at their defaults change nothing;\n"
+            "the dense voice (--dense) and its controls are off or neutral unless given.";
     return text;
 }
 

@@ -12,7 +12,7 @@ namespace corvalen::cli {
 
 namespace {
 
-enum class Kind { kTime, kLength, kLevel, kShare, kFrequency };
+enum class Kind { kTime, kLength, kLevel, kShare, kFrequency, kFactor };
 
 struct Unit {
     std::string_view symbol;
@@ -31,6 +31,8 @@ constexpr Unit kUnits[] = {
     {"Hz", Kind::kFrequency, 0, "a frequency in Hz", "150, 150Hz, 8kHz or 8k"},
     {"kHz", Kind::kFrequency, 3, "a frequency in kHz", "8, 8kHz or 8000Hz"},
     {"k", Kind::kFrequency, 3, "a frequency in kHz", "8, 8k or 8000Hz"},
+    {"x", Kind::kFactor, 0, "a factor", "1.3 or 1.3x"},
+    {"×", Kind::kFactor, 0, "a factor", "1.3 or 1.3x"},
 };
 
 const Unit* FindUnit(std::string_view symbol)

@@ -3,7 +3,7 @@
 // Quantities as the tool reads them, from its options and from parameter
 // values: a number, spaces or none, then a unit or none. Case does not
 // count, and a unit takes the other units of its kind: "2500ms" is 2.5 s,
-// "0.03s" is 30 ms, "8kHz" and "8k" are 8000 Hz.
+// "0.03s" is 30 ms, "8kHz" and "8k" are 8000 Hz, "1.3x" is a factor of 1.3.
 
 #include <optional>
 #include <string>
@@ -22,7 +22,7 @@ struct WrittenQuantity {
 std::optional<WrittenQuantity> ReadQuantity(std::string_view text);
 
 // The quantity in `unit`, one of the symbols the tool knows (s, ms, m, dB,
-// %, Hz, kHz, k): 2.5 for "2500ms" in s. Empty when the quantity has no
+// %, Hz, kHz, k, x): 2.5 for "2500ms" in s. Empty when the quantity has no
 // unit, one the tool does not know, or one that measures something else.
 std::optional<double> InUnit(const WrittenQuantity& quantity, std::string_view unit);
 

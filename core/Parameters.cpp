@@ -12,6 +12,8 @@ namespace {
 
 // The float nearest 2/3, which shows exactly 100 %.
 constexpr float kNeutralWidth = 2.0f / 3.0f;
+// The float nearest 1/3, which shows exactly 1 ×.
+constexpr float kNeutralBassDecay = 1.0f / 3.0f;
 
 // One of the engine's eight, with the engine's own name and label.
 ParameterInfo Reverb(int index, const char* unit, const char* symbol, float defaultValue, float minShown, float maxShown)
@@ -37,6 +39,10 @@ const ParameterInfo* Table()
         {"Low cut", "Hz", "Hz", "low_cut", 0.0f, kLowCutOffHz, kMaxLowCutHz, false},
         {"High cut", "Hz", "Hz", "high_cut", 1.0f, kMinHighCutHz, kHighCutOffHz, false},
         {"Balanced input", "", "", "balanced_input", 0.0f, 0.0f, 1.0f, true},
+        // The dense voice's, neutral at their defaults too.
+        {"Dense", "", "", "dense", 0.0f, 0.0f, 1.0f, true},
+        {"Modulation", "%", "%", "modulation", 0.0f, 0.0f, 100.0f, false},
+        {"Bass decay", "x", "×", "bass_decay", kNeutralBassDecay, kMinBassDecay, kMaxBassDecay, false},
     };
     return table;
 }
@@ -53,7 +59,9 @@ double InverseEstimate(int index, double shown)
     case kRoomSize: return std::sqrt(shown / kMaxRoomSize);
     case kReverbTime: return std::sqrt((shown - kReverbTimeAtZero) / (kReverbTimeAtOne - kReverbTimeAtZero));
     case kDamping:
-    case kInputBandwidth: return shown / 100.0;
+    case kInputBandwidth:
+    case kModulation: return shown / 100.0;
+    case kBassDecay: return (shown - kMinBassDecay) / (kMaxBassDecay - kMinBassDecay);
     case kPredelay: return shown / kMaxPredelayMs;
     case kWidth: return shown / kMaxWidthPercent;
     case kLowCut: return std::log(shown / kLowCutOffHz) / std::log(double{kMaxLowCutHz} / kLowCutOffHz);
@@ -118,15 +126,29 @@ std::optional<float> NormalizedIfChanged(int index, float held, float shown)
 
 bool IsNeutral(int index, float value)
 {
-    return IsMixSetting(index) && std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(Parameter(index).defaultValue);
+    return (IsMixSetting(index) || IsDenseSetting(index)) && std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(Parameter(index).defaultValue);
 }
 
-bool MixInUse(const float values[kNumSettings])
+namespace {
+
+bool AnyInUse(const float values[kNumSettings], int first, int end)
 {
-    for (int i = kFirstMixSetting; i < kNumSettings; ++i)
+    for (int i = first; i < end; ++i)
         if (!IsNeutral(i, values[i]))
             return true;
     return false;
+}
+
+} // namespace
+
+bool MixInUse(const float values[kNumSettings])
+{
+    return AnyInUse(values, kFirstMixSetting, kFirstDenseSetting);
+}
+
+bool DenseInUse(const float values[kNumSettings])
+{
+    return AnyInUse(values, kFirstDenseSetting, kNumSettings);
 }
 
 Settings DefaultSettings()

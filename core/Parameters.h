@@ -52,10 +52,12 @@ double HostValue(int index, float value);
 // move the room and with it the decay its taps keep.
 std::optional<float> NormalizedIfChanged(int index, float held, float shown);
 
-// A mix control at its neutral value, its default to the bit; and whether
-// any of them is away from it, which a saved state must then carry.
+// A mix or dense-voice control at its neutral value, its default to the
+// bit; and whether any mix control, or any of the dense voice's, is away
+// from it, which a saved state must then carry.
 bool IsNeutral(int index, float value);
 bool MixInUse(const float values[kNumSettings]);
+bool DenseInUse(const float values[kNumSettings]);
 
 // Every setting at its default, the room with the decay the engine was
 // built with: a fresh instance's settings.

@@ -3,6 +3,7 @@
 #include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -104,24 +105,57 @@ void WriteValues(Writer& writer, const float values[kNumSettings], int count)
         writer.Float(values[i]);
 }
 
-// Every value only where something uses a mix control; the eight and
-// small rooms (version 2) where something uses small rooms; otherwise the
-// eight (version 1).
-int ValueCount(const StateImage& image)
+// How many values a state holds: every one only where something uses the
+// dense voice's settings; the eight, small rooms and the mix controls
+// where something uses a mix control; the eight and small rooms where
+// something uses small rooms; otherwise the eight.
+int CountFor(const float values[kNumSettings])
 {
-    bool small = image.live.values[kSmallRooms] != 0.0f;
-    bool mix = MixInUse(image.live.values);
-    if (image.scope == StateScope::kBank)
-        for (const ProgramEntry& entry : image.programs) {
-            small = small || entry.values[kSmallRooms] != 0.0f;
-            mix = mix || MixInUse(entry.values);
-        }
-    return mix ? kNumSettings : small ? kSmallRoomsValues : kNumParameters;
+    if (DenseInUse(values))
+        return kNumSettings;
+    if (MixInUse(values))
+        return kMixValues;
+    return values[kSmallRooms] != 0.0f ? kSmallRoomsValues : kNumParameters;
 }
 
-std::uint32_t VersionOf(int count)
+int ValueCount(const StateImage& image)
 {
-    return count == kNumSettings ? kStateVersion : count == kSmallRoomsValues ? 2 : 1;
+    int count = CountFor(image.live.values);
+    if (image.scope == StateScope::kBank)
+        for (const ProgramEntry& entry : image.programs)
+            count = std::max(count, CountFor(entry.values));
+    return count;
+}
+
+// The versions by the values they hold, the factory's apart; 0 for a count
+// no version holds.
+struct VersionValues {
+    std::uint32_t version;
+    std::uint32_t factoryVersion;
+    int count;
+};
+constexpr VersionValues kVersions[] = {
+    {1, 0, kNumParameters},
+    {2, kFactoryStateVersion, kSmallRoomsValues},
+    {kMixStateVersion, kMixFactoryStateVersion, kMixValues},
+    {kStateVersion, kDenseFactoryStateVersion, kNumSettings},
+};
+
+std::uint32_t VersionOf(int count, bool factory)
+{
+    for (const VersionValues& v : kVersions)
+        if (v.count == count)
+            return factory ? v.factoryVersion : v.version;
+    return 0;
+}
+
+// The values a version holds, 0 for none this build reads.
+int CountOf(std::uint32_t version, bool factory)
+{
+    for (const VersionValues& v : kVersions)
+        if (version != 0 && version == (factory ? v.factoryVersion : v.version))
+            return v.count;
+    return 0;
 }
 
 bool ReadLive(Reader& reader, Settings& live, int count)
@@ -157,11 +191,11 @@ void WriteHeader(Writer& writer, std::uint32_t version, std::size_t size, StateS
 
 std::size_t EncodeFactoryState(const StateImage& image, std::uint8_t* out)
 {
-    const bool mix = MixInUse(image.live.values);
-    const int count = mix ? kNumSettings : kSmallRoomsValues;
+    // Small rooms is always there, as in the first factory state.
+    const int count = std::max(CountFor(image.live.values), kSmallRoomsValues);
     const std::size_t size = FactoryStateSize(count);
     Writer writer(out);
-    WriteHeader(writer, mix ? kMixFactoryStateVersion : kFactoryStateVersion, size, StateScope::kFactory);
+    WriteHeader(writer, VersionOf(count, true), size, StateScope::kFactory);
     writer.Word(static_cast<std::uint32_t>(kNumFactoryPresets));
     writer.Word(static_cast<std::uint32_t>(image.currentProgram));
     WriteLive(writer, image.live, count);
@@ -205,7 +239,7 @@ std::size_t EncodeState(const StateImage& image, std::uint8_t* out)
     const int count = ValueCount(image);
     const std::size_t size = bank ? BankStateSize(count) : ProgramStateSize(count);
     Writer writer(out);
-    WriteHeader(writer, VersionOf(count), size, image.scope);
+    WriteHeader(writer, VersionOf(count, false), size, image.scope);
     if (bank) {
         writer.Word(static_cast<std::uint32_t>(image.currentProgram));
         for (const ProgramEntry& entry : image.programs) {
@@ -232,16 +266,15 @@ bool DecodeState(const std::uint8_t* data, std::size_t size, StateImage& image)
     const std::uint32_t crc = reader.Word();
     if (length != size)
         return false;
-    if (version == kFactoryStateVersion || version == kMixFactoryStateVersion) {
-        const int count = version == kFactoryStateVersion ? kSmallRoomsValues : kNumSettings;
+    if (const int count = CountOf(version, true); count != 0) {
         if (scope != static_cast<std::uint32_t>(StateScope::kFactory) || size != FactoryStateSize(count) ||
             crc != StateChecksum(data, size))
             return false;
         return DecodeFactoryState(reader, image, count);
     }
-    if (version != 1 && version != 2 && version != kStateVersion)
+    const int count = CountOf(version, false);
+    if (count == 0)
         return false;
-    const int count = version == 1 ? kNumParameters : version == 2 ? kSmallRoomsValues : kNumSettings;
     if (scope == static_cast<std::uint32_t>(StateScope::kBank) && size == BankStateSize(count))
         image.scope = StateScope::kBank;
     else if (scope == static_cast<std::uint32_t>(StateScope::kProgram) && size == ProgramStateSize(count))

@@ -30,6 +30,10 @@ namespace corvalen {
 // they are written only where some mix control is away from its neutral
 // value, so that a state without them is the state as before, byte for
 // byte, and a state of versions 1 to 3 loads with them neutral.
+// Versions 6 and 7 are versions 4 and 5 with the dense voice's settings
+// after the mix controls (N = 17), written only where one of them is away
+// from its neutral value; a state of versions 1 to 5 loads with them
+// neutral, the design's voice as it sounded.
 // Names are zero-padded. A blob is taken only when every field checks out.
 enum class StateScope : std::uint32_t { kBank = 0, kProgram = 1, kFactory = 2 };
 
@@ -40,9 +44,12 @@ struct StateImage {
     Settings live;
 };
 
-inline constexpr std::uint32_t kStateVersion = 4;
-// The values of versions 2 and 3: the eight and small rooms.
+inline constexpr std::uint32_t kStateVersion = 6;
+inline constexpr std::uint32_t kMixStateVersion = 4;
+// The values of versions 2 and 3: the eight and small rooms; of versions
+// 4 and 5: those and the mix controls.
 inline constexpr int kSmallRoomsValues = kSmallRooms + 1;
+inline constexpr int kMixValues = kFirstDenseSetting;
 inline constexpr std::size_t kStateHeaderSize = 20;
 inline constexpr std::size_t kNameBytes = kMaxProgramName;
 
@@ -60,6 +67,7 @@ inline constexpr std::size_t kMaxStateSize = BankStateSize(kNumSettings);
 
 inline constexpr std::uint32_t kFactoryStateVersion = 3;
 inline constexpr std::uint32_t kMixFactoryStateVersion = 5;
+inline constexpr std::uint32_t kDenseFactoryStateVersion = 7;
 constexpr std::size_t FactoryStateSize(int values) { return kStateHeaderSize + 8 + 4 * values + 8; }
 // The factory state without the mix controls (version 3).
 inline constexpr std::size_t kFactoryStateSize = FactoryStateSize(kSmallRoomsValues);

@@ -80,6 +80,16 @@ float WidthPercentFor(double value)
     return static_cast<float>(UnitFraction(value) * double{kMaxWidthPercent});
 }
 
+float ModulationFor(double value)
+{
+    return UnitFraction(value);
+}
+
+float BassDecayFor(double value)
+{
+    return static_cast<float>(kMinBassDecay + UnitFraction(value) * double{kMaxBassDecay - kMinBassDecay});
+}
+
 float LowCutHzFor(double value)
 {
     const float v = UnitFraction(value);
@@ -120,7 +130,10 @@ double ShownValue(int index, float value)
     case kEarlyLevel:
     case kTailLevel: return LevelDbFor(value);
     case kSmallRooms:
-    case kBalancedInput: return SwitchFor(value);
+    case kBalancedInput:
+    case kDense: return SwitchFor(value);
+    case kModulation: return ModulationFor(value) * 100.0;
+    case kBassDecay: return BassDecayFor(value);
     case kPredelay: return PredelayMsFor(value);
     case kWidth: return WidthPercentFor(value);
     case kLowCut: return LowCutHzFor(value);

@@ -13,15 +13,21 @@ inline constexpr int kNumParameters = 8;
 // And the settings beyond them, offered by the other formats and kept in
 // the settings, programs and state of every one: small rooms (off as
 // built), then the mix controls, which shape the wet signal after the
-// reverb and leave it as it is at their neutral values (engine/WetBus.h).
+// reverb and leave it as it is at their neutral values (engine/WetBus.h),
+// then the dense voice's, neutral as built too: the voice off, no
+// modulation, the lows ringing as long as the rest.
 inline constexpr int kSmallRooms = 8;
 inline constexpr int kPredelay = 9;
 inline constexpr int kWidth = 10;
 inline constexpr int kLowCut = 11;
 inline constexpr int kHighCut = 12;
 inline constexpr int kBalancedInput = 13;
-inline constexpr int kNumSettings = 14;
+inline constexpr int kDense = 14;
+inline constexpr int kModulation = 15;
+inline constexpr int kBassDecay = 16;
+inline constexpr int kNumSettings = 17;
 inline constexpr int kFirstMixSetting = kPredelay;
+inline constexpr int kFirstDenseSetting = kDense;
 
 // The indices, in the order the tuning applies a program.
 inline constexpr int kRoomSize = 0;
@@ -55,6 +61,10 @@ inline constexpr float kMaxLowCutHz = 1000.0f;
 inline constexpr float kMinHighCutHz = 1000.0f;
 inline constexpr float kHighCutOffHz = 20000.0f;
 
+// Bass decay's range, as a factor of the reverb time.
+inline constexpr float kMinBassDecay = 0.5f;
+inline constexpr float kMaxBassDecay = 2.0f;
+
 // Display texts are at most eight characters and a terminator.
 inline constexpr int kDisplaySize = 9;
 
@@ -71,7 +81,12 @@ inline constexpr bool IsSetting(int index)
 
 inline constexpr bool IsMixSetting(int index)
 {
-    return index >= kFirstMixSetting && index < kNumSettings;
+    return index >= kFirstMixSetting && index < kFirstDenseSetting;
+}
+
+inline constexpr bool IsDenseSetting(int index)
+{
+    return index >= kFirstDenseSetting && index < kNumSettings;
 }
 
 inline constexpr bool IsLevel(int index)
@@ -95,6 +110,8 @@ float LevelDbFor(double value);    // (1 - v) × -90 within -90..0; NaN is -90, 
 float SwitchFor(double value);     // a switch: 1 (on) from 0.5 up, 0 otherwise and for NaN
 float PredelayMsFor(double value); // 500 v ms within 0..500
 float WidthPercentFor(double value); // 150 v % within 0..150
+float ModulationFor(double value);   // the depth, v within 0..1 (shown as 100 v %)
+float BassDecayFor(double value);    // 0.5 + 1.5 v within 0.5..2: 1 at v 1/3
 // The cuts run in equal steps of pitch: 20 × 50^v Hz, 20 Hz (v 0) off;
 // 1000 × 20^v Hz, 20 kHz (v 1) off.
 float LowCutHzFor(double value);

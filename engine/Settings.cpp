@@ -30,9 +30,12 @@ float HeldValue(int index, float previous, float value)
     case kPredelay:
     case kWidth:
     case kLowCut:
-    case kHighCut: return std::isnan(value) ? previous : UnitFraction(value);
+    case kHighCut:
+    case kModulation:
+    case kBassDecay: return std::isnan(value) ? previous : UnitFraction(value);
     case kSmallRooms:
-    case kBalancedInput: return std::isnan(value) ? previous : SwitchFor(value);
+    case kBalancedInput:
+    case kDense: return std::isnan(value) ? previous : SwitchFor(value);
     default: return value;
     }
 }
@@ -46,9 +49,12 @@ bool CanHold(int index, float value)
     case kPredelay:
     case kWidth:
     case kLowCut:
-    case kHighCut: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
+    case kHighCut:
+    case kModulation:
+    case kBassDecay: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
     case kSmallRooms:
-    case kBalancedInput: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
+    case kBalancedInput:
+    case kDense: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
     default: return IsParameter(index);
     }
 }
@@ -67,6 +73,12 @@ void Tune(Corvalen& engine, const Settings& next, const Settings* applied)
             engine.SetParameterValue(i, next.values[i]);
     if (changed(next.values[kSmallRooms], was.values[kSmallRooms]))
         engine.SetSmallRooms(next.values[kSmallRooms] != 0.0f);
+    if (changed(next.values[kDense], was.values[kDense]))
+        engine.SetDense(next.values[kDense] != 0.0f);
+    if (changed(next.values[kModulation], was.values[kModulation]))
+        engine.SetModulation(ModulationFor(next.values[kModulation]));
+    if (changed(next.values[kBassDecay], was.values[kBassDecay]))
+        engine.SetBassDecay(BassDecayFor(next.values[kBassDecay]));
 }
 
 } // namespace corvalen

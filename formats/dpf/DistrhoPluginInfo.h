@@ -25,7 +25,7 @@
 #define DISTRHO_UI_USE_NANOVG 1
 #define DISTRHO_UI_USER_RESIZABLE 1
 #define DISTRHO_UI_DEFAULT_WIDTH 780
-#define DISTRHO_UI_DEFAULT_HEIGHT 560
+#define DISTRHO_UI_DEFAULT_HEIGHT 640
 // In VST3, one class for processing, parameters and the editor, as without
 // an editor: DPF's separate controller would put two parameters of its own
 // before ours and move every parameter id that saved sessions hold. The

@@ -106,6 +106,7 @@ void DrawControls(NanoVG& vg, const ControlsState& state)
     vg.fillColor(palette::kText);
     vg.textAlign(NanoVG::ALIGN_LEFT | NanoVG::ALIGN_BASELINE);
     vg.text(layout::kRowsLeft, layout::kMixTitleBaseline, "Mix (on the wet signal)", nullptr);
+    vg.text(layout::kRowsLeft, layout::kDenseTitleBaseline, "Dense voice (beyond the classic tail)", nullptr);
     for (int i = 0; i < kNumSettings; ++i)
         DrawControl(vg, i, state);
 }

@@ -16,13 +16,14 @@ struct Box {
 };
 
 inline constexpr float kWidth = 780.0f;
-inline constexpr float kHeight = 560.0f;
+inline constexpr float kHeight = 640.0f;
 
 // The controls, one row each for every entry of the core's table: name
 // and value text above a bar. The room's settings go down the left, their
 // rows keeping their height while they fit above the foot of the decay
 // panel and sharing the column once more come; the mix controls go side
-// by side in a group of their own across the foot of the window.
+// by side in a group of their own across the window below them, and the
+// dense voice's in one more below that.
 inline constexpr float kRowsLeft = 16.0f;
 inline constexpr float kRowsTop = 60.0f;
 inline constexpr float kRowsFoot = 464.0f;
@@ -32,19 +33,24 @@ inline constexpr float kBarHeight = 12.0f;
 inline constexpr float kRowHeight = std::min(44.0f, (kRowsFoot - kRowsTop) / static_cast<float>(kFirstMixSetting));
 static_assert(kRowHeight >= kBarTop + kBarHeight + 4.0f, "the controls no longer fit beside the decay: the window must grow");
 
-inline constexpr int kMixControls = kNumSettings - kFirstMixSetting;
+inline constexpr int kMixControls = kFirstDenseSetting - kFirstMixSetting;
 inline constexpr float kMixTitleBaseline = 492.0f;
 inline constexpr float kMixTop = 500.0f;
 inline constexpr float kMixGap = 12.0f;
 inline constexpr float kMixWidth = (kWidth - 2.0f * kRowsLeft - (kMixControls - 1) * kMixGap) / kMixControls;
 static_assert(kMixWidth >= 120.0f, "the mix controls no longer fit side by side: the window must grow");
-static_assert(kMixTop + 44.0f <= kHeight);
+// The dense voice's controls, as wide as the mix controls above them.
+inline constexpr float kDenseTitleBaseline = 572.0f;
+inline constexpr float kDenseTop = 580.0f;
+static_assert(kNumSettings - kFirstDenseSetting <= kMixControls, "the dense voice's controls no longer fit in a row");
+static_assert(kDenseTop + 44.0f <= kHeight);
 
 inline constexpr Box Row(int index)
 {
     if (index >= kFirstMixSetting) {
-        const float column = static_cast<float>(index - kFirstMixSetting);
-        return {kRowsLeft + column * (kMixWidth + kMixGap), kMixTop, kMixWidth, 44.0f};
+        const bool dense = index >= kFirstDenseSetting;
+        const float column = static_cast<float>(index - (dense ? kFirstDenseSetting : kFirstMixSetting));
+        return {kRowsLeft + column * (kMixWidth + kMixGap), dense ? kDenseTop : kMixTop, kMixWidth, 44.0f};
     }
     return {kRowsLeft, kRowsTop + static_cast<float>(index) * kRowHeight, kRowWidth, kRowHeight};
 }

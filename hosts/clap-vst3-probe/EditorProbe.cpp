@@ -40,7 +40,7 @@
 namespace {
 
 constexpr int kWidth = 780;
-constexpr int kHeight = 560;
+constexpr int kHeight = 640;
 
 // A top-level window to hold the editor, and the events it gets.
 class HostWindow {

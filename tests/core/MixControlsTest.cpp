@@ -1,8 +1,9 @@
-// The mix controls in the core: the state writes today's bytes while they
-// are neutral and the next version once one is not, reopens old states with
-// them neutral and refuses a damaged one with nothing changed; and the bus
-// they run on leaves the engine's bits as they were once they are neutral
-// again.
+// The mix controls and the dense voice's in the core: the state writes
+// today's bytes while they are neutral and the next version once one is
+// not (the dense voice's the one after the mix controls'), reopens old
+// states with them neutral and refuses a damaged one with nothing changed;
+// and the bus they run on leaves the engine's bits as they were once they
+// are neutral again.
 
 #include "tests/core/CoreState.h"
 
@@ -32,22 +33,28 @@ struct Instance {
     std::uint32_t neutralVersion;
     std::size_t mixSize;
     std::uint32_t mixVersion;
+    std::size_t denseSize;
+    std::uint32_t denseVersion;
 };
 
 void PrintTo(const Instance& i, std::ostream* out) { *out << i.name; }
 
 const Instance kInstances[] = {
-    {"Bank", PluginCore::Programs::kDesignedBank, StateScope::kBank, kBankStateSize, 1, BankStateSize(kNumSettings), 4},
-    {"Program", PluginCore::Programs::kDesignedBank, StateScope::kProgram, kProgramStateSize, 1, ProgramStateSize(kNumSettings), 4},
-    {"Factory", PluginCore::Programs::kFactoryPresets, StateScope::kFactory, kFactoryStateSize, 3, FactoryStateSize(kNumSettings), 5},
+    {"Bank", PluginCore::Programs::kDesignedBank, StateScope::kBank, kBankStateSize, 1, BankStateSize(kMixValues), 4,
+     BankStateSize(kNumSettings), 6},
+    {"Program", PluginCore::Programs::kDesignedBank, StateScope::kProgram, kProgramStateSize, 1, ProgramStateSize(kMixValues), 4,
+     ProgramStateSize(kNumSettings), 6},
+    {"Factory", PluginCore::Programs::kFactoryPresets, StateScope::kFactory, kFactoryStateSize, 3, FactoryStateSize(kMixValues), 5,
+     FactoryStateSize(kNumSettings), 7},
 };
 
-// A mix control away from its neutral value.
+// A mix control or one of the dense voice's away from its neutral value.
 struct InUse {
     int index;
     float value;
 };
-const InUse kInUse[] = {{kPredelay, 0.1f}, {kWidth, 0.0f}, {kLowCut, 0.4f}, {kHighCut, 0.5f}, {kBalancedInput, 1.0f}};
+const InUse kInUse[] = {{kPredelay, 0.1f},  {kWidth, 0.0f},      {kLowCut, 0.4f},     {kHighCut, 0.5f},
+                        {kBalancedInput, 1.0f}, {kDense, 1.0f}, {kModulation, 0.5f}, {kBassDecay, 0.0f}, {kBassDecay, 1.0f}};
 
 std::uint32_t Version(const Bytes& blob)
 {
@@ -81,8 +88,9 @@ TEST_P(MixState, OneInUseWritesTheNextVersionAndRoundTrips)
         const auto source = Make();
         source->SetParameter(use.index, use.value);
         const Bytes blob = Save(*source, GetParam().scope);
-        EXPECT_EQ(blob.size(), GetParam().mixSize);
-        EXPECT_EQ(Version(blob), GetParam().mixVersion);
+        const bool dense = IsDenseSetting(use.index);
+        EXPECT_EQ(blob.size(), dense ? GetParam().denseSize : GetParam().mixSize);
+        EXPECT_EQ(Version(blob), dense ? GetParam().denseVersion : GetParam().mixVersion);
 
         const auto reopened = Make();
         ASSERT_TRUE(reopened->LoadState(blob.data(), blob.size(), GetParam().scope));
@@ -92,19 +100,27 @@ TEST_P(MixState, OneInUseWritesTheNextVersionAndRoundTrips)
     }
 }
 
+// Both the state before the mix controls and the one before the dense
+// voice's: every setting it does not hold reopens neutral, as it sounded.
 TEST_P(MixState, AnOldStateReopensWithThemNeutral)
 {
-    const auto old = Make();
-    old->SetParameter(kDamping, 0.6f);
-    const Bytes blob = Save(*old, GetParam().scope);
-    ASSERT_EQ(Version(blob), GetParam().neutralVersion);
-    const auto session = Make();
-    for (const InUse& use : kInUse)
-        session->SetParameter(use.index, use.value);
-    ASSERT_TRUE(session->LoadState(blob.data(), blob.size(), GetParam().scope));
-    for (int i = kFirstMixSetting; i < kNumSettings; ++i)
-        EXPECT_EQ(session->GetParameter(i), Parameter(i).defaultValue) << Parameter(i).symbol;
-    EXPECT_EQ(Render(*session), Render(*old));
+    for (const bool withMix : {false, true}) {
+        SCOPED_TRACE(withMix ? "with a mix control" : "before the mix controls");
+        const auto old = Make();
+        old->SetParameter(kDamping, 0.6f);
+        if (withMix)
+            old->SetParameter(kHighCut, 0.5f);
+        const Bytes blob = Save(*old, GetParam().scope);
+        ASSERT_EQ(Version(blob), withMix ? GetParam().mixVersion : GetParam().neutralVersion);
+        const auto session = Make();
+        for (const InUse& use : kInUse)
+            session->SetParameter(use.index, use.value);
+        ASSERT_TRUE(session->LoadState(blob.data(), blob.size(), GetParam().scope));
+        for (int i = withMix ? kFirstDenseSetting : kFirstMixSetting; i < kNumSettings; ++i)
+            EXPECT_EQ(session->GetParameter(i), Parameter(i).defaultValue) << Parameter(i).symbol;
+        EXPECT_FALSE(session->Engine().Dense());
+        EXPECT_EQ(Render(*session), Render(*old));
+    }
 }
 
 // A word of the blob changed, the CRC made to fit again so that the field's
@@ -123,7 +139,7 @@ TEST_P(MixState, ADamagedOrForeignOneIsRefusedAndChangesNothing)
     source->SetParameter(kPredelay, 0.1f);
     const Bytes blob = Save(*source, GetParam().scope);
     // The live settings end the blob: each value, then the decay's two words.
-    const auto live = [&](int index) { return blob.size() - 8 - 4 * kNumSettings + 4 * static_cast<std::size_t>(index); };
+    const auto live = [&](int index) { return blob.size() - 8 - 4 * kMixValues + 4 * static_cast<std::size_t>(index); };
     Bytes flipped = blob;
     flipped[live(kWidth)] ^= 1;
     Bytes shortened(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(GetParam().neutralSize));
@@ -134,7 +150,8 @@ TEST_P(MixState, ADamagedOrForeignOneIsRefusedAndChangesNothing)
         Forged(blob, live(kBalancedInput), 0x3f000000u), // 0.5: no switch holds it
         Forged(blob, 4, GetParam().neutralVersion),      // the version before, with this one's length
         Forged(shortened, 4, GetParam().mixVersion),     // this version with the one before's length
-        Forged(blob, 4, 6),                              // a version to come
+        Forged(blob, 4, GetParam().denseVersion),        // the dense voice's, with this one's length
+        Forged(blob, 4, 8),                              // a version to come
         flipped,                                         // the CRC no longer fits
         Bytes(blob.begin(), blob.end() - 1),
     };
@@ -146,6 +163,34 @@ TEST_P(MixState, ADamagedOrForeignOneIsRefusedAndChangesNothing)
         EXPECT_FALSE(core->LoadState(damaged.data(), damaged.size(), GetParam().scope));
         EXPECT_EQ(Save(*core, GetParam().scope), before);
         EXPECT_EQ(core->GetParameter(kPredelay), 0.0f);
+    }
+}
+
+// The same for a state of the dense voice's controls.
+TEST_P(MixState, ADamagedDenseOneIsRefusedAndChangesNothing)
+{
+    const auto source = Make();
+    source->SetParameter(kDense, 1.0f);
+    source->SetParameter(kModulation, 0.5f);
+    const Bytes blob = Save(*source, GetParam().scope);
+    const auto live = [&](int index) { return blob.size() - 8 - 4 * kNumSettings + 4 * static_cast<std::size_t>(index); };
+    Bytes shortened(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(GetParam().mixSize));
+    SealState(shortened.data(), shortened.size());
+    const Bytes bad[] = {
+        Forged(blob, live(kDense), 0x3f000000u),      // 0.5: no switch holds it
+        Forged(blob, live(kModulation), 0x7fc00000u), // NaN
+        Forged(blob, live(kBassDecay), 0x3fc00000u),  // 1.5: beyond the range a set holds
+        Forged(blob, live(kBassDecay), 0xbf800000u),  // -1
+        Forged(blob, 4, GetParam().mixVersion),       // the version before, with this one's length
+        Forged(shortened, 4, GetParam().denseVersion), // this version with the one before's length
+    };
+    for (const Bytes& damaged : bad) {
+        const auto core = Make();
+        core->SetParameter(kBassDecay, 0.8f);
+        const Bytes before = Save(*core, GetParam().scope);
+        EXPECT_FALSE(core->LoadState(damaged.data(), damaged.size(), GetParam().scope));
+        EXPECT_EQ(Save(*core, GetParam().scope), before);
+        EXPECT_EQ(core->GetParameter(kDense), 0.0f);
     }
 }
 

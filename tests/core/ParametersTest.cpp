@@ -122,7 +122,7 @@ TEST(Parameters, TableHoldsWhatHostsShow)
     // Hosts offer the defaults as the display rounds them, and those give
     // program 0's values back exactly.
     const double roundDefaults[kNumSettings] = {75.0, 3.699, 30.0, 70.0, -9.0, -18.0, -36.0, 0.0, 0.0,
-                                                0.0,  100.0, 20.0, 20000.0, 0.0};
+                                                0.0,  100.0, 20.0, 20000.0, 0.0, 0.0, 0.0, 1.0};
     for (int i = 0; i < kNumSettings; ++i) {
         EXPECT_EQ(DefaultShown(i), roundDefaults[i]) << i;
         EXPECT_EQ(NormalizedValue(i, DefaultShown(i)), Parameter(i).defaultValue) << i;
@@ -149,11 +149,12 @@ TEST(Parameters, TableHoldsWhatHostsShow)
 
 // Saved sessions and LV2 ports key each setting by its symbol, so a symbol
 // never follows a name or a label: the eight of every earlier build, small
-// rooms and the mix controls; the core's names and labels are the engine's own.
+// rooms, the mix controls and the dense voice's; the core's names and labels are the engine's own.
 TEST(ParameterTable, SymbolsAreTheSessionsKeysAndNamesTheEngines)
 {
     const char* const symbols[kNumSettings] = {"size", "time",  "damp",    "input_bw", "dry",      "wet",           "early",
-                                               "tail", "small_rooms", "predelay", "width", "low_cut", "high_cut", "balanced_input"};
+                                               "tail", "small_rooms", "predelay", "width", "low_cut", "high_cut", "balanced_input",
+                                               "dense", "modulation", "bass_decay"};
     for (int i = 0; i < kNumSettings; ++i)
         EXPECT_STREQ(Parameter(i).symbol, symbols[i]) << i;
     for (int i = 0; i < kNumParameters; ++i) {

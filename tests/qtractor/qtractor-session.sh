@@ -232,6 +232,9 @@ param 11 Width 100
 param 12 Low cut 20
 param 13 High cut 20000
 param 14 Balanced input 0
+param 15 Dense 0
+param 16 Modulation 0
+param 17 Bass decay 1
 state size 75
 state time 3.699
 state damp 30
@@ -247,6 +250,9 @@ state width 100
 state low_cut 20
 state high_cut 2e+04
 state balanced_input 0
+state dense 0
+state modulation 0
+state bass_decay 1
 state bank CRVL
 EOF
 diff -u "$work/fresh.expected" "$work/fresh.txt" || fail "the saved session does not hold the fresh instance"

@@ -23,7 +23,9 @@
 # - The bypass port lv2:connectionOptional: a port added to a released plug-in
 #   must be, so that hosts holding sessions of the version before can run it
 #   unconnected. Goes never, for this port; DPF has no hint for it. The same
-#   for the mix controls' ports, added after it.
+#   for the mix controls' ports and the dense voice's, added after it.
+# - Bass decay's unit as LV2's plain coefficient: DPF knows no unit for a
+#   factor and describes one of its own. Goes once DPF maps "×" to unit:coef.
 cmake_policy(VERSION 3.20)
 
 string(REGEX MATCH "^[0-9]+\\.[0-9]+$" version_ok "${VERSION}")
@@ -56,10 +58,11 @@ endif()
 edit(dsp "    lv2:microVersion [0-9]+ ;\n    lv2:minorVersion [0-9]+ \\.\n" "    lv2:project <${project_uri}> .\n")
 edit(dsp "        lv2:designation lv2:enabled ;\n"
   "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:connectionOptional ;\n")
-foreach(symbol predelay width low_cut high_cut balanced_input)
+foreach(symbol predelay width low_cut high_cut balanced_input dense modulation bass_decay)
   edit(dsp "        lv2:symbol \"${symbol}\" ;\n"
     "        lv2:symbol \"${symbol}\" ;\n        lv2:portProperty lv2:connectionOptional ;\n")
 endforeach()
+edit(dsp "(lv2:symbol \"bass_decay\" ;\n[^[]*)unit:unit \\[[^]]*\\] ;\n" "\\1unit:unit unit:coef ;\n")
 string(APPEND dsp "
 <http://kxstudio.sf.net/ns/lv2ext/programs#Interface>
     a lv2:ExtensionData .

@@ -103,6 +103,19 @@ protected:
         return ReadWav(output, rate);
     }
 
+#ifdef CORVALEN_TOOL
+    // What corvalen analyze reports of a response.
+    std::string Analyze(const Stereo& response, int rate)
+    {
+        const fs::path file = dir / "response.wav", report = dir / "response.txt";
+        WriteFloatWav(file, response, rate);
+        const std::string command = std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream text(report);
+        return std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    }
+#endif
+
     fs::path dir;
     Stereo input = TestInput(kFrames);
 };
@@ -269,12 +282,7 @@ TEST_F(Lv2FileTest, SmallRoomsMakeABoothAndOffChangesNothing)
     const std::vector<std::string> booth = {"size:3", "time:0.2", "dry:-90"};
     std::vector<std::string> on = booth;
     on.push_back("small_rooms:1");
-    const Stereo ir = Render(impulse, kRate, on);
-    const fs::path file = dir / "booth.wav", report = dir / "booth.txt";
-    WriteFloatWav(file, ir, kRate);
-    ASSERT_EQ(std::system((std::string(CORVALEN_TOOL) + " analyze " + file.string() + " >" + report.string() + " 2>&1").c_str()), 0);
-    std::ifstream text(report);
-    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    const std::string said = Analyze(Render(impulse, kRate, on), kRate);
     EXPECT_LE(NumberAfter(said, "  broadband", 0), 0.5) << "EDT\n" << said;
     EXPECT_LE(NumberAfter(said, "  broadband", 4), 0.6) << "T30\n" << said;
     EXPECT_GE(NumberAfter(said, "C80", 0), 5.0) << "C80\n" << said;
@@ -422,15 +430,71 @@ TEST_F(Lv2FileTest, BalancedInputFeedsLeftAndRightAlike)
     EXPECT_NEAR(sides(kWetOnly), 6.0, 0.5);
 }
 
-// Every mix control on its port at its neutral value: the VST 2 module's
-// bits, whatever else is set.
+// Every mix control and every one of the dense voice's on its port at its
+// neutral value: the VST 2 module's bits, whatever else is set.
 TEST_F(Lv2FileTest, MixControlsAtTheirNeutralValuesChangeNoBit)
 {
-    const std::vector<std::string> neutral = {"predelay:0", "width:100", "low_cut:20", "high_cut:20000", "balanced_input:0"};
+    const std::vector<std::string> neutral = {"predelay:0",       "width:100", "low_cut:20",   "high_cut:20000",
+                                              "balanced_input:0", "dense:0",   "modulation:0", "bass_decay:1"};
     std::vector<std::string> controls = neutral;
     controls.push_back("damp:10");
     EXPECT_EQ(Render(input, 48000, neutral), Vst2Render(input, 48000.0f));
     EXPECT_EQ(Render(input, 48000, controls), Vst2Render(input, 48000.0f, {{corvalen::kDamping, 0.1f}}));
 }
+
+// The dense voice as the room's figures show it: program 0 with Dense on,
+// an impulse on both inputs, Dry off, measured by corvalen analyze. Each
+// figure is the number `skip` words after its label, within its bounds.
+struct Figure {
+    const char* label;
+    int skip;
+    double least, most;
+};
+
+struct DenseCase {
+    const char* name;
+    std::vector<std::string> controls;
+    std::vector<Figure> figures;
+};
+
+void PrintTo(const DenseCase& c, std::ostream* out) { *out << c.name; }
+
+const DenseCase kDenseCases[] = {
+    {"ProgramZeroBuildsUpAtOnceWithAWideImageAndNoDc",
+     {"dense:1"},
+     {{"echo density 0.9 at", 0, 0.0, 20.0},
+      {"echo density 0.9 at", 2, 0.0, 20.0},
+      {"IACC: 0-80 ms", 0, 0.0, 0.10},
+      {"after 80 ms", 0, 0.0, 0.05},
+      {"0 Hz under 100 Hz-10 kHz", 0, 40.0, 1e9},
+      {"0 Hz under 100 Hz-10 kHz", 2, 40.0, 1e9}}},
+    {"BassDecayLengthensTheLows", {"dense:1", "bass_decay:1.3"}, {{"bass ratio:", 0, 1.15, 1.35}}},
+    {"BassDecayShortensTheLows", {"dense:1", "bass_decay:0.7"}, {{"bass ratio:", 0, 0.0, 0.95}}},
+};
+
+class Lv2FileDenseTest : public Lv2FileTest, public ::testing::WithParamInterface<DenseCase> {};
+
+TEST_P(Lv2FileDenseTest, ShowsTheFigures)
+{
+#ifndef CORVALEN_TOOL
+    GTEST_SKIP() << "corvalen is not built";
+#else
+    constexpr int kRate = 48000;
+    // Long enough for program 0's lows to fall 35 dB and more.
+    Stereo impulse(kRate * 8);
+    impulse.left[0] = impulse.right[0] = 1.0f;
+    std::vector<std::string> controls = GetParam().controls;
+    controls.push_back("dry:-90");
+    const std::string said = Analyze(Render(impulse, kRate, controls), kRate);
+    for (const Figure& f : GetParam().figures) {
+        const double got = NumberAfter(said, f.label, f.skip);
+        EXPECT_TRUE(got >= f.least && got <= f.most) << f.label << " (word " << f.skip << "): " << got << " not within " << f.least
+                                                      << " to " << f.most << "\n" << said;
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Lv2FileDenseTest, ::testing::ValuesIn(kDenseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -36,7 +36,8 @@ def require(*tools):
 
 
 class Xvfb:
-    def __init__(self, size="2000x1200x24"):
+    # Wide and tall enough for the editor at twice its size (1560 by 1280).
+    def __init__(self, size="2000x1400x24"):
         require("Xvfb", "xdotool")
         read, write = os.pipe()
         self.process = subprocess.Popen(

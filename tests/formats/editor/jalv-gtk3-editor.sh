@@ -37,7 +37,7 @@ import re, sys
 sys.path.insert(0, sys.argv[3])
 from editor_session import blank, frame
 w, h, ax, ay = (int(v) for v in re.match(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", sys.argv[2]).groups())
-if (w, h) != (780, 560):
+if (w, h) != (780, 640):
     print(f"FAIL: the editor in jalv.gtk3 is {w}x{h}")
     sys.exit(1)
 # The first frame the editor finished, however long jalv takes to show it.

@@ -19,6 +19,7 @@ HOST_VALUES = {
     "size": 200.0, "time": 20.0, "damp": 80.0, "input_bw": 20.0,
     "dry": -30.0, "wet": -3.0, "early": -60.0, "tail": -20.0, "small_rooms": 1.0,
     "predelay": 120.0, "width": 40.0, "low_cut": 300.0, "high_cut": 3000.0, "balanced_input": 1.0,
+    "dense": 1.0, "modulation": 60.0, "bass_decay": 1.6,
 }
 RANGES = {
     "size": (1.0, 300.0), "time": (0.1, 360.0), "damp": (0.0, 100.0), "input_bw": (0.0, 100.0),
@@ -26,11 +27,13 @@ RANGES = {
     "small_rooms": (0.0, 1.0),
     "predelay": (0.0, 500.0), "width": (0.0, 150.0), "low_cut": (20.0, 1000.0), "high_cut": (1000.0, 20000.0),
     "balanced_input": (0.0, 1.0),
+    "dense": (0.0, 1.0), "modulation": (0.0, 100.0), "bass_decay": (0.5, 2.0),
 }
 DEFAULTS = {
     "size": 75.0, "time": 3.699, "damp": 30.0, "input_bw": 70.0,
     "dry": -9.0, "wet": -18.0, "early": -36.0, "tail": 0.0, "small_rooms": 0.0,
     "predelay": 0.0, "width": 100.0, "low_cut": 20.0, "high_cut": 20000.0, "balanced_input": 0.0,
+    "dense": 0.0, "modulation": 0.0, "bass_decay": 1.0,
 }
 # Unchanged pixels differ by nothing; a redrawn value text and bar by far more.
 CHANGED = 1.0
@@ -316,10 +319,18 @@ class Widgets(unittest.TestCase):
                 session.command(f"resize {width} {height}", f"^resize {width} {height}$")
                 session.expect(f"^size {width} {height}$")
                 session.size = (width, height)
-                tail = tuple(round(v * factor) for v in session.layout["bar:tail"])
-                shot = session.frame(lambda s: None if len(region(s, tail).getcolors(1 << 20)) > 1 else "the tail's bar not drawn at the new size")
+                # The drawing at the old size may show for a while, and parts
+                # of it fill the places of the new one's bars: the frame
+                # waited for is the one drawn at the new size.
+                names = ["row:size", "row:tail", "preset-name"]
+
+                def unlike(s):
+                    scaled = s.resize(small.size)
+                    return [n for n in names if difference(region(scaled, session.layout[n]), region(small, session.layout[n])) >= 14.0]
+
+                shot = session.frame(lambda s: None if not unlike(s) else f"{', '.join(unlike(s))} not drawn at the new size")
                 resized = shot.resize(small.size)
-                for name in ["row:size", "row:tail", "preset-name"]:
+                for name in names:
                     self.assertLess(difference(region(resized, session.layout[name]), region(small, session.layout[name])), 14.0,
                                     f"{name} at {factor}x is not the editor drawn at that size")
 

@@ -41,7 +41,7 @@ import re, sys
 sys.path.insert(0, sys.argv[4])
 from editor_session import curves, frame
 w, h, ax, ay = (int(v) for v in re.match(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", sys.argv[2]).groups())
-if (w, h) != (780, 560):
+if (w, h) != (780, 640):
     print(f"the editor's window is {w}x{h}")
     sys.exit(1)
 def colours(shot, box):
