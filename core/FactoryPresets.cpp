@@ -104,6 +104,10 @@ constexpr FactoryPreset kPresets[] = {
     {"Room: Big Drum Room", "a big drum room, bright, the lows cut under 180 Hz", 17.9f, 1.25f, 15.0f, 100.0f, -4.8f, -4.4f, true, 1.05f, 0.94f, 2.3f, 1.01f, 0.0f, 100.0f, 180.0f, 20000.0f},
     // fitted to --t30 0.7 --edt 0.6 --c80 6 --damp 30 --input-bw 85 --width 125
     {"Room: Wide Room", "a wide, even room to spread a mix", 7.01f, 0.796f, 30.0f, 85.0f, -13.9f, -5.7f, true, 0.7f, 0.6f, 6.0f, 1.02f, 0.0f, 140.0f, 20.0f, 20000.0f},
+    // the dense tail alone, no early reflections: --t30 1.8 --damp 5 --input-bw 100 --size 20 --dense --modulation 30
+    {"Plate: Bright Plate", "a bright steel plate, dense from the first instant", 20.0f, 2.07f, 5.0f, 100.0f, -90.0f, -2.3f, false, 1.82f, 1.65f, -2.3f, 0.98f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
+    // the dense tail alone, no early reflections: --t30 1.4 --damp 20 --input-bw 90 --size 15 --dense --modulation 30
+    {"Plate: Vocal Plate", "a short bright plate that sits behind a voice", 15.0f, 1.6f, 20.0f, 90.0f, -90.0f, -2.3f, false, 1.41f, 1.14f, 1.2f, 1.03f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
 };
 
 constexpr int kRows = static_cast<int>(std::size(kPresets));
@@ -125,6 +129,14 @@ std::array<Settings, kRows> MakeSettings()
         for (const auto& [index, shown] : mix)
             if (shown != DefaultShown(index))
                 s.values[index] = NormalizedValue(index, shown);
+        // The dense voice's controls act on it alone; the neutral bass decay
+        // is the default's own value, not one rounded back from 1.
+        if (p.dense) {
+            s.values[kDense] = 1.0f;
+            s.values[kModulation] = NormalizedValue(kModulation, p.modulationPercent);
+            if (p.bassDecay != 1.0f)
+                s.values[kBassDecay] = NormalizedValue(kBassDecay, p.bassDecay);
+        }
     }
     return all;
 }

@@ -37,6 +37,11 @@ struct FactoryPreset {
     float widthPercent = 100.0f;
     float lowCutHz = kLowCutOffHz;
     float highCutHz = kHighCutOffHz;
+    // The dense voice of the tail, off unless a row says otherwise, with its
+    // modulation in % and its lows' decay as a ratio of Time (1 neutral).
+    bool dense = false;
+    float modulationPercent = 0.0f;
+    float bassDecay = 1.0f;
 };
 
 // As many as the table has rows (FactoryPresets.cpp).

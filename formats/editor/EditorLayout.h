@@ -101,8 +101,8 @@ inline constexpr Box kDecayHeadline{376.0f, 60.0f, 388.0f, 28.0f};
 inline constexpr Box kDecayPlot{416.0f, 96.0f, 340.0f, 220.0f};
 inline constexpr Box kDecayTable{376.0f, 340.0f, 388.0f, 124.0f};
 inline constexpr Box kPresetList = kDecayPanel;
-inline constexpr float kPresetListRow = 20.0f;
-inline constexpr int kPresetListRows = 20;
+inline constexpr float kPresetListRow = 19.0f;
+inline constexpr int kPresetListRows = 21;
 inline constexpr int kPresetListColumns = 2;
 inline constexpr float kPresetListInset = 4.0f; // above the first row
 

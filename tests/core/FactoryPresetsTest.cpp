@@ -84,8 +84,10 @@ TEST(FactoryPresets, TheFirstIsTheSoundOfAFreshInstance)
 // the early reflections' decay included (a Time set after Size).
 TEST(FactoryPresets, ChoosingOneGivesItsSoundWhateverCameBefore)
 {
-    // A few rooms, and ones with the mix controls: pre-delay and a cut, width.
-    for (const int p : {1, 4, 13, 18, FindFactoryPreset("Pre-Delay Hall"), FindFactoryPreset("Wide Room")}) {
+    // A few rooms, ones with the mix controls (pre-delay and a cut, width)
+    // and one on the dense voice with its modulation.
+    for (const int p : {1, 4, 13, 18, FindFactoryPreset("Pre-Delay Hall"), FindFactoryPreset("Wide Room"),
+                        FindFactoryPreset("Vocal Plate")}) {
         ASSERT_TRUE(IsFactoryPreset(p));
         SCOPED_TRACE(FactoryPresetAt(p).name);
         const auto fresh = FactoryCore();
