@@ -35,7 +35,8 @@ bootstrap "$build"
 rm -rf "$build/src" && mkdir -p "$build/src"
 git archive HEAD | tar -x -C "$build/src"
 inside "$build" 'bash /src/tools/package.sh'
-deb=$(ls "$build"/src/dist/corvalen_*.deb)
+# The package of this machine's own architecture: the tree builds others beside it.
+deb=$(ls "$build"/src/dist/corvalen_*_"$(dpkg --print-architecture)".deb)
 
 echo "=== $install: apt-get install ./$(basename "$deb") in another fresh root"
 bootstrap "$install"
