@@ -108,6 +108,8 @@ constexpr FactoryPreset kPresets[] = {
     {"Plate: Bright Plate", "a bright steel plate, dense from the first instant", 20.0f, 2.07f, 5.0f, 100.0f, -90.0f, -2.3f, false, 1.82f, 1.65f, -2.3f, 0.98f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
     // the dense tail alone, no early reflections: --t30 1.4 --damp 20 --input-bw 90 --size 15 --dense --modulation 30
     {"Plate: Vocal Plate", "a short bright plate that sits behind a voice", 15.0f, 1.6f, 20.0f, 90.0f, -90.0f, -2.3f, false, 1.41f, 1.14f, 1.2f, 1.03f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
+    // a room on the dense tail: --size 13 --time 1.14 --damp 30 --input-bw 85 --small-rooms --dense --modulation 20
+    {"Room: Dense Room", "a mid-sized room on the dense tail, smooth and even", 13.0f, 1.14f, 30.0f, 85.0f, -10.0f, -4.0f, true, 1.0f, 0.78f, 5.2f, 1.01f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 20.0f, 1.0f},
 };
 
 constexpr int kRows = static_cast<int>(std::size(kPresets));
