@@ -178,22 +178,33 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
     return same;
 }
 
+// A name's group and title, as the header says.
+std::pair<std::string_view, std::string_view> NameParts(int index)
+{
+    const std::string_view name = kPresets[index].name;
+    const std::size_t end = name.find(kGroupEnd);
+    if (end == std::string_view::npos)
+        return {std::string_view(), name};
+    return {name.substr(0, end), name.substr(end + kGroupEnd.size())};
+}
+
 } // namespace
 
 std::string_view FactoryPresetGroup(int index)
 {
-    const std::string_view name = kPresets[index].name;
-    return name.substr(0, name.find(kGroupEnd));
+    return NameParts(index).first;
+}
+
+std::string_view FactoryPresetTitle(int index)
+{
+    return NameParts(index).second;
 }
 
 int FindFactoryPreset(std::string_view name)
 {
-    for (int i = 0; i < kNumFactoryPresets; ++i) {
-        const std::string_view candidate = kPresets[i].name;
-        const std::string_view withoutGroup = candidate.substr(FactoryPresetGroup(i).size() + kGroupEnd.size());
-        if (SameIgnoringCase(candidate, name) || SameIgnoringCase(withoutGroup, name))
+    for (int i = 0; i < kNumFactoryPresets; ++i)
+        if (SameIgnoringCase(kPresets[i].name, name) || SameIgnoringCase(FactoryPresetTitle(i), name))
             return i;
-    }
     return -1;
 }
 
