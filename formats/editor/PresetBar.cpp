@@ -94,9 +94,14 @@ void DrawPresetMenu(NanoVG& vg, const PresetList& presets, const PresetMenu& men
             break;
         const layout::Box cell = layout::MenuCell(MenuColumn::kGroups, row);
         if (group == menu.ShownGroup()) {
+            // Of a piece with the presets beside it, as a tab.
             vg.beginPath();
             vg.rect(cell.x, cell.y, cell.w, cell.h);
             vg.fillColor(palette::kPresetGround);
+            vg.fill();
+            vg.beginPath();
+            vg.rect(cell.x, cell.y + 3.0f, 3.0f, cell.h - 6.0f);
+            vg.fillColor(palette::kBarFill);
             vg.fill();
         }
         vg.fillColor(chosen >= 0 && presets.GroupOf(chosen) == group ? palette::kActive : palette::kText);

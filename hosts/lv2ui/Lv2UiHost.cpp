@@ -183,8 +183,8 @@ void PrintLayout(float zoom)
     PrintBox("preset-groups", layout::MenuColumnBox(layout::MenuColumn::kGroups), zoom);
     PrintBox("preset-presets", layout::MenuColumnBox(layout::MenuColumn::kPresets), zoom);
     for (int row = 0; row < layout::kPresetMenuRows; ++row) {
-        PrintBox(("preset-group:" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kGroups, row), zoom);
-        PrintBox(("preset-preset:" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kPresets, row), zoom);
+        PrintBox(("preset-group-" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kGroups, row), zoom);
+        PrintBox(("preset-preset-" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kPresets, row), zoom);
     }
     PrintBox("decay-headline", layout::kDecayHeadline, zoom);
     PrintBox("decay-plot", layout::kDecayPlot, zoom);
