@@ -108,6 +108,8 @@ constexpr FactoryPreset kPresets[] = {
     {"Plate: Bright Plate", "a bright steel plate, dense from the first instant", 20.0f, 2.07f, 5.0f, 100.0f, -90.0f, -2.3f, false, 1.82f, 1.65f, -2.3f, 0.98f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
     // the dense tail alone, no early reflections: --t30 1.4 --damp 20 --input-bw 90 --size 15 --dense --modulation 30
     {"Plate: Vocal Plate", "a short bright plate that sits behind a voice", 15.0f, 1.6f, 20.0f, 90.0f, -90.0f, -2.3f, false, 1.41f, 1.14f, 1.2f, 1.03f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 30.0f, 1.0f},
+    // a room on the dense tail: --size 13 --time 1.14 --damp 30 --input-bw 85 --small-rooms --dense --modulation 20
+    {"Room: Dense Room", "a mid-sized room on the dense tail, smooth and even", 13.0f, 1.14f, 30.0f, 85.0f, -10.0f, -4.0f, true, 1.0f, 0.78f, 5.2f, 1.01f, 0.0f, 100.0f, 20.0f, 20000.0f, true, 20.0f, 1.0f},
 };
 
 constexpr int kRows = static_cast<int>(std::size(kPresets));
@@ -176,22 +178,33 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
     return same;
 }
 
+// A name's group and title, as the header says.
+std::pair<std::string_view, std::string_view> NameParts(int index)
+{
+    const std::string_view name = kPresets[index].name;
+    const std::size_t end = name.find(kGroupEnd);
+    if (end == std::string_view::npos)
+        return {std::string_view(), name};
+    return {name.substr(0, end), name.substr(end + kGroupEnd.size())};
+}
+
 } // namespace
 
 std::string_view FactoryPresetGroup(int index)
 {
-    const std::string_view name = kPresets[index].name;
-    return name.substr(0, name.find(kGroupEnd));
+    return NameParts(index).first;
+}
+
+std::string_view FactoryPresetTitle(int index)
+{
+    return NameParts(index).second;
 }
 
 int FindFactoryPreset(std::string_view name)
 {
-    for (int i = 0; i < kNumFactoryPresets; ++i) {
-        const std::string_view candidate = kPresets[i].name;
-        const std::string_view withoutGroup = candidate.substr(FactoryPresetGroup(i).size() + kGroupEnd.size());
-        if (SameIgnoringCase(candidate, name) || SameIgnoringCase(withoutGroup, name))
+    for (int i = 0; i < kNumFactoryPresets; ++i)
+        if (SameIgnoringCase(kPresets[i].name, name) || SameIgnoringCase(FactoryPresetTitle(i), name))
             return i;
-    }
     return -1;
 }
 

@@ -76,8 +76,11 @@ const FactoryPreset& FactoryPresetAt(int index);
 // that every host's list, sorted or not by name, keeps a group together.
 inline constexpr std::string_view kFactoryPresetGroups[] = {"Room", "Chamber", "Hall", "Plate", "Space", "Effect"};
 
-// The group of a preset's name: the words before its ": ".
+// A preset's name in its two parts: its group, the words before its
+// first ": ", and its title, what follows ("Hall" and "Great Hall"). A
+// name without a group would be all title, in the group "".
 std::string_view FactoryPresetGroup(int index);
+std::string_view FactoryPresetTitle(int index);
 
 // The preset of that name, case ignored, with its group or without it
 // ("Great Hall", as the presets were named before they had groups); -1

@@ -290,9 +290,12 @@ bool CorvalenUI::onCharacterInput(const CharacterInputEvent& event)
 bool CorvalenUI::onMouse(const MouseEvent& event)
 {
     const int typing = input_.Typing();
+    const ed::PresetMenu::View menu = input_.Menu().Now();
     const bool taken = input_.Button(PointerAt(event.pos, event.mod, event.time), static_cast<int>(event.button), event.press);
     if (input_.Typing() != typing && input_.Typing() >= 0)
         ed::Report("typing %s", corvalen::Parameter(input_.Typing()).symbol);
+    if (input_.Menu().Now() != menu)
+        ed::ReportPresetMenu(input_.Menu(), presets_);
     return taken;
 }
 
@@ -303,7 +306,11 @@ bool CorvalenUI::onMotion(const MotionEvent& event)
 
 bool CorvalenUI::onScroll(const ScrollEvent& event)
 {
-    return input_.Wheel(PointerAt(event.pos, event.mod, event.time), event.delta.getY());
+    const ed::PresetMenu::View menu = input_.Menu().Now();
+    const bool taken = input_.Wheel(PointerAt(event.pos, event.mod, event.time), event.delta.getY());
+    if (input_.Menu().Now() != menu)
+        ed::ReportPresetMenu(input_.Menu(), presets_);
+    return taken;
 }
 
 void CorvalenUI::onNanoDisplay()
@@ -329,7 +336,7 @@ void CorvalenUI::onNanoDisplay()
     ed::DrawControls(*this, controls);
     ed::DrawDecay(*this, decay_.get());
     if (input_.PresetListOpen())
-        ed::DrawPresetList(*this, presets_);
+        ed::DrawPresetMenu(*this, presets_, input_.Menu());
 }
 
 UI* createUI()

@@ -94,37 +94,52 @@ inline constexpr Box MeterBar(int m)
 // Left of them, the switch that keeps Dry and Wet when a preset is chosen.
 inline constexpr Box kKeepMix{244.0f, 12.0f, 176.0f, 28.0f};
 
-// The decay: figures on top, the curves, the table by band below. The list
-// of presets opens over it.
+// The decay: figures on top, the curves, the table by band below. The
+// presets' menu opens over it.
 inline constexpr Box kDecayPanel{376.0f, 60.0f, 388.0f, 404.0f};
 inline constexpr Box kDecayHeadline{376.0f, 60.0f, 388.0f, 28.0f};
 inline constexpr Box kDecayPlot{416.0f, 96.0f, 340.0f, 220.0f};
 inline constexpr Box kDecayTable{376.0f, 340.0f, 388.0f, 124.0f};
-inline constexpr Box kPresetList = kDecayPanel;
-inline constexpr float kPresetListRow = 19.0f;
-inline constexpr int kPresetListRows = 21;
-inline constexpr int kPresetListColumns = 2;
-inline constexpr float kPresetListInset = 4.0f; // above the first row
 
-// Entry p of the list, which fills one column before the next.
-inline constexpr Box PresetCell(int p)
+// The presets' menu: the groups down its left, the presets of the group
+// open beside them, a row each. A column that holds more rows than the
+// menu has scrolls, so any number of groups and presets fit.
+inline constexpr Box kPresetMenu = kDecayPanel;
+inline constexpr float kPresetMenuRow = 19.0f;
+inline constexpr float kPresetMenuInset = 4.0f; // above the first row
+inline constexpr int kPresetMenuRows = static_cast<int>((kPresetMenu.h - kPresetMenuInset) / kPresetMenuRow);
+inline constexpr float kPresetGroupsWidth = 120.0f;
+
+enum class MenuColumn { kGroups, kPresets };
+
+inline constexpr Box MenuColumnBox(MenuColumn column)
 {
-    return {kPresetList.x + static_cast<float>(p / kPresetListRows) * kPresetList.w / kPresetListColumns,
-            kPresetList.y + kPresetListInset + static_cast<float>(p % kPresetListRows) * kPresetListRow,
-            kPresetList.w / kPresetListColumns, kPresetListRow};
+    return column == MenuColumn::kGroups
+               ? Box{kPresetMenu.x, kPresetMenu.y, kPresetGroupsWidth, kPresetMenu.h}
+               : Box{kPresetMenu.x + kPresetGroupsWidth, kPresetMenu.y, kPresetMenu.w - kPresetGroupsWidth, kPresetMenu.h};
 }
 
-// The entry whose cell holds a point of the list (the inset counts as the
-// first row), whether or not there is a preset for it; -1 off the list.
-inline int PresetCellAt(double x, double y)
+// Row r of a column, counted from the first row shown.
+inline constexpr Box MenuCell(MenuColumn column, int row)
 {
-    if (!kPresetList.Contains(x, y))
-        return -1;
-    const int column = static_cast<int>((x - kPresetList.x) / (kPresetList.w / kPresetListColumns));
-    const int row = static_cast<int>((y - kPresetList.y - kPresetListInset) / kPresetListRow);
-    if (row < 0 || row >= kPresetListRows)
-        return -1;
-    return column * kPresetListRows + row;
+    const Box box = MenuColumnBox(column);
+    return {box.x, box.y + kPresetMenuInset + static_cast<float>(row) * kPresetMenuRow, box.w, kPresetMenuRow};
+}
+
+// The column and row shown at a point of the menu (the inset counts as the
+// first row), whether or not the row holds anything; row -1 off the menu.
+struct MenuSpot {
+    MenuColumn column;
+    int row;
+};
+
+inline MenuSpot MenuSpotAt(double x, double y)
+{
+    const MenuColumn column = x < kPresetMenu.x + kPresetGroupsWidth ? MenuColumn::kGroups : MenuColumn::kPresets;
+    if (!kPresetMenu.Contains(x, y))
+        return {column, -1};
+    const int row = std::max(0, static_cast<int>((y - kPresetMenu.y - kPresetMenuInset) / kPresetMenuRow));
+    return {column, row < kPresetMenuRows ? row : -1};
 }
 
 } // namespace corvalen::editor::layout

@@ -3,6 +3,9 @@
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/EditorLayout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvalen::editor {
 
 namespace {
@@ -27,7 +30,7 @@ bool PointerInput::Button(const Pointer& at, int button, bool press)
         commands_.Redraw();
     }
     const int row = layout::RowAt(at.x, at.y);
-    if (press && row >= 0 && !presetListOpen_ && (button == kRightButton || (button == 1 && at.control))) {
+    if (press && row >= 0 && !menu_.IsOpen() && (button == kRightButton || (button == 1 && at.control))) {
         typingIndex_ = row;
         typed_ = TypingStart(row, commands_.Shown(row));
         lastPressRow_ = -1;
@@ -48,14 +51,8 @@ bool PointerInput::Button(const Pointer& at, int button, bool press)
 
 bool PointerInput::Press(const Pointer& at)
 {
-    if (presetListOpen_) {
-        presetListOpen_ = false;
-        const int preset = layout::PresetCellAt(at.x, at.y);
-        if (preset >= 0 && preset < presets_.Count())
-            commands_.ChoosePreset(preset);
-        commands_.Redraw();
-        return true;
-    }
+    if (menu_.IsOpen())
+        return PressInMenu(at);
     if (layout::kPresetPrevious.Contains(at.x, at.y)) {
         commands_.ChoosePreset(presets_.Chosen() - 1);
         return true;
@@ -69,7 +66,7 @@ bool PointerInput::Press(const Pointer& at)
         return true;
     }
     if (layout::kPresetName.Contains(at.x, at.y)) {
-        presetListOpen_ = true;
+        menu_.Open();
         commands_.Redraw();
         return true;
     }
@@ -93,6 +90,31 @@ bool PointerInput::Press(const Pointer& at)
     dragStartPosition_ = PositionOf(row, commands_.Shown(row));
     dragFine_ = at.shift;
     commands_.BeginEdit(row);
+    commands_.Redraw();
+    return true;
+}
+
+bool PointerInput::PressInMenu(const Pointer& at)
+{
+    const layout::MenuSpot spot = layout::MenuSpotAt(at.x, at.y);
+    if (spot.row < 0) {
+        // Outside the menu: closes it, and nothing else.
+        menu_.Close();
+        commands_.Redraw();
+        return true;
+    }
+    const int entry = menu_.At(spot.column, spot.row);
+    if (entry < 0)
+        return true;
+    if (spot.column == layout::MenuColumn::kGroups) {
+        if (entry != menu_.ShownGroup()) {
+            menu_.ShowGroup(entry);
+            commands_.Redraw();
+        }
+        return true;
+    }
+    menu_.Close();
+    commands_.ChoosePreset(entry);
     commands_.Redraw();
     return true;
 }
@@ -138,6 +160,14 @@ bool PointerInput::Key(std::uint32_t key)
 
 bool PointerInput::Wheel(const Pointer& at, double steps)
 {
+    if (const layout::MenuSpot spot = layout::MenuSpotAt(at.x, at.y); menu_.IsOpen() && spot.row >= 0) {
+        // A row a step, the wheel up showing the rows above; a touchpad's
+        // fraction of a step moves one row too.
+        const int rows = static_cast<int>(std::max(1.0, std::round(std::fabs(steps))));
+        if (steps != 0.0 && menu_.Scroll(spot.column, steps > 0.0 ? -rows : rows))
+            commands_.Redraw();
+        return true;
+    }
     const int row = layout::RowAt(at.x, at.y);
     if (row < 0 || steps == 0.0)
         return false;

@@ -2,19 +2,10 @@
 
 #include "core/FactoryPresets.h"
 
-namespace corvalen::editor {
+#include <algorithm>
+#include <utility>
 
-void SplitGroup(const std::string& name, std::string& group, std::string& title)
-{
-    const std::size_t colon = name.find(": ");
-    if (colon == std::string::npos || colon == 0) {
-        group.clear();
-        title = name;
-        return;
-    }
-    group = name.substr(0, colon);
-    title = name.substr(colon + 2);
-}
+namespace corvalen::editor {
 
 std::vector<Preset> AvailablePresets()
 {
@@ -22,7 +13,8 @@ std::vector<Preset> AvailablePresets()
     for (int p = 0; p < kNumFactoryPresets; ++p) {
         Preset preset;
         preset.name = FactoryPresetAt(p).name;
-        SplitGroup(preset.name, preset.group, preset.title);
+        preset.group = FactoryPresetGroup(p);
+        preset.title = FactoryPresetTitle(p);
         for (int i = 0; i < kNumSettings; ++i)
             preset.values[i] = FactoryPresetSettings(p).values[i];
         presets.push_back(preset);
@@ -42,9 +34,24 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool 
     return -1;
 }
 
-} // namespace corvalen::editor
-
-namespace corvalen::editor {
+PresetList::PresetList(std::vector<Preset> presets) : presets_(std::move(presets))
+{
+    for (const std::string_view name : kFactoryPresetGroups)
+        groups_.push_back({std::string(name), {}});
+    for (int p = 0; p < Count(); ++p) {
+        const std::string& name = presets_[static_cast<std::size_t>(p)].group;
+        auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.name == name; });
+        if (group == groups_.end())
+            group = groups_.insert(groups_.end(), {name, {}});
+        group->presets.push_back(p);
+    }
+    // A group with no preset has no place in the menu.
+    groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const Group& g) { return g.presets.empty(); }), groups_.end());
+    groupOf_.resize(presets_.size());
+    for (int g = 0; g < GroupCount(); ++g)
+        for (const int p : GroupPresets(g))
+            groupOf_[static_cast<std::size_t>(p)] = g;
+}
 
 bool PresetList::Choose(int preset)
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The sounds the editor offers to start from, each a name and a value for
-// every parameter, normalized as the bank holds them, and which one is
-// chosen. Choosing one sends its values to the host as parameter changes,
-// so every host records and saves the choice as it saves any setting,
-// CLAP's too, which has no programs.
+// every parameter, normalized as the bank holds them, in the groups its
+// menu shows, and which one is chosen. Choosing one sends its values to the
+// host as parameter changes, so every host records and saves the choice as
+// it saves any setting, CLAP's too, which has no programs.
 
 #include "core/Parameters.h"
 
@@ -16,14 +16,11 @@ namespace corvalen::editor {
 struct Preset {
     std::string name;
     float values[kNumSettings];
-    // The group it belongs to ("Halls"), or empty, and its name without it.
+    // The group it belongs to ("Hall") and its name without it, as the
+    // factory's table splits its names.
     std::string group;
     std::string title;
 };
-
-// A preset's name as group and title: "Halls: Great Hall" is the group
-// "Halls" and the title "Great Hall"; a name without a group is all title.
-void SplitGroup(const std::string& name, std::string& group, std::string& title);
 
 // The factory presets, the programs a host lists.
 std::vector<Preset> AvailablePresets();
@@ -35,7 +32,8 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool 
 
 class PresetList {
 public:
-    PresetList() : presets_(AvailablePresets()) {}
+    PresetList() : PresetList(AvailablePresets()) {}
+    explicit PresetList(std::vector<Preset> presets);
 
     int Count() const { return static_cast<int>(presets_.size()); }
     const Preset& At(int preset) const { return presets_[static_cast<std::size_t>(preset)]; }
@@ -49,8 +47,23 @@ public:
     // The values shown are the chosen preset's still.
     bool ChosenIsShown(const float* shown, bool roomOnly = false) const { return MatchingPreset(presets_, shown, roomOnly) == chosen_; }
 
+    // The groups in the order the factory gives them, then any other in
+    // the order its first preset comes; each with its presets in the
+    // list's order, which is the order the presets are stepped through.
+    int GroupCount() const { return static_cast<int>(groups_.size()); }
+    const std::string& GroupName(int group) const { return groups_[static_cast<std::size_t>(group)].name; }
+    const std::vector<int>& GroupPresets(int group) const { return groups_[static_cast<std::size_t>(group)].presets; }
+    int GroupOf(int preset) const { return groupOf_[static_cast<std::size_t>(preset)]; }
+
 private:
+    struct Group {
+        std::string name;
+        std::vector<int> presets;
+    };
+
     std::vector<Preset> presets_;
+    std::vector<Group> groups_;
+    std::vector<int> groupOf_;
     int chosen_ = 0;
 };
 

@@ -179,8 +179,13 @@ void PrintLayout(float zoom)
     PrintBox("room-t30", layout::RoomT30(), zoom);
     for (int m = 0; m < layout::kNumMeterBars; ++m)
         PrintBox(("meter:" + std::to_string(m)).c_str(), layout::MeterBar(m), zoom);
-    PrintBox("preset-list", layout::kPresetList, zoom);
-    std::printf("layout preset-list-row %d %d\n", static_cast<int>(layout::kPresetListRow * zoom), layout::kPresetListRows);
+    PrintBox("preset-menu", layout::kPresetMenu, zoom);
+    PrintBox("preset-groups", layout::MenuColumnBox(layout::MenuColumn::kGroups), zoom);
+    PrintBox("preset-presets", layout::MenuColumnBox(layout::MenuColumn::kPresets), zoom);
+    for (int row = 0; row < layout::kPresetMenuRows; ++row) {
+        PrintBox(("preset-group-" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kGroups, row), zoom);
+        PrintBox(("preset-preset-" + std::to_string(row)).c_str(), layout::MenuCell(layout::MenuColumn::kPresets, row), zoom);
+    }
     PrintBox("decay-headline", layout::kDecayHeadline, zoom);
     PrintBox("decay-plot", layout::kDecayPlot, zoom);
     PrintBox("decay-table", layout::kDecayTable, zoom);

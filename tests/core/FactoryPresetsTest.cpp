@@ -53,7 +53,8 @@ TEST(FactoryPresets, HaveDistinctNamesThatFitAProgramName)
         EXPECT_NE(std::find(std::begin(kFactoryPresetGroups), std::end(kFactoryPresetGroups), group), std::end(kFactoryPresetGroups))
             << name;
         ASSERT_EQ(name.substr(0, group.size() + 2), std::string(group) + ": ");
-        EXPECT_EQ(FindFactoryPreset(name.substr(group.size() + 2)), p) << name;
+        EXPECT_EQ(FactoryPresetTitle(p), name.substr(group.size() + 2));
+        EXPECT_EQ(FindFactoryPreset(FactoryPresetTitle(p)), p) << name;
     }
     EXPECT_EQ(FindFactoryPreset("CATHEDRAL"), FindFactoryPreset("Cathedral"));
     EXPECT_EQ(FindFactoryPreset("great hall"), 0);

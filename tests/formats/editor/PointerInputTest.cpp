@@ -1,6 +1,7 @@
 // The pointer's gestures, without a window: what each asks of the editor's
 // commands, where the layout puts the controls and the presets.
 
+#include "core/FactoryPresets.h"
 #include "core/Parameters.h"
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/EditorLayout.h"
@@ -8,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalen::editor {
@@ -138,33 +142,129 @@ TEST_F(Gestures, TheWheelStepsAControl)
                             "begin 8", EditText(kSmallRooms, 0.0f), "end 8"}));
 }
 
-TEST_F(Gestures, ThePresetBarStepsAndItsListChoosesWhereItsCellsAre)
+// The row of a column that shows an entry (a group, or a preset of the
+// group shown), or -1.
+int RowOf(const PresetMenu& menu, layout::MenuColumn column, int entry)
 {
-    ASSERT_GT(presets.Count(), layout::kPresetListRows);
+    for (int row = 0; row < layout::kPresetMenuRows; ++row)
+        if (menu.At(column, row) == entry)
+            return row;
+    return -1;
+}
+
+int GroupNamed(const PresetList& presets, const std::string& name)
+{
+    for (int g = 0; g < presets.GroupCount(); ++g)
+        if (presets.GroupName(g) == name)
+            return g;
+    return -1;
+}
+
+TEST_F(Gestures, ThePresetBarStepsAndItsMenuChoosesFromAnyGroup)
+{
+    using layout::MenuColumn;
     input.Button(Centre(layout::kPresetPrevious), 1, true);
     input.Button(Centre(layout::kPresetNext), 1, true);
     EXPECT_EQ(Taken(), (Log{"preset -1", "preset 1"}));
 
+    const PresetMenu& menu = input.Menu();
+    const int halls = presets.GroupOf(0);
+    const int rooms = GroupNamed(presets, "Room");
+    ASSERT_GE(rooms, 0);
+    const int lastRoom = presets.GroupPresets(rooms).back();
+    const auto group = [&](int g) { return Centre(layout::MenuCell(MenuColumn::kGroups, RowOf(menu, MenuColumn::kGroups, g))); };
+    const auto preset = [&](int row) { return Centre(layout::MenuCell(MenuColumn::kPresets, row)); };
+    const auto none = [&](MenuColumn column) { return Centre(layout::MenuCell(column, layout::kPresetMenuRows - 1)); };
     struct Case {
         const char* what;
-        Pointer at;
+        std::vector<std::function<Pointer()>> clicks;
         Log want;
+        bool open;
+        int shown; // the group shown, while open
     };
-    const int second = layout::kPresetListRows + 1; // the second column's second entry
     const Case cases[] = {
-        {"an entry of the first column", Centre(layout::PresetCell(3)), {"preset 3", "redraw"}},
-        {"an entry of the second column", Centre(layout::PresetCell(second)), {"preset " + std::to_string(second), "redraw"}},
-        {"the inset above the first row", {layout::kPresetList.x + 20.0, layout::kPresetList.y + 1.0, false, 0}, {"preset 0", "redraw"}},
-        {"a cell with no preset", Centre(layout::PresetCell(2 * layout::kPresetListRows - 1)), {"redraw"}},
-        {"a control beside the list: closes it and nothing else", Centre(layout::Row(kSmallRooms)), {"redraw"}},
+        {"a preset of the chosen one's group, open at first", {[&] { return preset(2); }},
+         {"preset " + std::to_string(presets.GroupPresets(halls)[2]), "redraw"}, false, -1},
+        {"another group's last preset", {[&] { return group(rooms); }, [&] { return preset(RowOf(menu, MenuColumn::kPresets, lastRoom)); }},
+         {"redraw", "preset " + std::to_string(lastRoom), "redraw"}, false, -1},
+        {"the inset above the first row", {[&] { return Pointer{layout::MenuCell(MenuColumn::kPresets, 0).x + 20.0, layout::kPresetMenu.y + 1.0, false, 0}; }},
+         {"preset " + std::to_string(presets.GroupPresets(halls)[0]), "redraw"}, false, -1},
+        {"another group, then the shown group again and rows with nothing: it stays open",
+         {[&] { return group(rooms); }, [&] { return group(rooms); }, [&] { return none(MenuColumn::kGroups); }, [&] { return none(MenuColumn::kPresets); }},
+         {"redraw"}, true, rooms},
+        {"a control beside the menu: closes it and nothing else", {[&] { return Centre(layout::Row(kSmallRooms)); }}, {"redraw"}, false, -1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         input.Button(Centre(layout::kPresetName), 1, true);
-        EXPECT_TRUE(input.PresetListOpen()) << c.what;
-        EXPECT_EQ(Taken(), Log{"redraw"}) << c.what;
-        EXPECT_TRUE(input.Button(c.at, 1, true)) << c.what;
-        EXPECT_FALSE(input.PresetListOpen()) << c.what;
-        EXPECT_EQ(Taken(), c.want) << c.what;
+        ASSERT_TRUE(input.PresetListOpen());
+        EXPECT_EQ(menu.ShownGroup(), halls) << "opens on the chosen preset's group";
+        EXPECT_EQ(Taken(), Log{"redraw"});
+        for (const auto& at : c.clicks)
+            EXPECT_TRUE(input.Button(at(), 1, true));
+        EXPECT_EQ(input.PresetListOpen(), c.open);
+        if (c.open)
+            EXPECT_EQ(menu.ShownGroup(), c.shown);
+        EXPECT_EQ(Taken(), c.want);
+        input.Button(Centre(layout::Row(kSmallRooms)), 1, true); // closes it if open
+        Taken();
+    }
+}
+
+// More groups and presets than the menu has rows: it opens with the chosen
+// preset in sight, the wheel scrolls the column under the pointer as far
+// as it has rows, and every preset is reached by the pointer.
+TEST(PresetMenuScroll, AnyNumberOfGroupsAndPresetsIsReached)
+{
+    using layout::MenuColumn;
+    constexpr int kRooms = layout::kPresetMenuRows + 9;
+    constexpr int kOthers = layout::kPresetMenuRows + 5;
+    std::vector<Preset> many;
+    for (int p = 0; p < kRooms; ++p)
+        many.push_back({"Room: " + std::to_string(p), {}, "Room", std::to_string(p)});
+    for (int g = 0; g < kOthers; ++g)
+        many.push_back({"G" + std::to_string(g) + ": only", {}, "G" + std::to_string(g), "only"});
+    PresetList presets(many);
+    ASSERT_EQ(presets.GroupCount(), 1 + kOthers);
+    Recorder commands;
+    PointerInput input(commands, presets);
+    const PresetMenu& menu = input.Menu();
+
+    const int deep = kRooms - 2;
+    presets.Choose(deep);
+    input.Button(Centre(layout::kPresetName), 1, true);
+    EXPECT_EQ(menu.At(MenuColumn::kPresets, layout::kPresetMenuRows - 1), deep) << "the chosen one in sight, as little scrolled as that takes";
+    const Pointer overPresets = Centre(layout::MenuCell(MenuColumn::kPresets, 0));
+    commands.log.clear();
+    EXPECT_TRUE(input.Wheel(overPresets, -1.0));
+    EXPECT_TRUE(input.Wheel(overPresets, -1.0)) << "taken at the end too";
+    EXPECT_EQ(menu.FirstRow(MenuColumn::kPresets), kRooms - layout::kPresetMenuRows);
+    EXPECT_EQ(commands.log, Log{"redraw"}) << "a redraw only where it moved";
+    EXPECT_TRUE(input.Wheel(overPresets, 3.0));
+    EXPECT_EQ(menu.FirstRow(MenuColumn::kPresets), kRooms - layout::kPresetMenuRows - 3);
+    EXPECT_EQ(menu.FirstRow(MenuColumn::kGroups), 0) << "the other column stays";
+    input.Button(Centre(layout::Row(kRoomSize)), 1, true);
+
+    // Each preset by the pointer alone: open, wheel its group into sight,
+    // show it, wheel the preset into sight, click.
+    for (int p = 0; p < presets.Count(); ++p) {
+        SCOPED_TRACE(presets.At(p).name);
+        input.Button(Centre(layout::kPresetName), 1, true);
+        const int group = presets.GroupOf(p);
+        for (int turns = 0; RowOf(menu, MenuColumn::kGroups, group) < 0 && turns < presets.GroupCount(); ++turns)
+            input.Wheel(Centre(layout::MenuCell(MenuColumn::kGroups, 0)), group < menu.FirstRow(MenuColumn::kGroups) ? 1.0 : -1.0);
+        ASSERT_GE(RowOf(menu, MenuColumn::kGroups, group), 0);
+        input.Button(Centre(layout::MenuCell(MenuColumn::kGroups, RowOf(menu, MenuColumn::kGroups, group))), 1, true);
+        ASSERT_EQ(menu.ShownGroup(), group);
+        const std::vector<int>& members = presets.GroupPresets(group);
+        const int place = static_cast<int>(std::find(members.begin(), members.end(), p) - members.begin());
+        for (int turns = 0; RowOf(menu, MenuColumn::kPresets, p) < 0 && turns < presets.Count(); ++turns)
+            input.Wheel(overPresets, place < menu.FirstRow(MenuColumn::kPresets) ? 1.0 : -1.0);
+        ASSERT_GE(RowOf(menu, MenuColumn::kPresets, p), 0);
+        commands.log.clear();
+        input.Button(Centre(layout::MenuCell(MenuColumn::kPresets, RowOf(menu, MenuColumn::kPresets, p))), 1, true);
+        EXPECT_EQ(commands.log, (Log{"preset " + std::to_string(p), "redraw"}));
+        EXPECT_FALSE(input.PresetListOpen());
     }
 }
 
@@ -239,26 +339,33 @@ TEST_F(Gestures, TheKeepMixSwitchTurnsOverWithAClick)
     EXPECT_EQ(Taken(), (Log{"keep mix"}));
 }
 
-// The list shows groups where the names carry one, and each entry's title.
-TEST(PresetGroups, ANameSplitsIntoItsGroupAndTitle)
+// The menu's groups: the factory's in its order, then others as they come,
+// a group with no preset left out, every preset in one group once, in the
+// list's order; the factory's presets split as the core splits their names.
+TEST(PresetGroups, ComeInTheFactorysOrderAndHoldEveryPresetOnce)
 {
-    const struct {
-        const char* name;
-        const char* group;
-        const char* title;
-    } cases[] = {
-        {"Halls: Great Hall", "Halls", "Great Hall"}, {"Great Hall", "", "Great Hall"},
-        {"Plates: Vocal Plate: Bright", "Plates", "Vocal Plate: Bright"}, {": odd", "", ": odd"},
-        {"Ratio 2:1", "", "Ratio 2:1"},
-    };
-    for (const auto& c : cases) {
-        std::string group, title;
-        SplitGroup(c.name, group, title);
-        EXPECT_EQ(group, c.group) << c.name;
-        EXPECT_EQ(title, c.title) << c.name;
+    const PresetList factory;
+    std::vector<std::string> names;
+    for (int g = 0; g < factory.GroupCount(); ++g)
+        names.push_back(factory.GroupName(g));
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(kFactoryPresetGroups), std::end(kFactoryPresetGroups)));
+    for (int p = 0; p < factory.Count(); ++p) {
+        const Preset& preset = factory.At(p);
+        EXPECT_EQ(preset.name, preset.group + ": " + preset.title);
+        EXPECT_EQ(factory.GroupName(factory.GroupOf(p)), preset.group);
     }
-    for (const Preset& preset : AvailablePresets())
-        EXPECT_FALSE(preset.title.empty()) << preset.name;
+
+    const auto preset = [](const char* group) { return Preset{std::string(group) + ": x", {}, group, "x"}; };
+    const PresetList mixed({preset("Zeta"), preset("Hall"), preset("Room"), preset("Zeta"), preset("Alpha"), preset("Hall")});
+    const std::vector<std::pair<std::string, std::vector<int>>> want = {
+        {"Room", {2}}, {"Hall", {1, 5}}, {"Zeta", {0, 3}}, {"Alpha", {4}}};
+    ASSERT_EQ(mixed.GroupCount(), static_cast<int>(want.size()));
+    for (int g = 0; g < mixed.GroupCount(); ++g) {
+        EXPECT_EQ(mixed.GroupName(g), want[static_cast<std::size_t>(g)].first);
+        EXPECT_EQ(mixed.GroupPresets(g), want[static_cast<std::size_t>(g)].second);
+        for (const int p : mixed.GroupPresets(g))
+            EXPECT_EQ(mixed.GroupOf(p), g);
+    }
 }
 
 // With the mix kept, a preset is still the one shown whatever Dry and Wet
@@ -279,14 +386,24 @@ TEST(PresetGroups, WithTheMixKeptDryAndWetDoNotTellPresetsApart)
     EXPECT_NE(MatchingPreset(presets, shown, true), p) << "a room value still counts";
 }
 
-TEST(PresetCells, EachEntryIsFoundInItsOwnCell)
+TEST(PresetMenuLayout, EachRowIsFoundInItsOwnCell)
 {
-    for (int p = 0; p < layout::kPresetListColumns * layout::kPresetListRows; ++p) {
-        const layout::Box cell = layout::PresetCell(p);
-        EXPECT_EQ(layout::PresetCellAt(cell.x + 1.0, cell.y + 1.0), p);
-        EXPECT_EQ(layout::PresetCellAt(cell.x + cell.w - 1.0, cell.y + cell.h - 1.0), p);
+    using layout::MenuColumn;
+    for (const MenuColumn column : {MenuColumn::kGroups, MenuColumn::kPresets}) {
+        for (int row = 0; row < layout::kPresetMenuRows; ++row) {
+            const layout::Box cell = layout::MenuCell(column, row);
+            for (const auto& [x, y] : {std::pair{cell.x + 1.0, cell.y + 1.0}, std::pair{cell.x + cell.w - 1.0, cell.y + cell.h - 1.0}}) {
+                const layout::MenuSpot spot = layout::MenuSpotAt(x, y);
+                EXPECT_EQ(spot.column, column);
+                EXPECT_EQ(spot.row, row);
+            }
+        }
+        const layout::Box last = layout::MenuCell(column, layout::kPresetMenuRows - 1);
+        EXPECT_LE(last.y + last.h, layout::kPresetMenu.y + layout::kPresetMenu.h) << "every row inside the menu";
     }
-    EXPECT_EQ(layout::PresetCellAt(layout::kPresetList.x - 1.0, layout::kPresetList.y + 10.0), -1);
+    EXPECT_EQ(layout::MenuSpotAt(layout::kPresetMenu.x - 1.0, layout::kPresetMenu.y + 10.0).row, -1);
+    EXPECT_EQ(layout::MenuSpotAt(layout::kPresetMenu.x + 10.0, layout::kPresetMenu.y + layout::kPresetMenu.h - 0.5).row, -1)
+        << "below the last row";
 }
 
 } // namespace

@@ -3,7 +3,7 @@
     clap_preset_test.py EDITOR_PROBE MODULE.clap LV2_BUNDLE
 
 The editor opens in editor-probe on an X server of its own; a click on the
-preset's name opens the list and a click on an entry chooses it. When the
+preset's name opens the menu and a click on a preset chooses it. When the
 probe ends, the plug-in's parameters must hold that preset's values, as the
 bundle's LV2 preset of the same name lists them (CLAP has no programs in
 DPF: the editor is how a user reaches the presets there).
@@ -37,10 +37,12 @@ def main():
         # The editor drawn in the probe's window (at 0, 0): there to be clicked.
         frame(x.display, (0, 0, 780, 480), blank)
         xdo = lambda *a: subprocess.run(["xdotool", *map(str, a)], check=True, env=dict(os.environ, DISPLAY=x.display))
-        # The preset's name box, then the sixth entry of the list (layout
-        # units at scale 1); the editor takes the clicks in turn.
+        # The preset's name box, then the sixth preset of the group the menu
+        # opens on (layout units at scale 1, formats/editor/EditorLayout.h:
+        # the presets' column from 496, rows of 19 from 64); the editor takes
+        # the clicks in turn.
         xdo("mousemove", 464 + 134, 12 + 14, "click", 1)
-        xdo("mousemove", 376 + 20, 60 + 4 + 20 * 5 + 10, "click", 1)
+        xdo("mousemove", 496 + 20, 64 + 19 * 5 + 9, "click", 1)
         probe.until("^chose ")
     except AssertionError as wait:
         print("FAIL:", wait)

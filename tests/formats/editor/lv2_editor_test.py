@@ -63,19 +63,37 @@ def controls(session):
 
 
 def lv2_presets():
-    """Each LV2 preset of the bundle: its label and its port values."""
+    """Each LV2 preset of the bundle, in the plug-in's order: its label and its port values."""
     manifest = open(os.path.join(BUNDLE, "manifest.ttl")).read()
     labels = dict(re.findall(r"<([^>]+)>\s+a pset:Preset ;.*?rdfs:label \"([^\"]*)\"", manifest, re.S))
     text = open(os.path.join(BUNDLE, "presets.ttl")).read()
-    presets = {}
+    presets = []
     for block in re.split(r"\n(?=<)", text):
-        head = re.match(r"<([^>]+#preset\d+)>", block)
+        head = re.match(r"<([^>]+#preset(\d+))>", block)
         if not head:
             continue
         uri, body = head.group(1), block
         values = {s: float(v) for s, v in re.findall(r'lv2:symbol "([^"]+)" ;\s*pset:value ([-0-9.eE+]+)', body)}
-        presets[labels.get(uri, uri)] = values
-    return presets
+        presets.append((int(head.group(2)), labels.get(uri, uri), values))
+    return {label: values for _, label, values in sorted(presets)}
+
+
+def menu_shown(line):
+    """What a "menu open" report says the menu shows: the group shown, and
+    each column's entries by the row they are on."""
+    m = re.match(r"^menu open (.*); groups from (\d+): (.*); presets from (\d+): (.*)$", line)
+    if not m:
+        raise AssertionError(f"not a report of the open menu: {line!r}")
+    return m.group(1), m.group(3).split("|"), m.group(5).split("|")
+
+
+def menu_click(session, name):
+    """A click on a box of the preset bar or the menu, and the editor's report
+    of what the menu shows after it."""
+    x, y = session.centre(name)
+    session.press()
+    session.xdotool("mousemove", x, y, "click", 1)
+    return session.expect("^menu ")
 
 
 class Editor(unittest.TestCase):
@@ -177,17 +195,17 @@ class Editor(unittest.TestCase):
         presets = lv2_presets()
         for name, value in HOST_VALUES.items():
             session.set(name, value)
-        session.click("preset-name")
-        x, y, w, h = session.layout["preset-list"]
-        row_height, rows = session.layout["preset-list-row"]
         # Echo Chamber: every value differs from the host's, small rooms too,
         # so each one must be sent.
-        entry = 12
-        session.xdotool("mousemove", x + 20, y + 4 + row_height * entry + row_height // 2, "click", 1)
+        _, groups, _ = menu_shown(menu_click(session, "preset-name"))
+        _, _, titles = menu_shown(menu_click(session, f"preset-group-{groups.index('Chamber')}"))
+        x, y = session.centre(f"preset-preset-{titles.index('Echo Chamber')}")
+        session.press()
+        session.xdotool("mousemove", x, y, "click", 1)
         # The editor says what it chose first, and the rest in the same idle.
         lines = session.until("^chose ") + session.sync()
         chosen = next((l[len("chose "):] for l in lines if l.startswith("chose ")), None)
-        self.assertIn(chosen, presets)
+        self.assertEqual(chosen, "Chamber: Echo Chamber")
         # The plug-in is asked to apply the preset whole, then told each value.
         messages = [l for l in lines if l.startswith("message ")]
         self.assertTrue(any("preset" in m and chosen in m for m in messages), f"no preset message to the plug-in: {messages}")
@@ -197,6 +215,77 @@ class Editor(unittest.TestCase):
             self.assertAlmostEqual(written[symbol], value, delta=1e-6 * max(1.0, abs(value)))
         touches = [l for l in lines if l.startswith("touch ")]
         self.assertEqual(len(touches), 2 * len(presets[chosen]), "each value inside its own gesture")
+
+
+class PresetMenu(unittest.TestCase):
+    """The presets' menu in groups, and the header's steps through them all."""
+
+    def setUp(self):
+        self.session = EditorSession(HOST, BUNDLE)
+        self.addCleanup(self.session.close)
+
+    def choose(self, name):
+        """A click on the row showing a preset's title, and the lines until its values are all sent."""
+        x, y = self.session.centre(name)
+        self.session.press()
+        self.session.xdotool("mousemove", x, y, "click", 1)
+        return self.session.until("^chose ") + self.session.sync()
+
+    def test_the_menu_opens_on_the_chosen_group_and_chooses_in_another(self):
+        session = self.session
+        presets = lv2_presets()
+        groups_box, presets_box = session.layout["preset-groups"], session.layout["preset-presets"]
+        closed = session.frame()
+        shown, groups, titles = menu_shown(menu_click(session, "preset-name"))
+        self.assertEqual((shown, titles[0]), ("Hall", "Great Hall"), "opens on the group of the preset chosen, the first")
+        self.assertEqual(groups, ["Room", "Chamber", "Hall", "Plate", "Space", "Effect"])
+        # Every preset in the group its name gives, in the plug-in's order.
+        self.assertEqual(titles, [n.split(": ", 1)[1] for n in presets if n.startswith("Hall: ")])
+        hall = session.frame(lambda s: None if difference(region(s, presets_box), region(closed, presets_box)) > CHANGED
+                             else "the menu not drawn over the decay")
+
+        # Another group: its presets drawn beside the groups, the menu open.
+        shown, _, titles = menu_shown(menu_click(session, f"preset-group-{groups.index('Room')}"))
+        self.assertEqual(shown, "Room")
+        self.assertEqual(titles, [n.split(": ", 1)[1] for n in presets if n.startswith("Room: ")])
+        self.assertIn("Dense Room", titles)
+        session.frame(lambda s: None if difference(region(s, presets_box), region(hall, presets_box)) > CHANGED
+                      else "the group shown did not change its presets")
+
+        # The newest preset, chosen there: applied, the menu closed.
+        lines = self.choose(f"preset-preset-{titles.index('Dense Room')}")
+        self.assertIn("chose Room: Dense Room", lines)
+        self.assertEqual([l for l in lines if l.startswith("menu ")][-1:], ["menu closed"])
+        # The host holds its values: those the editor wrote over those it had.
+        held = dict(DEFAULTS, **dict(writes(lines)))
+        for symbol, value in presets["Room: Dense Room"].items():
+            self.assertAlmostEqual(held.get(symbol), value, delta=1e-6 * max(1.0, abs(value)), msg=symbol)
+        session.frame(lambda s: None if difference(region(s, groups_box), region(hall, groups_box)) > CHANGED
+                      else "the menu still drawn once closed")
+
+        # Open again, on that preset's group; a click outside closes it and sets nothing.
+        shown, _, _ = menu_shown(menu_click(session, "preset-name"))
+        self.assertEqual(shown, "Room")
+        self.assertEqual(menu_click(session, "row:size"), "menu closed")
+        self.assertEqual(writes(session.sync()), [])
+
+    def test_the_header_steps_through_every_preset_in_order_across_groups(self):
+        session = self.session
+        names = list(lv2_presets())
+        x, y = session.centre("preset-next")
+        chosen = []
+        # Round the whole list and back to the first: every group crossed
+        # into and out of, as the host's programs are ordered.
+        for _ in names:
+            session.xdotool("mousemove", x, y, "click", 1)
+            chosen.append(session.expect("^chose ")[len("chose "):])
+        self.assertEqual(chosen, names[1:] + names[:1])
+        x, y = session.centre("preset-previous")
+        session.xdotool("mousemove", x, y, "click", 1)
+        self.assertEqual(session.expect("^chose ")[len("chose "):], names[-1], "back from the first, the last")
+        # The menu follows the steps: it opens on the group stepped into.
+        shown, _, titles = menu_shown(menu_click(session, "preset-name"))
+        self.assertEqual(f"{shown}: {titles[-1]}", names[-1])
 
 
 class Widgets(unittest.TestCase):
