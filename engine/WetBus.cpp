@@ -196,6 +196,10 @@ bool WetBus::KeepRunning(Corvalen& engine)
 
 void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
+    // Never called for no frames; said here, it also shows the compiler
+    // that the balanced feed is written before the engine reads it.
+    if (n <= 0)
+        return;
     float feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
     float weights[kChunk], engineDryGains[kChunk];
     // Every pass reads a frame's inputs before it writes that frame's

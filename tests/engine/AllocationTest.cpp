@@ -25,16 +25,24 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept
+
+namespace {
+// Every form of delete frees what the one new took from malloc. Kept out of
+// line: inlined into a caller of the library's new, GCC would take the free
+// for a mismatch with that new.
+[[gnu::noinline]] void Release(void* p) noexcept
 {
     if (p) {
         --live;
         std::free(p);
     }
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+}
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 using namespace corvalen;
 using namespace corvalen::test;
