@@ -61,7 +61,6 @@ public:
     static constexpr std::int32_t kChunk = 512;
 
 private:
-
     void Start(Corvalen& engine);
     bool KeepRunning(Corvalen& engine);
     void Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
