@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -94,12 +96,22 @@ BENCHMARK(ClapModule);
 // each with its own buffers and its own place in the noise, processed
 // round-robin a block each, as a host processes its tracks. Frames count
 // per instance, so items_per_second's inverse is one instance's cost a
-// frame, to set beside one instance alone.
+// frame, to set beside one instance alone. heap_per_instance is each
+// one's share of the heap the instances took (what the allocator handed
+// out, mapped or not, read before building them and after they played);
+// at one instance it includes the module's own loading. Resident pages
+// would not do: the repeated runs reuse what the earlier ones freed.
 struct Instance {
     std::function<void(const float*, const float*, float*, float*, std::uint32_t)> process;
     std::vector<float> outL = std::vector<float>(kBlock), outR = std::vector<float>(kBlock);
     std::size_t offset = 0;
 };
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
 
 template <class Make>
 void Instances(benchmark::State& state, Make make)
@@ -109,6 +121,8 @@ void Instances(benchmark::State& state, Make make)
     const std::size_t noise = static_cast<std::size_t>(corvalen::bench::kRate);
     const std::vector<float> inL = corvalen::bench::LoudNoise(noise + kBlock, 1), inR = corvalen::bench::LoudNoise(noise + kBlock, 2);
     std::vector<std::unique_ptr<Instance>> instances;
+    instances.reserve(count);
+    const std::size_t heapBefore = HeapInUse();
     for (std::size_t i = 0; i < count; ++i) {
         instances.push_back(make());
         instances.back()->offset = (i * 7919) % (noise / kBlock) * kBlock;
@@ -122,6 +136,9 @@ void Instances(benchmark::State& state, Make make)
     // Half a second into every instance first.
     for (int b = 0; b < corvalen::bench::kRate / 2 / static_cast<int>(kBlock); ++b)
         round();
+    const std::size_t heapAfter = HeapInUse();
+    const double share = heapAfter > heapBefore ? static_cast<double>(heapAfter - heapBefore) / static_cast<double>(count) : 0.0;
+    state.counters["heap_per_instance"] = benchmark::Counter(share, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
     for (auto _ : state) {
         round();
         benchmark::ClobberMemory();

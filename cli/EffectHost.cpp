@@ -37,7 +37,7 @@ std::unique_ptr<vst2::Effect> OpenEffect(const std::optional<std::string>& modul
 {
     std::unique_ptr<vst2::Effect> effect;
     if (!modulePath) {
-        effect = std::make_unique<vst2::Effect>(&CorvalenPluginMain);
+        effect = std::make_unique<vst2::Effect>(&CorvalenPluginMainWithDense);
     } else {
         try {
             // The loader would search the library path for a name without a

@@ -30,10 +30,10 @@ struct EffectSetup {
     // The built-in module's mix controls (core/Parameters.h), each a
     // setting's index and its normalized value, beyond the VST 2 module's
     // parameters as small rooms is.
-    MixSettings mix;
+    MixSettings mix = {};
     // A factory preset (FactoryPresets.h) applied before the parameters, so
     // that they change what it sets; the built-in module's only.
-    std::optional<std::string> preset;
+    std::optional<std::string> preset = {};
 };
 
 // Throws a module error when the file does not load or what it gives is not

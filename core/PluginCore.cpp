@@ -14,8 +14,8 @@ std::unique_ptr<WetBus> MakeBus(const Corvalen& engine)
 
 } // namespace
 
-PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs)
-    : engine_(std::make_unique<Corvalen>(sampleRate, motion)),
+PluginCore::PluginCore(std::int32_t sampleRate, Motion motion, Programs programs, Voices voices)
+    : engine_(std::make_unique<Corvalen>(sampleRate, motion, voices)),
       bus_(MakeBus(*engine_)),
       applied_(DefaultSettings()),
       settings_(applied_),
@@ -124,7 +124,7 @@ bool PluginCore::Rebuild(std::int32_t rate, Motion motion)
     std::unique_ptr<Corvalen> fresh;
     std::unique_ptr<WetBus> bus;
     try {
-        fresh = std::make_unique<Corvalen>(rate, motion);
+        fresh = std::make_unique<Corvalen>(rate, motion, engine_->GetVoices());
         bus = MakeBus(*fresh);
     } catch (const std::bad_alloc&) {
         return false; // the running engine is still whole and in use

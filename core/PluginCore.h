@@ -38,10 +38,13 @@ public:
     // the core asks them under its lock.
     enum class Programs { kDesignedBank, kFactoryPresets };
 
-    // Throws std::bad_alloc when the engine cannot be built. The motion is
-    // the engine's for the instance's whole life, across rate changes.
+    // Throws std::bad_alloc when the engine cannot be built. The motion and
+    // the voices are the engine's for the instance's whole life, across rate
+    // changes; a format that offers no dense controls builds the design's
+    // voice alone, and a state that asks for the dense voice then plays the
+    // design's, keeping the setting to save again.
     explicit PluginCore(std::int32_t sampleRate = kDefaultRate, Motion motion = Motion::kExact,
-                        Programs programs = Programs::kDesignedBank);
+                        Programs programs = Programs::kDesignedBank, Voices voices = Voices::kDesignAndDense);
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 

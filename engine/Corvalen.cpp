@@ -59,7 +59,7 @@ std::int32_t Corvalen::TapLineSize(std::int32_t sampleRate)
     return std::max(kMinTapLineSize, TuningTapLength(largest, 0));
 }
 
-Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
+Corvalen::Corvalen(std::int32_t sampleRate, Motion motion, Voices voices)
     : sampleRate(sampleRate),
       inputBandwidth(0.3f),
       dryGain(0.7f),
@@ -135,7 +135,8 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
         tapLengths[j] = Truncate(kTapOffset + kTapRatios[j] * largestDelay);
         tapGains[j] = static_cast<float>(Pow(alpha, tapLengths[j]));
     }
-    denseVoice = std::make_unique<DenseVoice>(sampleRate, maxRoomSize);
+    if (voices == Voices::kDesignAndDense)
+        denseVoice = std::make_unique<DenseVoice>(sampleRate, maxRoomSize);
 }
 
 Diffuser& Corvalen::DiffuserAt(int j) const
@@ -165,7 +166,8 @@ void Corvalen::FitDiffusers()
 void Corvalen::Flush()
 {
     SilenceDesign();
-    denseVoice->Flush();
+    if (denseVoice)
+        denseVoice->Flush();
     denseRunning = denseOn;
     voiceFadeFrames = 0;
     voicesPlayed = false;

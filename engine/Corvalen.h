@@ -26,6 +26,12 @@ struct Stages;
 // first block (after construction or Flush) take effect at once in both.
 enum class Motion { kExact, kSmooth };
 
+// Which voices of the tail the engine carries. The dense voice's memory,
+// some megabytes, is taken in the constructor like the rest of it, or never:
+// an engine built with the design's voice alone plays that voice whatever
+// SetDense asks, so whoever never offers the switch need not pay for it.
+enum class Voices { kDesign, kDesignAndDense };
+
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
 // four early reflections from a tap line, a four-line feedback network
 // mixed by an orthogonal matrix, and two chains of three output diffusers.
@@ -39,7 +45,8 @@ public:
     static constexpr std::int32_t kMinSampleRate = 8000;
     static constexpr std::int32_t kMaxSampleRate = 384000;
 
-    explicit Corvalen(std::int32_t sampleRate, Motion motion = Motion::kExact);
+    explicit Corvalen(std::int32_t sampleRate, Motion motion = Motion::kExact,
+                      Voices voices = Voices::kDesignAndDense);
     Corvalen(const Corvalen&) = delete;
     Corvalen& operator=(const Corvalen&) = delete;
 
@@ -77,7 +84,7 @@ public:
     // relative to the reverb time (1 as built). The smooth mode crossfades
     // the voices when the switch changes while playing; the exact mode
     // switches at the next block, the new voice starting from silence.
-    void SetDense(bool on) { denseOn = on; }
+    void SetDense(bool on) { denseOn = on && denseVoice; }
     bool Dense() const { return denseOn; }
     void SetModulation(double fraction);
     void SetBassDecay(double ratio);
@@ -109,6 +116,7 @@ public:
 
     std::int32_t SampleRate() const { return sampleRate; }
     Motion GetMotion() const { return motion; }
+    Voices GetVoices() const { return denseVoice ? Voices::kDesignAndDense : Voices::kDesign; }
     // Frames of one smoothing in the smooth mode.
     std::int32_t SmoothingFrames() const { return smoothingFrames; }
     // Whether a smoothing is under way: the next frames take the smoothing path.

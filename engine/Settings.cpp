@@ -21,10 +21,19 @@ bool Settings::Set(int index, float value)
     return true;
 }
 
-float HeldValue(int index, float previous, float value)
+namespace {
+
+// How a setting holds what it is sent, the one place that says which
+// setting is which: the reverb time as sent, the fractions (damping,
+// bandwidth, the mix controls' and the dense voice's continuous ones)
+// clamped to 0..1, the switches off or on; a NaN leaves these three as
+// they were. The room and the levels keep what they are sent.
+enum class Holding { kAsSent, kReverbTime, kFraction, kSwitch };
+
+Holding HoldingOf(int index)
 {
     switch (index) {
-    case kReverbTime: return std::isnan(value) ? previous : value;
+    case kReverbTime: return Holding::kReverbTime;
     case kDamping:
     case kInputBandwidth:
     case kPredelay:
@@ -32,31 +41,41 @@ float HeldValue(int index, float previous, float value)
     case kLowCut:
     case kHighCut:
     case kModulation:
-    case kBassDecay: return std::isnan(value) ? previous : UnitFraction(value);
+    case kBassDecay: return Holding::kFraction;
     case kSmallRooms:
     case kBalancedInput:
-    case kDense: return std::isnan(value) ? previous : SwitchFor(value);
-    default: return value;
+    case kDense: return Holding::kSwitch;
+    default: return Holding::kAsSent;
     }
+}
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+} // namespace
+
+float HeldValue(int index, float previous, float value)
+{
+    switch (HoldingOf(index)) {
+    case Holding::kReverbTime: return std::isnan(value) ? previous : value;
+    case Holding::kFraction: return std::isnan(value) ? previous : UnitFraction(value);
+    case Holding::kSwitch: return std::isnan(value) ? previous : SwitchFor(value);
+    case Holding::kAsSent: break;
+    }
+    return value;
 }
 
 bool CanHold(int index, float value)
 {
-    switch (index) {
-    case kReverbTime: return !std::isnan(value);
-    case kDamping:
-    case kInputBandwidth:
-    case kPredelay:
-    case kWidth:
-    case kLowCut:
-    case kHighCut:
-    case kModulation:
-    case kBassDecay: return std::bit_cast<std::uint32_t>(UnitFraction(value)) == std::bit_cast<std::uint32_t>(value);
-    case kSmallRooms:
-    case kBalancedInput:
-    case kDense: return std::bit_cast<std::uint32_t>(SwitchFor(value)) == std::bit_cast<std::uint32_t>(value);
-    default: return IsParameter(index);
+    switch (HoldingOf(index)) {
+    case Holding::kReverbTime: return !std::isnan(value);
+    case Holding::kFraction: return SameBits(UnitFraction(value), value);
+    case Holding::kSwitch: return SameBits(SwitchFor(value), value);
+    case Holding::kAsSent: break;
     }
+    return IsParameter(index);
 }
 
 void Tune(Corvalen& engine, const Settings& next, const Settings* applied)

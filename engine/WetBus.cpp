@@ -27,6 +27,9 @@ inline float Cut(CutFilter& filter, float x, float g, float on, bool lowPass)
     return on == 1.0f ? y : x + on * (y - x);
 }
 
+// The right input the engine gets with the balanced feed.
+constexpr float kSilentRow[WetBus::kChunk] = {};
+
 // The feed at balance b: the design's, or crossfaded with both inputs
 // alike at 3/4 each, so that a centred source feeds the room as before.
 void BalancedFeed(float b, const float* left, const float* right, float* feed, std::int32_t n)
@@ -196,7 +199,7 @@ bool WetBus::KeepRunning(Corvalen& engine)
 
 void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    float feedL[kChunk], feedR[kChunk], wetL[kChunk], wetR[kChunk];
+    float wetL[kChunk], wetR[kChunk];
     float weights[kChunk], engineDryGains[kChunk];
     // Every pass reads a frame's inputs before it writes that frame's
     // outputs, and the outputs are written last, so the host's buffers may
@@ -239,19 +242,19 @@ void WetBus::Chunk(Corvalen& engine, const float* inL, const float* inR, float* 
     }
 
     // The feed the engine gets: the inputs as they are, or the balanced
-    // feed on the left alone, which the engine's own feed takes whole.
+    // feed on the left and silence on the right, which the engine's own
+    // feed takes whole.
     const float* engineL = dryL;
     const float* engineR = dryR;
     if (balanced) {
         if (settled)
-            BalancedFeed(smoothedTo.balance, dryL, dryR, feedL, n);
+            BalancedFeed(smoothedTo.balance, dryL, dryR, balancedFeed, n);
         for (std::int32_t k = 0; k < n && !settled; ++k) {
             const float b = weights[k] >= 1.0f ? smoothedTo.balance : Mix(smoothedFrom.balance, smoothedTo.balance, weights[k]);
-            BalancedFeed(b, dryL + k, dryR + k, feedL + k, 1);
+            BalancedFeed(b, dryL + k, dryR + k, balancedFeed + k, 1);
         }
-        std::fill_n(feedR, n, 0.0f);
-        engineL = feedL;
-        engineR = feedR;
+        engineL = balancedFeed;
+        engineR = kSilentRow;
     }
     engine.PerformDSPLoop(engineL, engineR, wetL, wetR, n);
 

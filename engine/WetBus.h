@@ -57,9 +57,10 @@ public:
     // Whether the bus is in the signal path now (for tests and benchmarks).
     bool Running() const { return running; }
 
-private:
+    // The most frames the bus takes in one stretch.
     static constexpr std::int32_t kChunk = 512;
 
+private:
     void Start(Corvalen& engine);
     bool KeepRunning(Corvalen& engine);
     void Chunk(Corvalen& engine, const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
@@ -81,6 +82,11 @@ private:
     WetTuning smoothedTo{};
     WetTuning smoothedFrom{};
     std::int32_t smoothedFrames = 0;
+
+    // The engine's left input while the balanced feed is in use. A member
+    // rather than a row on the stack, where GCC cannot tell that every frame
+    // the engine reads was written first.
+    float balancedFeed[kChunk];
 
     std::unique_ptr<PredelayLine> lines[2];
     CutFilter lowCut[2], highCut[2];

@@ -29,8 +29,12 @@ void ReportDecay(const DecayResult& result)
     using namespace analysis;
     const DecayReport& report = result.report;
     std::string bands;
-    for (const BandDecay& band : report.bands)
-        bands += " " + BandName(band.centreHz, BandLabel::kNumber) + ":" + SecondsNumber(band.t30);
+    for (const BandDecay& band : report.bands) {
+        bands += ' ';
+        bands += BandName(band.centreHz, BandLabel::kNumber);
+        bands += ':';
+        bands += SecondsNumber(band.t30);
+    }
     Report("decay T30 %s EDT %s C80 %s rate %.0f in %.3f s; T30 by band%s", SecondsText(report.broadband.t30).c_str(),
            SecondsText(report.broadband.edt).c_str(), DecibelText(report.c80).c_str(), report.sampleRate, result.seconds,
            bands.c_str());

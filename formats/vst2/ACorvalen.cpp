@@ -17,8 +17,9 @@ StateScope ChunkScope(bool isPreset)
 
 } // namespace
 
-ACorvalen::ACorvalen(vst2::HostCallback audioMaster)
-    : AudioEffectX(audioMaster, kNumPrograms, kNumParameters)
+ACorvalen::ACorvalen(vst2::HostCallback audioMaster, Voices voices)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParameters),
+      core(PluginCore::kDefaultRate, Motion::kExact, PluginCore::Programs::kDesignedBank, voices)
 {
     setNumInputs(2);
     setNumOutputs(2);

@@ -14,7 +14,10 @@ class ACorvalen : public vst2::AudioEffectX {
 public:
     static constexpr int kUniqueID = CORVALEN_UNIQUE_ID;
 
-    explicit ACorvalen(vst2::HostCallback audioMaster);
+    // The VST 2 interface offers no dense controls, so its engine carries the
+    // design's voice alone; a program that links the plug-in in and reaches
+    // the core past that interface may ask for both.
+    explicit ACorvalen(vst2::HostCallback audioMaster, Voices voices = Voices::kDesign);
 
     void resume() override;
     void processReplacing(float** inputs, float** outputs, vst2::VstInt32 sampleFrames) override;

@@ -231,8 +231,12 @@ TEST(ToneBalance, TellsHowFarTheDcLiesUnderTheMidband)
 TEST(BassRatio, TheLowOctavesT30OverTheMids)
 {
     DecayReport report;
-    for (const double centre : kOctaveCentres)
-        report.bands.push_back({.centreHz = centre, .t30 = centre <= 250.0 ? 2.6 : 2.0});
+    for (const double centre : kOctaveCentres) {
+        BandDecay band;
+        band.centreHz = centre;
+        band.t30 = centre <= 250.0 ? 2.6 : 2.0;
+        report.bands.push_back(band);
+    }
     EXPECT_NEAR(BassRatio(report).value_or(0.0), 1.3, 1e-12);
     report.bands[0].t30 = 2.0;
     EXPECT_NEAR(BassRatio(report).value_or(0.0), 1.15, 1e-12);

@@ -46,7 +46,7 @@ struct Step {
     int index = 0;      // the parameter's
     double value = 0.0; // in the units Ardour shows for that parameter
     // Automation: the lane drawn for the parameter, played back.
-    std::vector<AutomationPoint> points;
+    std::vector<AutomationPoint> points = {};
 };
 
 struct Report {

@@ -25,28 +25,43 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept
+
+namespace {
+// Every form of delete frees what the one new took from malloc. Kept out of
+// line: inlined into a caller of the library's new, GCC would take the free
+// for a mismatch with that new.
+[[gnu::noinline]] void Release(void* p) noexcept
 {
     if (p) {
         --live;
         std::free(p);
     }
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+}
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 using namespace corvalen;
 using namespace corvalen::test;
 
 namespace {
 
-class Allocation : public testing::TestWithParam<Motion> {};
+// Each motion, with the dense voice and without it (where switching it on
+// must be ignored without touching what was never built).
+struct Build {
+    Motion motion;
+    Voices voices;
+};
+
+class Allocation : public testing::TestWithParam<Build> {};
 
 TEST_P(Allocation, NothingAfterConstruction)
 {
     const long beforeBuild = allocations;
-    Corvalen e(44100, GetParam());
+    Corvalen e(44100, GetParam().motion, GetParam().voices);
     EXPECT_GT(allocations - beforeBuild, 0) << "the counter must see construction";
 
     Stereo in = Noise(4096);
@@ -83,20 +98,25 @@ TEST_P(Allocation, NothingAfterConstruction)
 TEST_P(Allocation, RunningOutOfMemoryAnywhereInConstructionLeaksNothing)
 {
     const long start = allocations;
-    { Corvalen probe(44100, GetParam()); }
+    { Corvalen probe(44100, GetParam().motion, GetParam().voices); }
     const long needed = allocations - start;
     ASSERT_GT(needed, 10);
 
     for (long k = 1; k <= needed; ++k) {
         const long liveBefore = live;
         failCountdown = k;
-        EXPECT_THROW(Corvalen(44100, GetParam()), std::bad_alloc) << k;
+        EXPECT_THROW(Corvalen(44100, GetParam().motion, GetParam().voices), std::bad_alloc) << k;
         failCountdown = 0;
         EXPECT_EQ(live, liveBefore) << "allocation " << k << " failed and something leaked";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Motions, Allocation, testing::Values(Motion::kExact, Motion::kSmooth),
-                         [](const auto& info) { return info.param == Motion::kExact ? "exact" : "smooth"; });
+INSTANTIATE_TEST_SUITE_P(Motions, Allocation,
+                         testing::Values(Build{Motion::kExact, Voices::kDesignAndDense}, Build{Motion::kSmooth, Voices::kDesignAndDense},
+                                         Build{Motion::kExact, Voices::kDesign}, Build{Motion::kSmooth, Voices::kDesign}),
+                         [](const auto& info) {
+                             return std::string(info.param.motion == Motion::kExact ? "exact" : "smooth") +
+                                    (info.param.voices == Voices::kDesign ? "_design_voice_alone" : "");
+                         });
 
 } // namespace

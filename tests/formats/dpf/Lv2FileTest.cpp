@@ -159,9 +159,11 @@ TEST_F(Lv2FileTest, PresetsAreTheFactoryPresets)
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream text(list);
     std::set<std::string> listed;
-    for (std::string line; std::getline(text, line);)
-        if (line.starts_with("Preset: "))
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("Preset: ")) {
             EXPECT_TRUE(listed.insert(line.substr(8)).second) << line << " twice";
+        }
+    }
     std::set<std::string> names;
     for (int p = 0; p < corvalen::kNumFactoryPresets; ++p)
         names.insert(corvalen::FactoryPresetAt(p).name);
@@ -236,14 +238,18 @@ TEST_F(Lv2FileTest, EachPresetIsARoomOfItsOwnAsInfoPrintsIt)
         shortest = std::min(shortest, room.t30);
         longest = std::max(longest, room.t30);
 
-        if (name.find("Small") != std::string::npos || name.find("Booth") != std::string::npos || name.find("Ambience") != std::string::npos)
+        if (name.find("Small") != std::string::npos || name.find("Booth") != std::string::npos || name.find("Ambience") != std::string::npos) {
             EXPECT_LT(room.t30, 1.0);
-        if (name.find("Room") != std::string::npos)
+        }
+        if (name.find("Room") != std::string::npos) {
             EXPECT_LT(room.t30, 1.8);
-        if (name.find("Hall") != std::string::npos)
+        }
+        if (name.find("Hall") != std::string::npos) {
             EXPECT_GE(room.t30, 1.5);
-        if (name.find("Cathedral") != std::string::npos || name.find("Church") != std::string::npos)
+        }
+        if (name.find("Cathedral") != std::string::npos || name.find("Church") != std::string::npos) {
             EXPECT_GT(room.t30, 3.0);
+        }
 
         const std::size_t line = info.find(" " + name + " ");
         ASSERT_NE(line, std::string::npos) << info;

@@ -238,8 +238,9 @@ TEST_P(PresetSessionTest, ASessionOnAPresetOfTheOldTableReopensWithItsSound)
         const corvalen::Settings old = OldSettings(p);
         // Every preset but the first sounds otherwise now, so a state
         // that reopened on the table's row would be heard.
-        if (p > 0)
+        if (p > 0) {
             ASSERT_NE(std::memcmp(&old, &corvalen::FactoryPresetSettings(p), sizeof old), 0);
+        }
 
         // The session as it sounded: the old preset's values in force.
         const std::unique_ptr<Session> played = GetParam().open();

@@ -56,28 +56,32 @@ struct FailAfter {
     ~FailAfter() { allocationsLeft = -1; }
 };
 
+// The module's entry, and the one whose engine has the dense voice too.
 TEST(AllocationFailure, EveryFailedConstructionGivesNullAndLeaksNothing)
 {
-    long needed = 0;
-    {
-        const long before = live;
-        FailAfter never(1L << 40);
-        vst2::AEffect* effect = CorvalenPluginMain(vst2::hostCallback);
-        ASSERT_NE(effect, nullptr);
-        needed = (1L << 40) - allocationsLeft;
-        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-        EXPECT_EQ(live, before);
-    }
-    ASSERT_GT(needed, 2);
-    for (long k = 0; k < needed; ++k) {
-        const long before = live;
-        vst2::AEffect* effect;
+    for (const vst2::EntryProc entry : {CorvalenPluginMain, CorvalenPluginMainWithDense}) {
+        SCOPED_TRACE(entry == CorvalenPluginMain ? "module's entry" : "with the dense voice");
+        long needed = 0;
         {
-            FailAfter fail(k);
-            effect = CorvalenPluginMain(vst2::hostCallback);
+            const long before = live;
+            FailAfter never(1L << 40);
+            vst2::AEffect* effect = entry(vst2::hostCallback);
+            ASSERT_NE(effect, nullptr);
+            needed = (1L << 40) - allocationsLeft;
+            effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+            EXPECT_EQ(live, before);
         }
-        EXPECT_EQ(effect, nullptr) << "allocation " << k << " failed";
-        EXPECT_EQ(live, before) << "allocation " << k << " failed";
+        ASSERT_GT(needed, 2);
+        for (long k = 0; k < needed; ++k) {
+            const long before = live;
+            vst2::AEffect* effect;
+            {
+                FailAfter fail(k);
+                effect = entry(vst2::hostCallback);
+            }
+            EXPECT_EQ(effect, nullptr) << "allocation " << k << " failed";
+            EXPECT_EQ(live, before) << "allocation " << k << " failed";
+        }
     }
 }
 

@@ -215,15 +215,60 @@ TEST(Instance, EffClosedDeletesTheInstance)
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Instance, LinkedInEntryBehavesAsTheModulesMain)
+// Both linked-in entries answer hosts as the module's main does; the
+// module's builds the design's voice alone (it offers no dense controls),
+// the other both voices, each kept through the rebuilds of a new rate and
+// of the other motion.
+TEST(Instance, LinkedInEntriesBehaveAsTheModulesMain)
 {
+    struct Entry {
+        const char* name;
+        vst2::EntryProc main;
+        corvalen::Voices voices;
+    };
     auto refusing = [](vst2::AEffect*, vst2::VstInt32, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return 0; };
-    EXPECT_EQ(CorvalenPluginMain(refusing), nullptr);
-    EXPECT_EQ(CorvalenPluginMain(nullptr), nullptr);
-    vst2::AEffect* effect = CorvalenPluginMain(vst2::hostCallback);
-    ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->uniqueID, 0x61736461);
-    effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    for (const Entry& entry : {Entry{"module's", CorvalenPluginMain, corvalen::Voices::kDesign},
+                               Entry{"with dense", CorvalenPluginMainWithDense, corvalen::Voices::kDesignAndDense}}) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.main(refusing), nullptr);
+        EXPECT_EQ(entry.main(nullptr), nullptr);
+        vst2::AEffect* effect = entry.main(vst2::hostCallback);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->uniqueID, 0x61736461);
+        corvalen::PluginCore& core = BuiltInCore(*effect);
+        EXPECT_EQ(core.Engine().GetVoices(), entry.voices);
+        ASSERT_TRUE(core.SetSampleRate(96000));
+        ASSERT_TRUE(core.SetMotion(corvalen::Motion::kSmooth));
+        EXPECT_EQ(core.Engine().GetVoices(), entry.voices) << "after the rebuilds";
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+// A state that turns the dense voice on (saved by a format that has it)
+// loads into the module, which plays the design's voice as if it were
+// off and saves the setting back as it came.
+TEST(Instance, DenseStateLoadsAndPlaysTheDesignsVoice)
+{
+    for (const bool isPreset : {false, true}) {
+        SCOPED_TRACE(isPreset ? "program" : "bank");
+        const corvalen::StateScope scope = isPreset ? corvalen::StateScope::kProgram : corvalen::StateScope::kBank;
+        corvalen::PluginCore source;
+        source.SetParameter(corvalen::kDense, 1.0f);
+        source.SetParameter(corvalen::kModulation, 0.5f);
+        std::vector<std::uint8_t> state(corvalen::kMaxStateSize);
+        state.resize(source.SaveState(scope, state.data()));
+
+        ACorvalen fx(vst2::hostCallback), untouched(vst2::hostCallback);
+        ASSERT_NE(fx.setChunk(state.data(), static_cast<vst2::VstInt32>(state.size()), isPreset), 0);
+        EXPECT_EQ(fx.core.GetParameter(corvalen::kDense), 1.0f);
+        const Stereo out = Render(fx), expected = Render(untouched);
+        EXPECT_FALSE(fx.core.Engine().DenseEngaged());
+        EXPECT_EQ(out, expected) << "first difference at frame " << FirstDifference(out, expected);
+        void* saved = nullptr;
+        const vst2::VstInt32 size = fx.getChunk(&saved, isPreset);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(saved), static_cast<std::uint8_t*>(saved) + size), state);
+    }
 }
 
 } // namespace
