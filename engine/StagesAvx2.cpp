@@ -46,6 +46,9 @@ struct Avx2 {
     static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
     static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
     static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
+    static Frame SetFrame(float x) { return _mm_set1_ps(x); }
+    static Frame AddFrame(Frame a, Frame b) { return _mm_add_ps(a, b); }
+    static Frame MulFrame(Frame a, Frame b) { return _mm_mul_ps(a, b); }
     // Eight frames of four lines, turned: f[i] holds frame i of lines 0
     // to 3. Each 128-bit half is a 4 x 4 transpose of its own.
     static void Turn(V& r0, V& r1, V& r2, V& r3)
@@ -84,6 +87,7 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 
 #include "engine/StageKernels.h"
 #include "engine/SmoothingKernels.h"
+#include "engine/DenseLineKernels.h"
 
 } // namespace
 
@@ -91,6 +95,6 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #pragma clang attribute pop
 #endif
 
-const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch);
+const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch, DenseLineKernels<Avx2>::Run);
 
 } // namespace corvalen
