@@ -175,10 +175,14 @@ struct DenseLineKernels {
             read[i] = d.reads[i];
             head[i] = d.heads[i];
         }
+        // Every ring holds more slots than a vector has frames, and no run
+        // goes past a ring's end, so one turn back is enough.
         const auto advance = [&](std::int32_t frames) {
             for (int i = 0; i < kLines; ++i) {
-                read[i] = (read[i] + frames) % d.sizes[i];
-                head[i] = (head[i] + frames) % d.sizes[i];
+                read[i] += frames;
+                read[i] -= read[i] >= d.sizes[i] ? d.sizes[i] : 0;
+                head[i] += frames;
+                head[i] -= head[i] >= d.sizes[i] ? d.sizes[i] : 0;
             }
         };
         for (std::int32_t k = 0; k < n;) {
@@ -199,22 +203,30 @@ struct DenseLineKernels {
             for (; k + W <= end; k += W)
                 Vectors<kModulated, kShelved>(f, s, src, dst, k, k);
             if (k < end && k + W <= n) {
-                // A vector's frames across a ring's end: every line's
+                // A vector's frames across a ring's end: the lines it cuts
                 // through rows of their own.
                 advance(k - start);
                 float in[kLines][W], out[kLines][W];
                 const float* inRows[kLines];
                 float* outRows[kLines];
                 for (int i = 0; i < kLines; ++i) {
-                    for (std::int32_t j = 0; j < W; ++j)
-                        in[i][j] = d.rings[i][(read[i] + j) % d.sizes[i]];
-                    inRows[i] = in[i];
-                    outRows[i] = out[i];
+                    float* const ring = d.rings[i];
+                    const std::int32_t size = d.sizes[i];
+                    inRows[i] = ring + read[i];
+                    if (read[i] + W > size) {
+                        for (std::int32_t j = 0; j < W; ++j)
+                            in[i][j] = ring[read[i] + j - (read[i] + j >= size ? size : 0)];
+                        inRows[i] = in[i];
+                    }
+                    outRows[i] = head[i] + W > size ? out[i] : ring + head[i];
                 }
                 Vectors<kModulated, kShelved>(f, s, inRows, outRows, 0, k);
-                for (int i = 0; i < kLines; ++i)
-                    for (std::int32_t j = 0; j < W; ++j)
-                        d.rings[i][(head[i] + j) % d.sizes[i]] = out[i][j];
+                for (int i = 0; i < kLines; ++i) {
+                    const std::int32_t size = d.sizes[i];
+                    if (outRows[i] == out[i])
+                        for (std::int32_t j = 0; j < W; ++j)
+                            d.rings[i][head[i] + j - (head[i] + j >= size ? size : 0)] = out[i][j];
+                }
                 advance(W);
                 k += W;
                 continue;
