@@ -2,9 +2,9 @@
 // vector type and included after StageKernels.h by StagesSse2.cpp and
 // StagesAvx2.cpp inside their anonymous namespaces, so that each
 // instruction set gets its own copy. W frames at a time, a line to a
-// vector: its read, gain, the sides' sums, the matrix and the intake are
-// elementwise across frames; only the dampers' and shelves' recursions run
-// frame by frame, on the lines turned into lanes, four at a time. Every
+// vector: its read, the sides' sums, the matrix and the intake are
+// elementwise across frames; the gains, the dampers' and the shelves'
+// recursions go frame by frame, on the lines turned into lanes, W at a time. Every
 // frame gets the operations of the voice's own code in its order, so the
 // same bits; a value's sign flipped before it is added is subtracted.
 //
@@ -14,12 +14,12 @@ template <class Isa>
 struct DenseLineKernels {
     using K = Kernels<Isa>;
     using V = typename Isa::V;
-    using Frame = typename Isa::Frame;
     static constexpr std::int32_t W = Isa::kLanes;
     static constexpr int kLines = DenseLines::kLines;
     static constexpr int kFirstModulated = DenseLines::kFirstModulated;
     static constexpr std::int32_t kRow = DenseStep::kDenseRow;
-    static_assert(kFirstModulated % 4 == 0);
+    // The modulated lines are the last four of a vector's lines.
+    static_assert(kLines - kFirstModulated == 4 && kFirstModulated % W + 4 == W);
 
     // What a stretch holds still, in locals the loop's stores cannot be
     // to the compiler, and the recursions' states, a line each.
@@ -92,42 +92,55 @@ struct DenseLineKernels {
                                                std::int32_t at, std::int32_t k)
     {
         const DenseLines& d = f.lines;
-        const Frame c = Isa::SetFrame(f.damping), p = Isa::SetFrame(f.bassPole), bassShare = Isa::SetFrame(f.bassShare);
+        const V c = Isa::Set(f.damping), share = Isa::Set(f.share);
+        const V p = Isa::Set(f.bassPole), bassShare = Isa::Set(f.bassShare);
         V x[kLines];
+        // W lines at a time, turned so that a vector holds one frame of
+        // them, where their recursions go frame by frame.
         #pragma GCC unroll 4
-        for (int q = 0; q < kLines; q += 4) {
-            Frame lanes[W];
-            if (kModulated && q == kFirstModulated) {
-                const Frame gains = Isa::LoadFrame(f.gains + q), share = Isa::SetFrame(f.share);
+        for (int g = 0; g < kLines; g += W) {
+            const bool anyModulated = kModulated && g + W > kFirstModulated;
+            V lanes[W];
+            if (anyModulated && g >= kFirstModulated) {
+                #pragma GCC unroll 8
                 for (int j = 0; j < W; ++j)
-                    lanes[j] = Isa::MulFrame(share, Isa::MulFrame(gains, Isa::LoadFrame(d.late[k + j] + q)));
+                    lanes[j] = Isa::WithLastFour(Isa::Set(0.0f), d.late[k + j] + kFirstModulated);
             } else {
-                const V share = Isa::Set(f.share);
-                V r[4];
-                for (int u = 0; u < 4; ++u)
-                    r[u] = Isa::Mul(share, Isa::Mul(Isa::Set(f.gains[q + u]), Isa::Load(src[q + u] + at)));
-                Isa::ToFrames(r[0], r[1], r[2], r[3], lanes);
+                #pragma GCC unroll 8
+                for (int u = 0; u < W; ++u)
+                    lanes[u] = kModulated && g + u >= kFirstModulated ? Isa::Set(0.0f) : Isa::Load(src[g + u] + at);
+                Isa::Transpose(lanes);
+                if (anyModulated)
+                    #pragma GCC unroll 8
+                    for (int j = 0; j < W; ++j)
+                        lanes[j] = Isa::WithLastFour(lanes[j], d.late[k + j] + kFirstModulated);
             }
-            Frame damper = Isa::LoadFrame(s.damper + q);
+            const V gains = Isa::Load(f.gains + g);
+            V damper = Isa::Load(s.damper + g);
             if (kShelved) {
-                const Frame shelves = Isa::LoadFrame(f.shelves + q);
-                Frame a = Isa::LoadFrame(s.bass[0] + q), b = Isa::LoadFrame(s.bass[1] + q);
+                const V shelves = Isa::Load(f.shelves + g);
+                V a = Isa::Load(s.bass[0] + g), b = Isa::Load(s.bass[1] + g);
+                #pragma GCC unroll 8
                 for (int j = 0; j < W; ++j) {
-                    damper = Isa::OnePoleFrame(c, damper, lanes[j]);
-                    a = Isa::OnePoleFrame(p, a, Isa::MulFrame(bassShare, damper));
-                    b = Isa::OnePoleFrame(p, b, Isa::MulFrame(bassShare, a));
-                    lanes[j] = Isa::AddFrame(damper, Isa::MulFrame(shelves, b));
+                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, Isa::Mul(gains, lanes[j])));
+                    a = Isa::Add(Isa::Mul(p, a), Isa::Mul(bassShare, damper));
+                    b = Isa::Add(Isa::Mul(p, b), Isa::Mul(bassShare, a));
+                    lanes[j] = Isa::Add(damper, Isa::Mul(shelves, b));
                 }
-                Isa::StoreFrame(s.bass[0] + q, a);
-                Isa::StoreFrame(s.bass[1] + q, b);
+                Isa::Store(s.bass[0] + g, a);
+                Isa::Store(s.bass[1] + g, b);
             } else {
+                #pragma GCC unroll 8
                 for (int j = 0; j < W; ++j) {
-                    damper = Isa::OnePoleFrame(c, damper, lanes[j]);
+                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, Isa::Mul(gains, lanes[j])));
                     lanes[j] = damper;
                 }
             }
-            Isa::StoreFrame(s.damper + q, damper);
-            Isa::FromFrames(lanes, x[q], x[q + 1], x[q + 2], x[q + 3]);
+            Isa::Store(s.damper + g, damper);
+            Isa::Transpose(lanes);
+            #pragma GCC unroll 8
+            for (int u = 0; u < W; ++u)
+                x[g + u] = lanes[u];
         }
         MixAndTakeIn(f, x, k);
         #pragma GCC unroll 16

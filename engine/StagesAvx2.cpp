@@ -46,9 +46,6 @@ struct Avx2 {
     static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
     static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
     static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
-    static Frame SetFrame(float x) { return _mm_set1_ps(x); }
-    static Frame AddFrame(Frame a, Frame b) { return _mm_add_ps(a, b); }
-    static Frame MulFrame(Frame a, Frame b) { return _mm_mul_ps(a, b); }
     // Eight frames of four lines, turned: f[i] holds frame i of lines 0
     // to 3. Each 128-bit half is a 4 x 4 transpose of its own.
     static void Turn(V& r0, V& r1, V& r2, V& r3)
@@ -82,6 +79,21 @@ struct Avx2 {
         r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[3]), f[7], 1);
         Turn(r0, r1, r2, r3);
     }
+    // The lines' W frames turned into W frames of the lines, in place:
+    // each 128-bit half 4 x 4 on its own, then the halves exchanged.
+    static void Transpose(V (&r)[kLanes])
+    {
+        Turn(r[0], r[1], r[2], r[3]);
+        Turn(r[4], r[5], r[6], r[7]);
+        for (int j = 0; j < 4; ++j) {
+            const V low = _mm256_permute2f128_ps(r[j], r[j + 4], 0x20);
+            const V high = _mm256_permute2f128_ps(r[j], r[j + 4], 0x31);
+            r[j] = low;
+            r[j + 4] = high;
+        }
+    }
+    // v with its last four lanes from p.
+    static V WithLastFour(V v, const float* p) { return _mm256_insertf128_ps(v, _mm_loadu_ps(p), 1); }
 };
 static_assert(sizeof(Avx2::V) <= kRowAlignment);
 

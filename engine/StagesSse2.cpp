@@ -38,9 +38,6 @@ struct Sse2 {
     static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
     static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
     static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
-    static Frame SetFrame(float x) { return _mm_set1_ps(x); }
-    static Frame AddFrame(Frame a, Frame b) { return _mm_add_ps(a, b); }
-    static Frame MulFrame(Frame a, Frame b) { return _mm_mul_ps(a, b); }
     // Four frames of four lines, turned: f[i] holds frame i of lines 0 to 3.
     static void ToFrames(V r0, V r1, V r2, V r3, Frame f[kLanes])
     {
@@ -58,6 +55,10 @@ struct Sse2 {
         r3 = f[3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     }
+    // The lines' W frames turned into W frames of the lines, in place.
+    static void Transpose(V (&r)[kLanes]) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
+    // v with its last four lanes from p: all of them.
+    static V WithLastFour(V, const float* p) { return _mm_loadu_ps(p); }
 };
 static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
