@@ -4,9 +4,10 @@
 // instruction set gets its own copy. W frames at a time, a line to a
 // vector: its read, the sides' sums, the matrix and the intake are
 // elementwise across frames; the gains, the dampers' and the shelves'
-// recursions go frame by frame, on the lines turned into lanes, W at a time. Every
-// frame gets the operations of the voice's own code in its order, so the
-// same bits; a value's sign flipped before it is added is subtracted.
+// recursions go frame by frame, on the lines turned into lanes, W at a
+// time. Every frame gets the operations of the voice's own code in its
+// order, so the same bits; a value's sign flipped before it is added is
+// subtracted.
 //
 // Needs: StageKernels.h.
 
@@ -69,9 +70,9 @@ struct DenseLineKernels {
             side[i % 4] = Signed(DenseLines::kSideSigns[i], side[i % 4], x[i]);
         const T left = K::Plus(side[0], side[2]), right = K::Plus(side[1], side[3]);
         Put(d.wet[0] + k, K::Plus(Times(f.earlyGain, Get(d.early[0] + k, T{})),
-                                    Times(f.tailGain, K::Plus(left, Times(f.onsetShare, Get(d.onset[0] + k, T{}))))));
+                                  Times(f.tailGain, K::Plus(left, Times(f.onsetShare, Get(d.onset[0] + k, T{}))))));
         Put(d.wet[1] + k, K::Plus(Times(f.earlyGain, Get(d.early[1] + k, T{})),
-                                    Times(f.tailGain, K::Plus(right, Times(f.onsetShare, Get(d.onset[1] + k, T{}))))));
+                                  Times(f.tailGain, K::Plus(right, Times(f.onsetShare, Get(d.onset[1] + k, T{}))))));
         // The Hadamard matrix of 16, butterflies of strides 1, 2, 4 and 8.
         #pragma GCC unroll 4
         for (int h = 1; h < kLines; h *= 2)
@@ -190,10 +191,14 @@ struct DenseLineKernels {
         }
         // Every ring holds more slots than a vector has frames, and no run
         // goes past a ring's end, so one turn back is enough.
+        // The modulated lines are read elsewhere: their reads stay as taken.
+        const auto reads = [](int i) { return !(kModulated && i >= kFirstModulated); };
         const auto advance = [&](std::int32_t frames) {
             for (int i = 0; i < kLines; ++i) {
-                read[i] += frames;
-                read[i] -= read[i] >= d.sizes[i] ? d.sizes[i] : 0;
+                if (reads(i)) {
+                    read[i] += frames;
+                    read[i] -= read[i] >= d.sizes[i] ? d.sizes[i] : 0;
+                }
                 head[i] += frames;
                 head[i] -= head[i] >= d.sizes[i] ? d.sizes[i] : 0;
             }
@@ -202,7 +207,7 @@ struct DenseLineKernels {
             // As far as no ring ends, every line in place.
             std::int32_t run = n - k;
             for (int i = 0; i < kLines; ++i) {
-                if (!(kModulated && i >= kFirstModulated))
+                if (reads(i))
                     run = K::Shorter(run, d.sizes[i] - read[i]);
                 run = K::Shorter(run, d.sizes[i] - head[i]);
             }
@@ -226,7 +231,7 @@ struct DenseLineKernels {
                     float* const ring = d.rings[i];
                     const std::int32_t size = d.sizes[i];
                     inRows[i] = ring + read[i];
-                    if (read[i] + W > size) {
+                    if (reads(i) && read[i] + W > size) {
                         for (std::int32_t j = 0; j < W; ++j)
                             in[i][j] = ring[read[i] + j - (read[i] + j >= size ? size : 0)];
                         inRows[i] = in[i];

@@ -81,12 +81,9 @@ double StepSeconds(double shortestLine, int step)
 // The longest of the design's lines for a room, in seconds.
 double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
 
-// The sides' mixes of the lines: the left takes the even lines, the right
-// the odd, with these signs, so that no line is heard on both sides (a line
-// heard alone, as the shortest is at first, would otherwise sound in the
-// middle).
+// The signs of the sides' mixes of the lines and of the diffusion's way
+// into them, which the block path's stage takes too.
 constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;
-// The signs the diffusion's channels enter the lines with: row 3's.
 constexpr const float (&kInjectSigns)[DenseVoice::kLines] = DenseLines::kInjectSigns;
 static_assert(DenseLines::kLines == DenseVoice::kLines && DenseLines::kFirstModulated == DenseVoice::kFirstModulated);
 constexpr float kEighthRoot = 0.35355339f;
@@ -391,7 +388,7 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     if (modulated)
         ReadModulated(late, n);
     if (stages)
-        Lines(ch, early, onset, late, wetL, wetR, n, stages);
+        LinesStaged(ch, early, onset, late, wetL, wetR, n, stages);
     else
         LinesByFrames(ch, earlyL, earlyR, onsetL, onsetR, late, wetL, wetR, n);
     for (int i = 0; i < kLines; ++i) {
@@ -402,8 +399,9 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
 
 // The sixteen lines through the block path's stage, read and written in
 // place at their rings.
-void DenseVoice::Lines(const float (*ch)[kStretch], float* const early[2], float* const onset[2],
-                       const float (*late)[kLines], float* wetL, float* wetR, std::int32_t n, const Stages* stages)
+void DenseVoice::LinesStaged(const float (*ch)[kStretch], float* const early[2], float* const onset[2],
+                             const float (*late)[kLines], float* wetL, float* wetR, std::int32_t n,
+                             const Stages* stages)
 {
     DenseLines run{};
     for (int i = 0; i < kLines; ++i) {

@@ -69,9 +69,13 @@ struct DenseLines {
     static constexpr int kLines = 16;
     static constexpr int kModulated = 4;
     static constexpr int kFirstModulated = kLines - kModulated;
-    // The sides' signs: the left takes the even lines, the right the odd.
+    // The sides' mixes of the lines: the left takes the even lines, the
+    // right the odd, with these signs, so that no line is heard on both
+    // sides (a line heard alone, as the shortest is at first, would
+    // otherwise sound in the middle).
     static constexpr float kSideSigns[kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
-    // The signs line i takes diffusion channel i % 8 in with.
+    // The signs line i takes diffusion channel i % 8 in with: the
+    // Hadamard matrix's row 3.
     static constexpr float kInjectSigns[kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
     float* rings[kLines];
     std::int32_t sizes[kLines];
