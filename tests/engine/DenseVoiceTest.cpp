@@ -283,7 +283,7 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
         double modulation, bassDecay, metres;
     };
     for (const Case& c : {Case{kSmallRoom, 0.0, 1.0, 0.0}, Case{kLiveRoom, 0.7, 1.3, 0.0}, Case{kCathedral, 0.5, 0.7, 0.0},
-                          Case{kLiveRoom, 0.0, 1.0, 1.0}, Case{kLiveRoom, 1.0, 1.6, 1.0}, Case{kSmallRoom, 0.3, 0.8, 2.5}}) {
+                          Case{kLiveRoom, 0.0, 1.4, 1.0}, Case{kLiveRoom, 1.0, 1.6, 1.0}, Case{kSmallRoom, 0.3, 0.8, 2.5}}) {
         SCOPED_TRACE(testing::Message() << "preset " << c.preset << ", " << c.metres << " m");
         const Voice v{c.preset, 44100, c.modulation, c.bassDecay, true, c.metres};
         auto portable = Engine(v);
