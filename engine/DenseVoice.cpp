@@ -81,13 +81,11 @@ double StepSeconds(double shortestLine, int step)
 // The longest of the design's lines for a room, in seconds.
 double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
 
-// The sides' mixes of the lines: the left takes the even lines, the right
-// the odd, with these signs, so that no line is heard on both sides (a line
-// heard alone, as the shortest is at first, would otherwise sound in the
-// middle).
-constexpr float kSideSigns[DenseVoice::kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
-// The signs the diffusion's channels enter the lines with: row 3's.
-constexpr float kInjectSigns[DenseVoice::kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
+// The signs of the sides' mixes of the lines and of the diffusion's way
+// into them, which the block path's stage takes too.
+constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;
+constexpr const float (&kInjectSigns)[DenseVoice::kLines] = DenseLines::kInjectSigns;
+static_assert(DenseLines::kLines == DenseVoice::kLines && DenseLines::kFirstModulated == DenseVoice::kFirstModulated);
 constexpr float kEighthRoot = 0.35355339f;
 // The diffusion's share in the tail's onset.
 constexpr float kOnsetShare = 0.6f * kEighthRoot;
@@ -387,12 +385,65 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
         Mix8(ch, k, early, onset, n, stages);
     }
 
+    if (modulated)
+        ReadModulated(late, n);
+    if (stages)
+        LinesStaged(ch, early, onset, late, wetL, wetR, n, stages);
+    else
+        LinesByFrames(ch, earlyL, earlyR, onsetL, onsetR, late, wetL, wetR, n);
+    for (int i = 0; i < kLines; ++i) {
+        Line& line = lines[i];
+        line.head = Wrapped(line.head + n, line.size);
+    }
+}
+
+// The sixteen lines through the block path's stage, read and written in
+// place at their rings.
+void DenseVoice::LinesStaged(const float (*ch)[kStretch], float* const early[2], float* const onset[2],
+                             const float (*late)[kLines], float* wetL, float* wetR, std::int32_t n,
+                             const Stages* stages)
+{
+    DenseLines run{};
+    for (int i = 0; i < kLines; ++i) {
+        const Line& line = lines[i];
+        run.rings[i] = line.buffer.get();
+        run.sizes[i] = line.size;
+        run.reads[i] = Wrapped(line.head - line.length, line.size);
+        run.heads[i] = line.head;
+    }
+    run.late = late;
+    run.modulated = modulated;
+    run.shelved = shelved;
+    run.gains = gains;
+    run.shelves = shelves;
+    run.damping = dampingCoefficient;
+    run.bassPole = bassPole;
+    run.damperStates = damperStates;
+    run.bassStates = bassStates;
+    static_assert(DenseStep::kDenseRow == kStretch);
+    run.channels = ch[0];
+    for (int side = 0; side < 2; ++side) {
+        run.early[side] = early[side];
+        run.onset[side] = onset[side];
+    }
+    run.earlyGain = earlyGain;
+    run.tailGain = tailGain;
+    run.onsetShare = kOnsetShare;
+    run.wet[0] = wetL;
+    run.wet[1] = wetR;
+    stages->denseLines(run, n);
+}
+
+// The sixteen lines in the voice's own code, where there are no stages:
+// every line's stretch turned into frames, each frame through them, and
+// turned back into the rings.
+void DenseVoice::LinesByFrames(const float (*ch)[kStretch], const float* earlyL, const float* earlyR,
+                               const float* onsetL, const float* onsetR, float (*late)[kLines], float* wetL,
+                               float* wetR, std::int32_t n)
+{
     static_assert(kFirstModulated % 4 == 0);
     for (int i = 0; i < (modulated ? kFirstModulated : kLines); i += 4)
         LineColumns<false>(i, late, n);
-    if (modulated)
-        ReadModulated(late, n);
-
     // Absorption, the sides' mixes and the feedback matrix, and the way
     // back into the lines.
     for (std::int32_t t = 0; t < n; ++t) {
@@ -408,10 +459,6 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     }
     for (int i = 0; i < kLines; i += 4)
         LineColumns<true>(i, late, n);
-    for (int i = 0; i < kLines; ++i) {
-        Line& line = lines[i];
-        line.head = Wrapped(line.head + n, line.size);
-    }
 }
 
 // One step's Hadamard mix of the channels, frame by frame, and its share of

@@ -75,6 +75,14 @@ public:
 
 private:
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
+    // The sixteen lines after the diffusion and the modulated reads: by the
+    // block path's stage, or by the voice's own code where there are none.
+    void LinesStaged(const float (*ch)[kStretch], float* const early[2], float* const onset[2],
+                     const float (*late)[kLines], float* wetL, float* wetR, std::int32_t n, const Stages* stages);
+    // Inlined into the stretch, whose rows it then knows are its own.
+    [[gnu::always_inline]] inline void LinesByFrames(const float (*ch)[kStretch], const float* earlyL,
+                                                     const float* earlyR, const float* onsetL, const float* onsetR,
+                                                     float (*late)[kLines], float* wetL, float* wetR, std::int32_t n);
     template <bool kToRing> void LineColumns(int i, float (*late)[kLines], std::int32_t n);
     void ReadModulated(float (*late)[kLines], std::int32_t n);
 

@@ -598,8 +598,9 @@ struct Kernels {
         }
     }
 
-    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
+    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&),
+                                  void (*denseLines)(const DenseLines&, std::int32_t))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, DenseMix, W, name};
+        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, DenseMix, denseLines, W, name};
     }
 };

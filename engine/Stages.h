@@ -55,6 +55,54 @@ struct DenseStep {
     float* onset[2];
 };
 
+// The dense voice's sixteen feedback lines over one stretch, as their stage
+// sees them: each frame every line's read, its gain, its damper (and its
+// low shelf where `shelved`), the sides' signed sums of the lines into the
+// wet outputs with the early sound and the onset, the Hadamard matrix of
+// 16, and into each line a quarter of its matrix output and its diffusion
+// channel with its sign, written at the line's head. The unmodulated lines
+// are read at their rings, frame k at slot `reads` + k; where `modulated`,
+// the last kModulated lines' reads are taken from `late` instead, frame k's
+// in late[k][kFirstModulated...]. A stretch is never longer than the
+// nearest read lies behind the heads, so it reads nothing it writes.
+struct DenseLines {
+    static constexpr int kLines = 16;
+    static constexpr int kModulated = 4;
+    static constexpr int kFirstModulated = kLines - kModulated;
+    // The sides' mixes of the lines: the left takes the even lines, the
+    // right the odd, with these signs, so that no line is heard on both
+    // sides (a line heard alone, as the shortest is at first, would
+    // otherwise sound in the middle).
+    static constexpr float kSideSigns[kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
+    // The signs line i takes diffusion channel i % 8 in with: the
+    // Hadamard matrix's row 3.
+    static constexpr float kInjectSigns[kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
+    float* rings[kLines];
+    std::int32_t sizes[kLines];
+    std::int32_t reads[kLines];
+    std::int32_t heads[kLines];
+    const float (*late)[kLines];
+    bool modulated;
+    bool shelved;
+    const float* gains;
+    const float* shelves;
+    float damping;
+    float bassPole;
+    // The dampers' states and the shelves' two poles', a line each, taken
+    // and left by the stage.
+    float* damperStates;
+    float (*bassStates)[kLines];
+    // The eight diffusion channels' rows, each DenseStep::kDenseRow frames
+    // on from the one before.
+    const float* channels;
+    const float* early[2];
+    const float* onset[2];
+    float earlyGain;
+    float tailGain;
+    float onsetShare;
+    float* wet[2];
+};
+
 // The block path's stages, each run over the frames of one stretch. They
 // see rings, rows and gains, never the engine, so each instruction set gets
 // its own copy without sharing any inline code with the rest of the engine
@@ -93,6 +141,9 @@ struct Stages {
     // One step of the dense voice's diffusion over its eight channels'
     // rows, in place: DenseStep's arithmetic, one lane per frame.
     void (*denseStep)(const DenseStep& step, std::int32_t n);
+    // The dense voice's lines over a stretch: DenseLines' arithmetic, each
+    // frame's as the voice's own code computes it.
+    void (*denseLines)(const DenseLines& lines, std::int32_t n);
     // Frames in one vector: a stretch of a multiple of this leaves no
     // scalar tail but where a ring wraps.
     std::int32_t lanes;

@@ -79,11 +79,27 @@ struct Avx2 {
         r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(f[3]), f[7], 1);
         Turn(r0, r1, r2, r3);
     }
+    // The lines' W frames turned into W frames of the lines, in place:
+    // each 128-bit half 4 x 4 on its own, then the halves exchanged.
+    static void Transpose(V (&r)[kLanes])
+    {
+        Turn(r[0], r[1], r[2], r[3]);
+        Turn(r[4], r[5], r[6], r[7]);
+        for (int j = 0; j < 4; ++j) {
+            const V low = _mm256_permute2f128_ps(r[j], r[j + 4], 0x20);
+            const V high = _mm256_permute2f128_ps(r[j], r[j + 4], 0x31);
+            r[j] = low;
+            r[j + 4] = high;
+        }
+    }
+    // v with its last four lanes from p.
+    static V WithLastFour(V v, const float* p) { return _mm256_insertf128_ps(v, _mm_loadu_ps(p), 1); }
 };
 static_assert(sizeof(Avx2::V) <= kRowAlignment);
 
 #include "engine/StageKernels.h"
 #include "engine/SmoothingKernels.h"
+#include "engine/DenseLineKernels.h"
 
 } // namespace
 
@@ -91,6 +107,6 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #pragma clang attribute pop
 #endif
 
-const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch);
+const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch, DenseLineKernels<Avx2>::Run);
 
 } // namespace corvalen

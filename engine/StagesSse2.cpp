@@ -55,15 +55,20 @@ struct Sse2 {
         r3 = f[3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     }
+    // The lines' W frames turned into W frames of the lines, in place.
+    static void Transpose(V (&r)[kLanes]) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
+    // v with its last four lanes from p: all of them.
+    static V WithLastFour(V, const float* p) { return _mm_loadu_ps(p); }
 };
 static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
 #include "engine/StageKernels.h"
 #include "engine/SmoothingKernels.h"
+#include "engine/DenseLineKernels.h"
 
 } // namespace
 
-const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch);
+const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch, DenseLineKernels<Sse2>::Run);
 
 } // namespace corvalen
 #endif

@@ -33,6 +33,8 @@ struct Voice {
     double modulation = 0.0;
     double bassDecay = 1.0;
     bool dense = true;
+    // A room of this many metres in place of the preset's, where not 0.
+    double metres = 0.0;
 };
 
 std::unique_ptr<Corvalen> Engine(const Voice& v, Motion motion = Motion::kExact)
@@ -40,6 +42,8 @@ std::unique_ptr<Corvalen> Engine(const Voice& v, Motion motion = Motion::kExact)
     auto engine = std::make_unique<Corvalen>(v.rate, motion);
     Settings settings = FactoryPresetSettings(v.preset);
     settings.values[kDryLevel] = 0.0f;
+    if (v.metres > 0.0)
+        settings.values[kRoomSize] = static_cast<float>(std::sqrt(v.metres / kMaxRoomSize));
     Tune(*engine, settings);
     engine->SetDense(v.dense);
     engine->SetModulation(v.modulation);
@@ -221,6 +225,17 @@ std::vector<float> Noise(std::size_t n)
     return x;
 }
 
+// The host's blocks of every size from 1 to 1021 frames in a ragged row.
+void PerformInRaggedBlocks(Corvalen& engine, const std::vector<float>& in, std::vector<float>& left,
+                           std::vector<float>& right)
+{
+    for (std::size_t k = 0, step = 1; k < in.size(); step = step * 7 % 1021 + 1) {
+        const auto n = static_cast<std::int32_t>(std::min(step, in.size() - k));
+        engine.PerformDSPLoop(&in[k], &in[k], &left[k], &right[k], n);
+        k += static_cast<std::size_t>(n);
+    }
+}
+
 // The same bits whatever the host's blocks, and frame by frame through Do.
 TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
 {
@@ -232,11 +247,7 @@ TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
         std::vector<float> l1(in.size()), r1(in.size()), l2(in.size()), r2(in.size()), l3(in.size()), r3(in.size());
         whole->PerformDSPLoop(in.data(), in.data(), l1.data(), r1.data(), static_cast<std::int32_t>(in.size()));
         auto split = Engine(v);
-        for (std::size_t k = 0, step = 1; k < in.size(); step = step * 7 % 1021 + 1) {
-            const auto n = static_cast<std::int32_t>(std::min(step, in.size() - k));
-            split->PerformDSPLoop(&in[k], &in[k], &l2[k], &r2[k], n);
-            k += static_cast<std::size_t>(n);
-        }
+        PerformInRaggedBlocks(*split, in, l2, r2);
         auto frames = Engine(v);
         const float wet = frames->Inspect().tuned.wetGain;
         for (std::size_t k = 0; k < in.size(); ++k) {
@@ -252,10 +263,13 @@ TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
 }
 
 // The block path's stages, each instruction set's, give the bits of the
-// voice's own portable code, in small and large rooms, modulated or not.
+// voice's own portable code, in small and large rooms, modulated or not,
+// shelved or not, in ragged blocks: long enough that every line's ring
+// ends under its reads and its writes, in rooms so small that a stretch
+// is a few vectors and a few frames.
 TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
 {
-    const std::vector<float> in = Noise(24000);
+    const std::vector<float> in = Noise(60000);
     std::vector<const Stages*> stages;
 #if CORVALEN_X86_SIMD
     stages.push_back(&kSse2Stages);
@@ -266,11 +280,12 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
 #endif
     struct Case {
         int preset;
-        double modulation, bassDecay;
+        double modulation, bassDecay, metres;
     };
-    for (const Case& c : {Case{kSmallRoom, 0.0, 1.0}, Case{kLiveRoom, 0.7, 1.3}, Case{kCathedral, 0.5, 0.7}}) {
-        SCOPED_TRACE(c.preset);
-        const Voice v{c.preset, 44100, c.modulation, c.bassDecay};
+    for (const Case& c : {Case{kSmallRoom, 0.0, 1.0, 0.0}, Case{kLiveRoom, 0.7, 1.3, 0.0}, Case{kCathedral, 0.5, 0.7, 0.0},
+                          Case{kLiveRoom, 0.0, 1.4, 1.0}, Case{kLiveRoom, 1.0, 1.6, 1.0}, Case{kSmallRoom, 0.3, 0.8, 2.5}}) {
+        SCOPED_TRACE(testing::Message() << "preset " << c.preset << ", " << c.metres << " m");
+        const Voice v{c.preset, 44100, c.modulation, c.bassDecay, true, c.metres};
         auto portable = Engine(v);
         portable->UseStages(nullptr);
         std::vector<float> l1(in.size()), r1(in.size());
@@ -280,7 +295,7 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
             auto staged = Engine(v);
             staged->UseStages(s);
             std::vector<float> l2(in.size()), r2(in.size());
-            staged->PerformDSPLoop(in.data(), in.data(), l2.data(), r2.data(), static_cast<std::int32_t>(in.size()));
+            PerformInRaggedBlocks(*staged, in, l2, r2);
             EXPECT_EQ(l1, l2);
             EXPECT_EQ(r1, r2);
         }
