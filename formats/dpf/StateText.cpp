@@ -141,6 +141,14 @@ bool CheckStateValue(const char* value, std::size_t length, Settings& live)
     return true;
 }
 
+bool ReadKeepMix(const char* value, std::size_t length, bool& on)
+{
+    if (!value || length != 1 || (value[0] != '0' && value[0] != '1'))
+        return false;
+    on = value[0] == '1';
+    return true;
+}
+
 std::size_t CheckStateText(const char* text, std::size_t size)
 {
     if (!text || size > kMaxStateText)
@@ -156,7 +164,7 @@ std::size_t CheckStateText(const char* text, std::size_t size)
 
     if (!strings.Next(key) || key != "__dpf_state_begin__")
         return 0;
-    bool haveBlob = false, havePreset = false;
+    bool haveBlob = false, havePreset = false, haveKeepMix = false;
     Settings live;
     while (strings.Next(key) && key != "__dpf_state_end__") {
         if (!strings.Next(value))
@@ -169,6 +177,11 @@ std::size_t CheckStateText(const char* text, std::size_t size)
             if (havePreset || !value.empty())
                 return 0;
             havePreset = true;
+        } else if (key == kKeepMixKey) {
+            bool on = false;
+            if (haveKeepMix || !ReadKeepMix(value.data(), value.size(), on))
+                return 0;
+            haveKeepMix = true;
         } else {
             return 0;
         }
