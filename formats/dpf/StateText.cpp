@@ -141,14 +141,6 @@ bool CheckStateValue(const char* value, std::size_t length, Settings& live)
     return true;
 }
 
-bool ReadKeepMix(const char* value, std::size_t length, bool& on)
-{
-    if (!value || length != 1 || (value[0] != '0' && value[0] != '1'))
-        return false;
-    on = value[0] == '1';
-    return true;
-}
-
 std::size_t CheckStateText(const char* text, std::size_t size)
 {
     if (!text || size > kMaxStateText)

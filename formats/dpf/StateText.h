@@ -32,8 +32,14 @@ inline constexpr const char* kPresetKey = "preset";
 // instance keeps its lock, off in a new one.
 inline constexpr const char* kKeepMixKey = "keep_mix";
 // Whether a value of the keep_mix key is one this plug-in writes, and the
-// lock it sets.
-bool ReadKeepMix(const char* value, std::size_t length, bool& on);
+// lock it sets: the plug-in's reading, and the editor's of what DPF hands it.
+inline bool ReadKeepMix(const char* value, std::size_t length, bool& on)
+{
+    if (!value || length != 1 || (value[0] != '0' && value[0] != '1'))
+        return false;
+    on = value[0] == '1';
+    return true;
+}
 
 // The longest state a host may hand back, read no further: the largest this
 // plug-in writes (a bank blob of an older build in base64, 1372 characters,
