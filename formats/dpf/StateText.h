@@ -58,9 +58,10 @@ bool CheckStateValue(const char* value, std::size_t length, Settings& live);
 // The length of DPF's state text up to and including its end mark when the
 // text is one DPF's wrappers apply whole: the program in range, the state
 // key once with a blob the core takes, the preset key at most once and
-// empty, the keep_mix key at most once with a value it writes, no other key, and each parameter at most once, as text in which
-// the blob's value reads back (what DPF writes), so that applying it after
-// the blob changes nothing. 0 for anything else. What follows the end mark
+// empty, the keep_mix key at most once with a value it writes, no other
+// key, and each parameter at most once, as text in which the blob's value
+// reads back (what DPF writes), so that applying it after the blob changes
+// nothing. 0 for anything else. What follows the end mark
 // DPF never reads.
 std::size_t CheckStateText(const char* text, std::size_t size);
 
