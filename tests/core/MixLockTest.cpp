@@ -116,14 +116,18 @@ TEST(MixLock, NoBlockTakesTheChosenLevels)
     core.KeepMix(true);
     core.SetParameter(kDryLevel, kDry);
     core.SetParameter(kWetLevel, kWet);
+    std::vector<float> inL(16, 0.1f), inR(16, -0.1f), outL(16), outR(16);
+    // The mix taken first: a block that cannot take the settings whole
+    // while a choice is under way keeps those it has.
+    core.Process(inL.data(), inR.data(), outL.data(), outR.data(), 16);
+    ASSERT_EQ(core.Engine().GetParameterValue(kDryLevel), kDry);
     // Each side goes on until the other has done its share, so they overlap.
-    constexpr int kEach = 20000;
+    constexpr int kEach = 100000;
     std::atomic<int> choices{0}, blocks{0};
     std::thread choosing([&] {
         for (int p = 0; choices < kEach || blocks < kEach; p = (p + 1) % kNumFactoryPresets, ++choices)
             core.SetProgram(p);
     });
-    std::vector<float> inL(16, 0.1f), inR(16, -0.1f), outL(16), outR(16);
     int wrong = 0;
     for (; blocks < kEach || choices < kEach; ++blocks) {
         core.Process(inL.data(), inR.data(), outL.data(), outR.data(), 16);
