@@ -181,7 +181,10 @@ int Run(Driver& fx, bool editor, bool floating, bool late, bool reopen, double r
 {
     std::unique_ptr<HostWindow> window;
     const auto open = [&] {
-        window = std::make_unique<HostWindow>();
+        // An editor opened again goes into the same window: closing the
+        // display could leave an X server with no client, which resets.
+        if (!window)
+            window = std::make_unique<HostWindow>();
         if (!fx.openEditor(floating ? 0 : window->Handle())) {
             std::fprintf(stderr, "the editor did not open\n");
             return false;
@@ -239,7 +242,6 @@ int Run(Driver& fx, bool editor, bool floating, bool late, bool reopen, double r
     holdFor(1);
     if (editor && reopen) {
         fx.closeEditor();
-        window.reset();
         if (!open())
             return 1;
         holdFor(2);
