@@ -246,7 +246,7 @@ public:
 private:
     void Recall(int program, SettingsHandoff& settings) override
     {
-        SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(program));
+        PutInForce(FactoryPresetSettings(program), settings);
     }
 
     void CopyName(int program, char* name) const override { CopyTitle(program, name); }

@@ -64,6 +64,12 @@ bool PluginCore::ApplyPreset(int preset)
     return true;
 }
 
+void PluginCore::KeepMix(bool on)
+{
+    const ControlLock::Hold hold(bankLock_);
+    programs_->KeepMix(on);
+}
+
 void PluginCore::SetProgramName(const char* name)
 {
     const ControlLock::Hold hold(bankLock_);

@@ -74,6 +74,14 @@ public:
     // nothing changed, for an index out of range.
     bool ApplyPreset(int preset);
 
+    // The mix lock: while it is on, a program change and a factory preset
+    // set the room and leave Dry and Wet as they are (MixLock.h). Off in a
+    // new instance. It is no part of SaveState's blob, whose bytes it never
+    // changes; a format that offers it saves it beside the blob. The VST 2
+    // module has none.
+    void KeepMix(bool on);
+    bool KeepsMix() const { return programs_->KeepsMix(); }
+
     // The state as a blob (StateBlob.h): the bank, or the current program,
     // each with the settings in force. Save writes at most kMaxStateSize
     // bytes and returns the size; a blob that does not check out in every

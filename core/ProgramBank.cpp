@@ -53,10 +53,7 @@ public:
     int Count() const override { return kNumPrograms; }
 
     // The bank keeps its programs and the current one.
-    void ApplyPreset(int preset, SettingsHandoff& settings) override
-    {
-        SettingsHandoff::Change(settings).Restore(FactoryPresetSettings(preset));
-    }
+    void ApplyPreset(int preset, SettingsHandoff& settings) override { PutInForce(FactoryPresetSettings(preset), settings); }
 
     void Rename(const char* name) override { programs_[Current()].Rename(name); }
 
@@ -94,7 +91,8 @@ private:
     {
         SettingsHandoff::Change change(settings);
         for (int i = 0; i < kNumSettings; ++i)
-            change.Set(i, programs_[program].values[i]);
+            if (Recalls(i))
+                change.Set(i, programs_[program].values[i]);
     }
 
     void CopyName(int program, char* name) const override

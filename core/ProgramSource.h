@@ -7,6 +7,7 @@
 namespace corvalen {
 
 class SettingsHandoff;
+struct Settings;
 struct StateImage;
 enum class StateScope : std::uint32_t;
 
@@ -15,7 +16,7 @@ enum class StateScope : std::uint32_t;
 // save (MakeDesignedBank, ProgramBank.cpp), or the factory presets, fixed,
 // which the other formats offer (MakeFactoryPresetList, FactoryPresets.cpp).
 // Whatever the kind, the core asks the same questions, under its lock; only
-// Current may be read on any thread at any moment.
+// Current and KeepsMix may be read on any thread at any moment.
 class ProgramSource {
 public:
     virtual ~ProgramSource() = default;
@@ -26,7 +27,8 @@ public:
     int Current() const { return current_.load(std::memory_order_relaxed); }
 
     // Makes the program current and puts its settings in force, as one
-    // change of the handoff.
+    // change of the handoff; Dry and Wet stay as they are while the mix is
+    // kept.
     bool Select(int program, SettingsHandoff& settings)
     {
         if (!Has(program))
@@ -35,9 +37,16 @@ public:
         Recall(program, settings);
         return true;
     }
-    // Factory preset `preset` (checked by the caller) put in force whole;
-    // the factory presets also make it their current program.
+    // Factory preset `preset` (checked by the caller) put in force whole,
+    // or its room alone while the mix is kept; the factory presets also
+    // make it their current program.
     virtual void ApplyPreset(int preset, SettingsHandoff& settings) = 0;
+
+    // Whether choosing a program or a preset keeps Dry and Wet (MixLock.h);
+    // off as made. Not part of any state the programs save: the formats
+    // that offer the lock keep it beside that state.
+    void KeepMix(bool on) { keepMix_.store(on, std::memory_order_relaxed); }
+    bool KeepsMix() const { return keepMix_.load(std::memory_order_relaxed); }
 
     // The stored name, kMaxProgramName characters at most and a terminator.
     bool Name(int program, char* name) const
@@ -68,6 +77,11 @@ public:
 
 protected:
     void MakeCurrent(int program) { current_.store(program, std::memory_order_relaxed); }
+    // A program's or a preset's settings in force as one change, the mix
+    // kept if it is.
+    void PutInForce(const Settings& chosen, SettingsHandoff& settings) const;
+    // Whether a program recalled value by value sets this one.
+    bool Recalls(int setting) const;
 
 private:
     bool Has(int program) const { return static_cast<unsigned>(program) < static_cast<unsigned>(Count()); }
@@ -78,6 +92,7 @@ private:
     virtual void CopyTitle(int program, char* text) const = 0;
 
     std::atomic<int> current_{0};
+    std::atomic<bool> keepMix_{false};
 };
 
 // Throw std::bad_alloc when memory runs out.

@@ -10,8 +10,16 @@
 //      by up to eight mutations of ChunkMutation.h (each a signed 16-bit
 //      value and 32 bits), then put in base64;
 //   2  the rest as the name of a factory preset, under the preset key.
+// Before it, the mix lock as the first byte says (divided by 3, modulo 3):
+//   0  left off, as a fresh instance has it;
+//   1  turned on;
+//   2  the next byte as a one-character text under the lock's key (none
+//      for a zero byte).
 // The invariants:
 //   - no crash and no sanitizer report;
+//   - the lock reads back "0" or "1": what its key was given where that is
+//     one of the two, else what it read before;
+//   - with the lock on, a preset chosen leaves Dry and Wet as they were;
 //   - the state read back after any text, handed back, is taken and reads
 //     back the same (what a refused text leaves is the state before it);
 //   - a text under a key the plug-in does not have changes nothing;
@@ -28,12 +36,15 @@
 //   text-with-padding         base64 characters with '=', blanks and line
 //                             breaks among them
 //   preset-names              the preset key with a name that is one
+//   keep-mix-on-preset        a preset chosen with the mix lock on
+//   keep-mix-given-text       the lock's key given "1", then a preset
 
 #include "DistrhoPluginInternal.hpp"
 #include "extra/Base64.hpp"
 
 #include "core/PluginCore.h"
 #include "formats/dpf/Base64Text.h"
+#include "formats/dpf/ParameterIndex.h"
 #include "fuzz/ChunkMutation.h"
 #include "fuzz/NoiseBlock.h"
 #include "fuzz/Reader.h"
@@ -61,6 +72,7 @@ using corvalen::fuzz::Reader;
 
 constexpr const char* kStateKey = "state";
 constexpr const char* kPresetKey = "preset";
+constexpr const char* kKeepMixKey = "keep_mix";
 constexpr std::uint32_t kFrames = 64;
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -165,10 +177,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::strcmp(plugin.getStateValue(kStateKey).buffer(), bases.fresh.buffer()) != 0)
         Fail("a fresh instance's state does not bring it back");
 
+    plugin.setState(kKeepMixKey, "0");
     Reader in(data, size);
-    const std::uint8_t mode = in.u8() % 3;
+    const std::uint8_t first = in.u8();
+    const std::uint8_t mode = first % 3;
+    if (first / 3 % 3 == 1) {
+        plugin.setState(kKeepMixKey, "1");
+    } else if (first / 3 % 3 == 2) {
+        const String before = plugin.getStateValue(kKeepMixKey);
+        const char given[2] = {static_cast<char>(in.u8()), '\0'};
+        plugin.setState(kKeepMixKey, given);
+        const bool taken = std::strcmp(given, "0") == 0 || std::strcmp(given, "1") == 0;
+        if (std::strcmp(plugin.getStateValue(kKeepMixKey).buffer(), taken ? given : before.buffer()) != 0)
+            Fail("the mix lock does not read back what it was given, or what it read before");
+    }
+    const String lock = plugin.getStateValue(kKeepMixKey);
+    if (lock != "0" && lock != "1")
+        Fail("the mix lock reads back neither 0 nor 1");
+
     if (mode == 2) {
+        const std::uint32_t dry = corvalen::HostParameterOf(corvalen::kDryLevel);
+        const std::uint32_t wet = corvalen::HostParameterOf(corvalen::kWetLevel);
+        // A mix of the user's own, which no preset holds.
+        plugin.setParameterValue(dry, -20.0f);
+        plugin.setParameterValue(wet, -3.0f);
+        const float mix[2] = {plugin.getParameterValue(dry), plugin.getParameterValue(wet)};
         plugin.setState(kPresetKey, TextOf(in).c_str());
+        if (lock == "1" && (plugin.getParameterValue(dry) != mix[0] || plugin.getParameterValue(wet) != mix[1]))
+            Fail("a preset chosen with the mix lock on moved Dry or Wet");
     } else {
         const std::string text = mode == 0 ? TextOf(in) : MutatedState(plugin, in);
         plugin.setState(kStateKey, text.c_str());

@@ -18,6 +18,10 @@ using corvalen::dpf::kStateKey;
 // the host knows them. A command, not a state: it reads back empty, so a
 // saved session never chooses again over the settings saved with it.
 using corvalen::dpf::kPresetKey;
+// The mix lock, saved with the session beside the blob; DPF's LV2 wrapper
+// hands it to the editor when the editor opens, since nothing but a
+// setState ever changes it.
+using corvalen::dpf::kKeepMixKey;
 
 // Ranges, defaults and readings in the units the core's table shows.
 float Shown(int setting, float normalized)
@@ -31,7 +35,7 @@ float Shown(int setting, float normalized)
 // fades each change in; while nothing moves it gives the VST 2 module's
 // bits, and what a host sets before playing is in force from the start.
 CorvalenPlugin::CorvalenPlugin()
-    : Plugin(corvalen::kNumHostParameters, corvalen::kNumFactoryPresets, 2),
+    : Plugin(corvalen::kNumHostParameters, corvalen::kNumFactoryPresets, 3),
       core_(corvalen::PluginCore::kDefaultRate, corvalen::Motion::kSmooth, corvalen::PluginCore::Programs::kFactoryPresets)
 {
 }
@@ -109,6 +113,12 @@ void CorvalenPlugin::initState(uint32_t index, State& state)
         state.label = "Factory preset chosen in the editor";
         return;
     }
+    if (index == 2) {
+        state.key = kKeepMixKey;
+        state.label = "Keep Dry and Wet when choosing a preset";
+        state.defaultValue = "0";
+        return;
+    }
     state.key = kStateKey;
     state.label = "Bank, program and settings";
     state.hints = kStateIsOnlyForDSP | kStateIsBase64Blob;
@@ -152,6 +162,8 @@ String CorvalenPlugin::getState(const char* key) const
 {
     if (String(key) == kPresetKey)
         return String();
+    if (String(key) == kKeepMixKey)
+        return String(core_.KeepsMix() ? "1" : "0");
     // The programs are the factory presets, so the state is the factory
     // one whatever DPF asks it for (a session, or a preset of its own).
     std::uint8_t blob[corvalen::kMaxStateSize];
@@ -165,6 +177,12 @@ void CorvalenPlugin::setState(const char* key, const char* value)
         const int preset = corvalen::FindFactoryPreset(value);
         if (preset >= 0)
             core_.ApplyPreset(preset);
+        return;
+    }
+    if (String(key) == kKeepMixKey) {
+        bool on = false;
+        if (corvalen::dpf::ReadKeepMix(value, strnlen(value, 2), on))
+            core_.KeepMix(on);
         return;
     }
     if (String(key) != kStateKey)

@@ -156,7 +156,7 @@ std::size_t CheckStateText(const char* text, std::size_t size)
 
     if (!strings.Next(key) || key != "__dpf_state_begin__")
         return 0;
-    bool haveBlob = false, havePreset = false;
+    bool haveBlob = false, havePreset = false, haveKeepMix = false;
     Settings live;
     while (strings.Next(key) && key != "__dpf_state_end__") {
         if (!strings.Next(value))
@@ -169,6 +169,11 @@ std::size_t CheckStateText(const char* text, std::size_t size)
             if (havePreset || !value.empty())
                 return 0;
             havePreset = true;
+        } else if (key == kKeepMixKey) {
+            bool on = false;
+            if (haveKeepMix || !ReadKeepMix(value.data(), value.size(), on))
+                return 0;
+            haveKeepMix = true;
         } else {
             return 0;
         }

@@ -26,6 +26,21 @@ inline constexpr const char* kStateKey = "state";
 // a command that always reads back empty.
 inline constexpr const char* kPresetKey = "preset";
 
+// The mix lock (PluginCore::KeepMix), a key of its own beside the blob so
+// that the blob's bytes are the same with the lock on or off: "1" or "0",
+// as it reads back. A state saved before the lock has no such key, and the
+// instance keeps its lock, off in a new one.
+inline constexpr const char* kKeepMixKey = "keep_mix";
+// Whether a value of the keep_mix key is one this plug-in writes, and the
+// lock it sets: the plug-in's reading, and the editor's of what DPF hands it.
+inline bool ReadKeepMix(const char* value, std::size_t length, bool& on)
+{
+    if (!value || length != 1 || (value[0] != '0' && value[0] != '1'))
+        return false;
+    on = value[0] == '1';
+    return true;
+}
+
 // The longest state a host may hand back, read no further: the largest this
 // plug-in writes (a bank blob of an older build in base64, 1372 characters,
 // with the program, the keys and nine parameter texts, under 2 KiB), twice.
@@ -43,9 +58,10 @@ bool CheckStateValue(const char* value, std::size_t length, Settings& live);
 // The length of DPF's state text up to and including its end mark when the
 // text is one DPF's wrappers apply whole: the program in range, the state
 // key once with a blob the core takes, the preset key at most once and
-// empty, no other key, and each parameter at most once, as text in which
-// the blob's value reads back (what DPF writes), so that applying it after
-// the blob changes nothing. 0 for anything else. What follows the end mark
+// empty, the keep_mix key at most once with a value it writes, no other
+// key, and each parameter at most once, as text in which the blob's value
+// reads back (what DPF writes), so that applying it after the blob changes
+// nothing. 0 for anything else. What follows the end mark
 // DPF never reads.
 std::size_t CheckStateText(const char* text, std::size_t size);
 

@@ -1,10 +1,11 @@
 #include "formats/editor/CorvalenUI.h"
 
+#include "core/MixLock.h"
 #include "formats/dpf/ParameterIndex.h"
+#include "formats/dpf/StateText.h"
 #include "formats/editor/ControlModel.h"
 #include "formats/editor/ControlsView.h"
 #include "formats/editor/DecayView.h"
-#include "formats/dpf/ParameterIndex.h"
 #include "formats/editor/MeterView.h"
 #include "formats/editor/EditorLayout.h"
 #include "formats/editor/Palette.h"
@@ -111,8 +112,20 @@ void CorvalenUI::parameterChanged(uint32_t index, float value)
 
 void CorvalenUI::stateChanged(const char* key, const char* value)
 {
+    // The plug-in's lock, as a session restored it or as this editor set
+    // it before it was closed.
+    if (std::strcmp(key, corvalen::dpf::kKeepMixKey) == 0) {
+        bool on = false;
+        if (corvalen::dpf::ReadKeepMix(value, std::strlen(value), on) && on != keepMix_) {
+            keepMix_ = on;
+            ed::Report("keep mix %s", keepMix_ ? "on" : "off");
+            presets_.Follow(shown_, keepMix_);
+            repaint();
+        }
+        return;
+    }
     // The plug-in's whole state, the early reflections' decay with it.
-    if (std::strcmp(key, "state") != 0)
+    if (std::strcmp(key, corvalen::dpf::kStateKey) != 0)
         return;
     try {
         const std::vector<uint8_t> blob = d_getChunkFromBase64String(value);
@@ -130,9 +143,9 @@ void CorvalenUI::sampleRateChanged(double)
 
 void CorvalenUI::programLoaded(uint32_t index)
 {
-    // The plug-in applied the preset whole; the values follow as parameter
-    // changes too, and find it held already.
-    if (held_.ApplyPreset(static_cast<int>(index)))
+    // The plug-in applied the preset whole, or its room with the mix kept;
+    // the values follow as parameter changes too, and find it held already.
+    if (held_.ApplyPreset(static_cast<int>(index), keepMix_))
         FollowSettings();
     if (index < static_cast<uint32_t>(presets_.Count()))
         presets_.Choose(static_cast<int>(index));
@@ -221,33 +234,17 @@ void CorvalenUI::ChoosePreset(int preset)
         return;
     preset = presets_.Chosen();
     ed::Report("chose %s", presets_.At(preset).name.c_str());
-    // The plug-in applies the preset whole, as a program change does; the
-    // values then reach the host as its own parameter changes (the plug-in
-    // finds them in force already), so the host shows and saves them.
-    // With the mix kept, Dry and Wet go back to what they were: sent even
-    // where the editor shows that value already, since the plug-in took
-    // the preset's.
-    float kept[kNumSettings];
-    std::copy(shown_, shown_ + kNumSettings, kept);
-    setState("preset", presets_.At(preset).name.c_str());
-    for (int i = 0; i < kNumSettings; ++i) {
-        const bool keep = keepMix_ && (i == corvalen::kDryLevel || i == corvalen::kWetLevel);
-        if (keep) {
-            editParameter(corvalen::HostParameterOf(i), true);
-            setParameterValue(corvalen::HostParameterOf(i), kept[i]);
-            editParameter(corvalen::HostParameterOf(i), false);
-        } else {
+    // The plug-in applies the preset as a program change does, whole or,
+    // with the mix lock on, its room alone; the values it changed then
+    // reach the host as its own parameter changes (the plug-in finds them
+    // in force already), so the host shows and saves them.
+    setState(corvalen::dpf::kPresetKey, presets_.At(preset).name.c_str());
+    for (int i = 0; i < kNumSettings; ++i)
+        if (!keepMix_ || !corvalen::IsMixLevel(i))
             EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
-        }
-    }
-    // Held whole, as the plug-in holds it, the early reflections with the
-    // preset's own Time, and the mix kept if it is.
-    bool moved = held_.ApplyPreset(preset);
-    if (keepMix_) {
-        moved = held_.SetShown(corvalen::kDryLevel, kept[corvalen::kDryLevel]) || moved;
-        moved = held_.SetShown(corvalen::kWetLevel, kept[corvalen::kWetLevel]) || moved;
-    }
-    if (moved)
+    // Held as the plug-in holds it, the early reflections with the
+    // preset's own Time.
+    if (held_.ApplyPreset(preset, keepMix_))
         FollowSettings();
     presets_.Choose(preset);
     repaint();
@@ -255,7 +252,10 @@ void CorvalenUI::ChoosePreset(int preset)
 
 void CorvalenUI::ToggleKeepMix()
 {
+    // The plug-in holds the lock and saves it with the session; the editor
+    // shows it and hears back from DPF when it opens again.
     keepMix_ = !keepMix_;
+    setState(corvalen::dpf::kKeepMixKey, keepMix_ ? "1" : "0");
     ed::Report("keep mix %s", keepMix_ ? "on" : "off");
     repaint();
 }

@@ -82,8 +82,8 @@ private:
     float shown_[corvalen::kNumSettings];
     corvalen::editor::PresetList presets_;
     corvalen::editor::PointerInput input_;
-    // Choosing a preset leaves Dry and Wet as they are: the editor's own
-    // choice, for as long as it is open.
+    // The plug-in's mix lock as the editor last set it or DPF handed it
+    // over: choosing a preset leaves Dry and Wet as they are.
     bool keepMix_ = false;
     // The plug-in's levels, in dBFS: in left, in right, out left, out right.
     float levels_[4] = {-90.0f, -90.0f, -90.0f, -90.0f};

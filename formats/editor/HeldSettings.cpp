@@ -1,6 +1,7 @@
 #include "formats/editor/HeldSettings.h"
 
 #include "core/FactoryPresets.h"
+#include "core/MixLock.h"
 #include "core/Parameters.h"
 #include "core/StateBlob.h"
 
@@ -18,11 +19,12 @@ bool HeldSettings::SetShown(int index, float shown)
     return normalized && settings_.Set(index, *normalized);
 }
 
-bool HeldSettings::ApplyPreset(int preset)
+bool HeldSettings::ApplyPreset(int preset, bool keepMix)
 {
     if (!IsFactoryPreset(preset))
         return false;
-    settings_ = FactoryPresetSettings(preset);
+    const Settings& chosen = FactoryPresetSettings(preset);
+    settings_ = keepMix ? KeepingMix(chosen, settings_.values[kDryLevel], settings_.values[kWetLevel]) : chosen;
     return true;
 }
 

@@ -30,9 +30,10 @@ public:
     // the host shows, through the same rule as the plug-in's: true when
     // what is held changed.
     bool SetShown(int index, float shown);
-    // A factory preset, as the plug-in applies it when chosen: false, with
-    // nothing changed, for an index out of range.
-    bool ApplyPreset(int preset);
+    // A factory preset, as the plug-in applies it when chosen, Dry and Wet
+    // kept with the mix lock on: false, with nothing changed, for an index
+    // out of range.
+    bool ApplyPreset(int preset, bool keepMix = false);
     // The plug-in's state blob (core/StateBlob.h), whose settings replace
     // those held, as loading it replaces the plug-in's: false, with nothing
     // changed, for a blob that does not check out.

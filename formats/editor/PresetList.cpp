@@ -1,6 +1,7 @@
 #include "formats/editor/PresetList.h"
 
 #include "core/FactoryPresets.h"
+#include "core/MixLock.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,7 +28,7 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool 
     for (std::size_t p = 0; p < presets.size(); ++p) {
         bool same = true;
         for (int i = 0; i < kNumSettings && same; ++i)
-            same = (roomOnly && (i == kDryLevel || i == kWetLevel)) || static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
+            same = (roomOnly && IsMixLevel(i)) || static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
         if (same)
             return static_cast<int>(p);
     }

@@ -1,4 +1,4 @@
-// editor-probe MODULE AUDIO [--editor | --floating] [--open-late] [--rate HZ] [--hold SECONDS]
+// editor-probe MODULE AUDIO [--editor | --floating] [--open-late] [--reopen] [--rate HZ] [--hold SECONDS]
 //
 // Runs one fixed session on a CLAP module (MODULE ending in .clap) or a VST3
 // module, with its editor open in a window of ours or without it, and
@@ -10,8 +10,11 @@
 // waited for. --floating opens the
 // editor in a window of its own instead, as CLAP hosts may. --open-late
 // opens it only after the session, as a user opens an editor on an
-// instance that has played a while; --rate sets the session's rate (48000
-// Hz without it). Never shipped.
+// instance that has played a while; --reopen closes the editor after the
+// hold and opens a new one, held as long again (a second "quit" ends it);
+// --rate sets the session's rate (48000 Hz without it). After each hold the
+// mix lock the plug-in saves is printed ("keep_mix 0" or "1", from the
+// state's text). Never shipped.
 
 #include "hosts/clap/ClapHost.h"
 #include "hosts/clap-vst3-probe/ProbeSignals.h"
@@ -115,7 +118,7 @@ struct Driver {
     std::function<void(double)> activate;
     std::function<void(const char*, double)> set; // by the parameter's name, a plain value
     std::function<void(const float*, const float*, float*, float*, std::uint32_t)> process;
-    std::function<std::size_t()> saveState;
+    std::function<std::vector<std::uint8_t>()> saveState;
     std::function<void()> printValues; // "value NAME VALUE", a line each
 };
 
@@ -127,12 +130,12 @@ Driver Drive(Plugin& fx, std::function<void(const char*, double)> set)
     d.idleEditor = [&fx] { fx.idleEditor(); };
     d.closeEditor = [&fx] { fx.closeEditor(); };
     d.set = std::move(set);
-    d.saveState = [&fx] { return fx.saveState().size(); };
+    d.saveState = [&fx] { return fx.saveState(); };
     return d;
 }
 
-// Whether standard input has given a line "quit", read without waiting.
-bool QuitAsked()
+// Whether standard input has given `count` lines "quit", read without waiting.
+bool QuitAsked(int count)
 {
 #ifdef _WIN32
     return false;
@@ -148,8 +151,22 @@ bool QuitAsked()
         else
             given.append(buffer, static_cast<std::size_t>(got));
     }
-    return given.find("\nquit\n") != std::string::npos;
+    int quits = 0;
+    for (std::size_t at = given.find("\nquit\n"); at != std::string::npos; at = given.find("\nquit\n", at + 5))
+        ++quits;
+    return quits >= count;
 #endif
+}
+
+// The mix lock as the plug-in saved it: the value after its key in DPF's
+// state text.
+void PrintKeepMix(const std::vector<std::uint8_t>& state)
+{
+    const std::string text(state.begin(), state.end());
+    const std::string key("\0keep_mix\0", 10);
+    const std::size_t at = text.find(key);
+    std::printf("keep_mix %s\n", at == std::string::npos ? "absent" : text.c_str() + at + key.size());
+    std::fflush(stdout);
 }
 
 void Serve(HostWindow* window, Driver& fx)
@@ -160,11 +177,14 @@ void Serve(HostWindow* window, Driver& fx)
     fx.idleEditor();
 }
 
-int Run(Driver& fx, bool editor, bool floating, bool late, double rate, double hold, std::FILE* audio)
+int Run(Driver& fx, bool editor, bool floating, bool late, bool reopen, double rate, double hold, std::FILE* audio)
 {
     std::unique_ptr<HostWindow> window;
     const auto open = [&] {
-        window = std::make_unique<HostWindow>();
+        // An editor opened again goes into the same window: closing the
+        // display could leave an X server with no client, which resets.
+        if (!window)
+            window = std::make_unique<HostWindow>();
         if (!fx.openEditor(floating ? 0 : window->Handle())) {
             std::fprintf(stderr, "the editor did not open\n");
             return false;
@@ -195,26 +215,36 @@ int Run(Driver& fx, bool editor, bool floating, bool late, double rate, double h
         signal.Noise(24000);
         render({1, 37, 256, 700, 64});
     }
-    std::printf("state: %zu bytes\n", fx.saveState());
+    std::printf("state: %zu bytes\n", fx.saveState().size());
     std::fflush(stdout);
     if (editor && late && !open())
         return 1;
     // The hold: the host keeps running silence through the plug-in, as a
     // host does while a user works in the editor; none of it is written.
     std::vector<float> silence(256, 0.0f), left(256), right(256);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
-    while (std::chrono::steady_clock::now() < until) {
-        fx.process(silence.data(), silence.data(), left.data(), right.data(), 256);
-        // After a block, so that what the editor did at the last idle has
-        // reached the plug-in before the values are printed.
-        if (QuitAsked())
-            break;
-        Serve(window.get(), fx);
+    const auto holdFor = [&](int quits) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(hold);
+        while (std::chrono::steady_clock::now() < until) {
+            fx.process(silence.data(), silence.data(), left.data(), right.data(), 256);
+            // After a block, so that what the editor did at the last idle has
+            // reached the plug-in before the values are printed.
+            if (QuitAsked(quits))
+                break;
+            Serve(window.get(), fx);
 #ifdef _WIN32
-        Sleep(15);
+            Sleep(15);
 #else
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
 #endif
+        }
+        PrintKeepMix(fx.saveState());
+    };
+    holdFor(1);
+    if (editor && reopen) {
+        fx.closeEditor();
+        if (!open())
+            return 1;
+        holdFor(2);
     }
     fx.printValues();
     fx.closeEditor();
@@ -226,12 +256,13 @@ int Run(Driver& fx, bool editor, bool floating, bool late, double rate, double h
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s MODULE AUDIO [--editor | --floating] [--open-late] [--rate HZ] [--hold SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MODULE AUDIO [--editor | --floating] [--open-late] [--reopen] [--rate HZ] [--hold SECONDS]\n", argv[0]);
         return 2;
     }
     bool editor = false;
     bool floating = false;
     bool late = false;
+    bool reopen = false;
     double rate = 48000.0;
     double hold = 0.0;
     for (int i = 3; i < argc; ++i) {
@@ -241,6 +272,8 @@ int main(int argc, char** argv)
             editor = floating = true;
         else if (std::strcmp(argv[i], "--open-late") == 0)
             late = true;
+        else if (std::strcmp(argv[i], "--reopen") == 0)
+            reopen = true;
         else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
             rate = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc)
@@ -269,7 +302,7 @@ int main(int argc, char** argv)
                 }
             };
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) { fx.process(a, b, c, e, n); };
-            status = Run(d, editor, floating, late, rate, hold, audio);
+            status = Run(d, editor, floating, late, reopen, rate, hold, audio);
         } else {
             vst3host::Plugin fx(path, true);
             Driver d = Drive(fx, [&fx](const char* name, double value) { fx.setParameter(fx.parameterId(name), value); });
@@ -281,7 +314,7 @@ int main(int argc, char** argv)
             d.process = [&fx](const float* a, const float* b, float* c, float* e, std::uint32_t n) {
                 fx.process(a, b, c, e, static_cast<std::int32_t>(n));
             };
-            status = Run(d, editor, floating, late, rate, hold, audio);
+            status = Run(d, editor, floating, late, reopen, rate, hold, audio);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -11,6 +11,9 @@
 //                      "resize W H")
 //   sync               answered by "synced", after every line the editor has
 //                      printed until then
+//   state KEY VALUE    a state key's value handed to the editor as DPF's
+//                      plug-in side hands it over when the editor opens
+//                      (answered by "state KEY")
 //   probe SYMBOL VALUE set, as a host passes it, and then watch the decay
 //                      plot until a frame shows it changed (a benchmark's
 //                      probe: answered by "shown")
@@ -23,6 +26,7 @@
 //   message PORT SIZE TEXT     the editor wrote anything else to a port (its
 //                              printable bytes, the others as |)
 //   set SYMBOL                 a set command was passed in
+//   state KEY                  a state command was passed in
 //   synced                     the answer to sync
 //   shown SYMBOL MS DRAW_MS    the first frame whose decay plot differs from
 //                              the one before the probe's change: MS after
@@ -327,6 +331,21 @@ int main(int argc, char** argv)
                 XFlush(host.display);
             }
             std::printf("resize %u %u\n", width, height);
+            std::fflush(stdout);
+        } else if (verb == "state") {
+            // DPF's key-value atom: the key and the value, each ended by a
+            // zero byte, sent on the plug-in's event output.
+            std::string key, value;
+            command >> key >> value;
+            std::vector<char> atom(sizeof(LV2_Atom));
+            atom.insert(atom.end(), key.begin(), key.end());
+            atom.push_back('\0');
+            atom.insert(atom.end(), value.begin(), value.end());
+            atom.push_back('\0');
+            LV2_Atom head{static_cast<std::uint32_t>(atom.size() - sizeof(LV2_Atom)), Map(nullptr, "urn:distrho:KeyValueState")};
+            std::memcpy(atom.data(), &head, sizeof head);
+            descriptor->port_event(ui, 0, static_cast<std::uint32_t>(atom.size()), Map(nullptr, LV2_ATOM__eventTransfer), atom.data());
+            std::printf("state %s\n", key.c_str());
             std::fflush(stdout);
         } else if (verb == "set") {
             std::string symbol;

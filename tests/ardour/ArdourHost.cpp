@@ -1,16 +1,20 @@
 #include "tests/ardour/ArdourHost.h"
 
 #include "cli/SoundFile.h"
+#include "formats/dpf/Base64Text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace corvalen::hosts {
 
@@ -181,9 +185,89 @@ Report ArdourHost::Play(const std::vector<Step>& steps)
     return Run("play", steps);
 }
 
-Report ArdourHost::Reopen()
+Report ArdourHost::Reopen(const std::vector<Step>& steps)
 {
-    return Run("reopen", {});
+    return Run("reopen", steps);
+}
+
+namespace {
+
+constexpr const char* kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string FromBase64(const std::string& text)
+{
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int pending = 0;
+    for (const char c : text) {
+        const char* digit = c ? std::strchr(kBase64Digits, c) : nullptr;
+        if (!digit)
+            continue; // padding and line breaks
+        bits = (bits << 6) | static_cast<std::uint32_t>(digit - kBase64Digits);
+        pending += 6;
+        if (pending >= 8) {
+            pending -= 8;
+            bytes += static_cast<char>((bits >> pending) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// Where Ardour keeps a VST3 plug-in's chunk in the session file: between
+// these, inside the plug-in's <vst3> element.
+constexpr std::string_view kChunkBegin = "<chunk>";
+constexpr std::string_view kChunkEnd = "</chunk>";
+
+} // namespace
+
+std::vector<std::string> ArdourHost::SavedPluginStates() const
+{
+    std::vector<std::string> states;
+    const fs::path session = root_ / "session";
+    if (plugin_.type == "VST3") {
+        const std::string xml = Slurp(session / "corvalen.ardour");
+        for (std::size_t at = xml.find("<vst3 "); at != std::string::npos; at = xml.find("<vst3 ", at + 1)) {
+            const std::size_t begin = xml.find(kChunkBegin, at);
+            if (begin != std::string::npos) {
+                const std::size_t from = begin + kChunkBegin.size();
+                states.push_back(FromBase64(xml.substr(from, xml.find(kChunkEnd, from) - from)));
+            }
+        }
+    } else if (fs::exists(session / "plugins")) {
+        for (const auto& entry : fs::recursive_directory_iterator(session / "plugins"))
+            if (entry.path().filename() == "state.ttl")
+                states.push_back(Slurp(entry.path()));
+    }
+    return states;
+}
+
+void ArdourHost::EditSavedPluginStates(const std::function<void(std::string&)>& edit)
+{
+    const fs::path session = root_ / "session";
+    if (plugin_.type == "VST3") {
+        std::string xml = Slurp(session / "corvalen.ardour");
+        for (std::size_t at = xml.find("<vst3 "); at != std::string::npos; at = xml.find("<vst3 ", at + 1)) {
+            const std::size_t begin = xml.find(kChunkBegin, at);
+            if (begin == std::string::npos)
+                continue;
+            const std::size_t from = begin + kChunkBegin.size();
+            const std::size_t to = xml.find(kChunkEnd, from);
+            std::string state = FromBase64(xml.substr(from, to - from));
+            const std::size_t size = state.size();
+            edit(state);
+            if (state.size() != size)
+                throw std::runtime_error("an edit of a VST3 chunk changed its length");
+            xml.replace(from, to - from, Base64Text(reinterpret_cast<const std::uint8_t*>(state.data()), state.size()));
+        }
+        WriteFile(session / "corvalen.ardour", xml);
+    } else if (fs::exists(session / "plugins")) {
+        for (const auto& entry : fs::recursive_directory_iterator(session / "plugins"))
+            if (entry.path().filename() == "state.ttl") {
+                std::string state = Slurp(entry.path());
+                edit(state);
+                WriteFile(entry.path(), state);
+            }
+    }
 }
 
 Report ArdourHost::Run(const std::string& action, const std::vector<Step>& steps)

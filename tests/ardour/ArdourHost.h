@@ -13,6 +13,7 @@
 #include "analysis/Audio.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +73,19 @@ public:
     // A new session: one stereo track playing the input, the plug-in
     // inserted, the steps applied, a render, then saved.
     Report Play(const std::vector<Step>& steps);
-    // The saved session loaded in a new process and rendered as it is.
-    Report Reopen();
+    // The saved session loaded in a new process, the steps applied, and
+    // rendered; saved again when there were steps, as a user saves a
+    // session worked on.
+    Report Reopen(const std::vector<Step>& steps = {});
+
+    // The plug-in's state in the saved session, as text: each LV2 state
+    // file Ardour wrote for it (state.ttl), or the VST3 chunk decoded (the
+    // plug-in's own bytes). Empty before a session is saved.
+    std::vector<std::string> SavedPluginStates() const;
+    // Each of them handed to `edit` and written back as left, as though the
+    // plug-in had saved that; a VST3 chunk's edit keeps its length, which
+    // its header records.
+    void EditSavedPluginStates(const std::function<void(std::string&)>& edit);
 
     // The id Ardour knows the plug-in by (its preset URIs are made of it):
     // the scanner's for VST 2 and VST3, the URI for LV2.

@@ -297,6 +297,56 @@ TEST_P(ArdourPresets, ListsThemByNameAndChoosingOneAppliesIt)
 INSTANTIATE_TEST_SUITE_P(Formats, ArdourPresets, ::testing::ValuesIn(PresetFormats()),
     [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.label); });
 
+// The mix lock in a session Ardour saved, put there as the plug-in saves it
+// when it is on (the editor that turns it on needs a display): Ardour's
+// reopening restores it, a program then chosen from Ardour's VST3 list
+// keeps the session's Dry and Wet, and Ardour's next save keeps the lock.
+// An LV2 preset Ardour applies itself (the preset's port values and state)
+// brings the preset's Dry and Wet: the plug-in chooses no program there.
+class ArdourKeepMix : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ArdourKeepMix, ASessionSavedWithTheLockReopensWithIt)
+{
+    SKIP_IF_ARDOUR_IS_MISSING();
+    const Format& format = GetParam();
+    constexpr int kFifth = 4;
+    constexpr double kDry = -4.0;
+    constexpr double kWet = -30.0;
+    ArdourHost host(format.plugin, kRate, Input(), kTailSeconds);
+    const Report played = host.Play({{Step::Kind::Parameter, "", kDryLevel, kDry, {}}, {Step::Kind::Parameter, "", kWetLevel, kWet, {}}});
+    SKIP_IF_ARDOUR_DID_NOT_START(played);
+    ASSERT_TRUE(played.done) << Trouble(played);
+
+    // The key and its value as each format's state holds them: DPF's text
+    // in the VST3 chunk, a property of the LV2 state.
+    const bool vst3 = format.plugin.type == "VST3";
+    const auto lock = [vst3](bool on) {
+        return vst3 ? std::string("keep_mix") + '\0' + (on ? '1' : '0') + '\0'
+                    : std::string("<urn:distrho:keep_mix> \"") + (on ? '1' : '0') + '"';
+    };
+    const std::vector<std::string> saved = host.SavedPluginStates();
+    ASSERT_FALSE(saved.empty()) << "no state of the plug-in in the saved session";
+    for (const std::string& state : saved)
+        ASSERT_NE(state.find(lock(false)), std::string::npos) << "the lock, off, in the state Ardour saved:\n" << state;
+    host.EditSavedPluginStates([&](std::string& state) { state.replace(state.find(lock(false)), lock(false).size(), lock(true)); });
+
+    const Report reopened = host.Reopen({{Step::Kind::Preset, format.programUri(kFifth, host.UniqueId()), 0, 0.0, {}}});
+    ASSERT_TRUE(reopened.done) << Trouble(reopened);
+    ASSERT_EQ(reopened.parameters.size(), ShownParameters(format)) << Trouble(reopened);
+    const Settings& preset = FactoryPresetSettings(kFifth);
+    for (int i = 0; i < kNumSettings; ++i) {
+        const bool kept = vst3 && (i == kDryLevel || i == kWetLevel);
+        const double wanted = kept ? (i == kDryLevel ? kDry : kWet) : ShownValue(i, preset.values[i]);
+        EXPECT_NEAR(reopened.parameters[corvalen::HostParameterOf(i)], wanted, 1e-5 * std::max(1.0, std::fabs(wanted)))
+            << Parameter(i).name << " after choosing " << FactoryPresetAt(kFifth).name;
+    }
+    for (const std::string& state : host.SavedPluginStates())
+        EXPECT_NE(state.find(lock(true)), std::string::npos) << "the lock in the state Ardour saved again:\n" << state;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ArdourKeepMix, ::testing::ValuesIn(PresetFormats()),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.label); });
+
 // The VST 2 module through our own host library, program 0, nothing touched.
 Audio ReferenceRender()
 {

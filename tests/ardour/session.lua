@@ -7,7 +7,8 @@
 --   action   "play": a new session with one stereo track holding the input
 --            file, the plug-in inserted, the settings applied in order, a
 --            render, then the session saved and closed.
---            "reopen": the saved session loaded as it is, rendered again.
+--            "reopen": the saved session loaded as it is, the steps applied,
+--            rendered again, and saved again where there were steps.
 --            "probe": the engine started and stopped, nothing else.
 --   dir, name, rate, input, frames, render_frames
 --   plugin   { type = "LXVST" | "LV2" | "VST3", id = name, unique id or URI,
@@ -251,8 +252,12 @@ elseif case.action == "reopen" then
     end
     local track = the_track(session)
     local processor, insert = the_insert(track)
+    apply_steps(processor, insert)
     report_parameters(insert)
     render(session, track, "reopened")
+    if #case.steps > 0 then
+        session:save_state("", false, false, false, false, false)
+    end
     close_session()
 end
 end

@@ -137,13 +137,13 @@ struct Value {
 };
 
 struct Values {
-    Value state, preset;
+    Value state, preset, keepMix;
 
     // DPF's retrieve: the values checked, nothing else.
     static const void* Retrieve(LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type, std::uint32_t* flags)
     {
         const Values& values = *static_cast<const Values*>(handle);
-        for (const Value* v : {&values.state, &values.preset}) {
+        for (const Value* v : {&values.state, &values.preset, &values.keepMix}) {
             if (v->data && v->key == key) {
                 *size = v->size;
                 *type = v->type;
@@ -174,9 +174,9 @@ LV2_State_Status Fetch(LV2_State_Retrieve_Function retrieve, LV2_State_Handle ha
     return LV2_STATE_SUCCESS;
 }
 
-// The state whole or not at all: a blob the core takes, and the preset key
-// empty, as it always reads back. Anything else is refused with nothing
-// changed, and the host told.
+// The state whole or not at all: a blob the core takes, the preset key
+// empty, as it always reads back, and the mix lock as it reads back.
+// Anything else is refused with nothing changed, and the host told.
 LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                          std::uint32_t flags, const LV2_Feature* const* features)
 {
@@ -185,13 +185,18 @@ LV2_State_Status Restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
         return LV2_STATE_ERR_NO_FEATURE;
     try {
         Values values;
-        for (auto [key, value] : {std::pair{corvalen::dpf::kStateKey, &values.state}, std::pair{corvalen::dpf::kPresetKey, &values.preset}})
+        for (auto [key, value] : {std::pair{corvalen::dpf::kStateKey, &values.state}, std::pair{corvalen::dpf::kPresetKey, &values.preset},
+                                  std::pair{corvalen::dpf::kKeepMixKey, &values.keepMix}})
             if (const LV2_State_Status status = Fetch(retrieve, handle, map, key, *value); status != LV2_STATE_SUCCESS)
                 return status;
         corvalen::Settings live;
         if (values.state.data && !corvalen::dpf::CheckStateValue(static_cast<const char*>(values.state.data), values.state.size - 1, live))
             return LV2_STATE_ERR_UNKNOWN;
         if (values.preset.data && values.preset.size != 1)
+            return LV2_STATE_ERR_UNKNOWN;
+        bool keepMix = false;
+        if (values.keepMix.data &&
+            !corvalen::dpf::ReadKeepMix(static_cast<const char*>(values.keepMix.data), values.keepMix.size - 1, keepMix))
             return LV2_STATE_ERR_UNKNOWN;
         return DpfState()->restore(instance, Values::Retrieve, &values, flags, features);
     } catch (...) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -168,10 +169,10 @@ std::vector<Case> DamagedTexts(const Bytes& bytes)
     for (std::size_t n = 0; n <= end; ++n)
         cases.push_back({"cut to " + std::to_string(n) + " bytes", Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n))});
     // A byte flipped in each string and in its zero byte: the program's
-    // number and the host's bypass aside, which flipped name another program
-    // and the bypass engaged (below).
+    // number, the host's bypass and the mix lock aside, which flipped name
+    // another program, the bypass engaged and the lock on (below).
     for (const Field& field : Fields(bytes)) {
-        if (field.name == "__dpf_program__ value" || field.name == "dpf_bypass value")
+        if (field.name == "__dpf_program__ value" || field.name == "dpf_bypass value" || field.name == "keep_mix value")
             continue;
         for (std::size_t i = field.at; i <= field.at + field.size; ++i) {
             Bytes damaged = bytes;
@@ -200,6 +201,10 @@ std::vector<Case> DamagedTexts(const Bytes& bytes)
     cases.push_back({"a program with a sign", WithValue(bytes, "__dpf_program__", "-0")});
     cases.push_back({"a program with a leading zero", WithValue(bytes, "__dpf_program__", "00")});
     cases.push_back({"a preset named beside the blob", WithValue(bytes, corvalen::dpf::kPresetKey, "Great Hall")});
+    cases.push_back({"the mix lock neither off nor on", WithValue(bytes, corvalen::dpf::kKeepMixKey, "2")});
+    cases.push_back({"the mix lock empty", WithValue(bytes, corvalen::dpf::kKeepMixKey, "")});
+    cases.push_back({"the mix lock as a word", WithValue(bytes, corvalen::dpf::kKeepMixKey, "on")});
+    cases.push_back({"the mix lock twice", Inserted(bytes, "__dpf_state_end__", "keep_mix" + kNul + "1" + kNul)});
     cases.push_back({"a key the plug-in has not", Inserted(bytes, "__dpf_state_end__", "colour" + kNul + kNul)});
     cases.push_back({"the blob twice", Inserted(bytes, "__dpf_state_end__", "state" + kNul + blob + kNul)});
     cases.push_back({"a parameter twice", Inserted(bytes, "__dpf_parameters_end__", "size" + kNul + size + kNul)});
@@ -282,22 +287,31 @@ TYPED_TEST(DamagedStateTest, IsRefusedAndChangesNothing)
 }
 
 // What these modules write loads as it did, whole: the text as saved and
-// without the zero byte after its end mark, which DPF never reads; and the
+// without the zero byte after its end mark, which DPF never reads; the
 // program's number flipped to another program's, which the blob's own
-// program and settings then replace.
+// program and settings then replace; the mix lock on, which reads back as
+// loaded; and the text as the builds before the lock wrote it.
 TYPED_TEST(DamagedStateTest, StatesWrittenStillLoad)
 {
+    const std::string text(this->state.begin(), this->state.end());
+    const std::string lock = "keep_mix" + kNul + "0" + kNul;
+    ASSERT_NE(text.find(lock), std::string::npos) << "the lock, off, in the state";
+    std::string beforeTheLock = text;
+    beforeTheLock.erase(text.find(lock), lock.size());
     const std::vector<Case> cases = {
         {"as saved", this->state},
         {"without the byte after its end mark", Bytes(this->state.begin(), this->state.end() - 1)},
         {"naming program 1", WithValue(this->state, "__dpf_program__", "1")},
+        {"with the mix lock on", WithValue(this->state, corvalen::dpf::kKeepMixKey, "1")},
+        {"as saved before the mix lock", Text(beforeTheLock)},
     };
+    const std::set<std::string> readBackAsLoaded = {"naming program 1", "with the mix lock on"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto fresh = TypeParam::Make();
         ASSERT_TRUE(fresh->loadState(c.bytes));
         // DPF's own program number is the one loaded; the rest is the state's.
-        EXPECT_EQ(fresh->saveState(), c.name == "naming program 1" ? c.bytes : this->state);
+        EXPECT_EQ(fresh->saveState(), readBackAsLoaded.count(c.name) ? c.bytes : this->state);
         // Both switched on again, so that both start from silence.
         TypeParam::Activate(*fresh);
         TypeParam::Activate(*this->fx);
@@ -341,6 +355,7 @@ TYPED_TEST(DamagedStateTest, AnySettingsSavedLoadWhole)
 const lv2host::Ports kLv2Ports{{0, 1}, {2, 3}, 4, 5, 6, corvalen::kNumHostParameters};
 constexpr const char* kStateUri = "urn:distrho:state";
 constexpr const char* kPresetUri = "urn:distrho:preset";
+constexpr const char* kKeepMixUri = "urn:distrho:keep_mix";
 constexpr const char* kStringUri = "http://lv2plug.in/ns/ext/atom#String";
 
 using Properties = std::vector<lv2host::Plugin::Property>;
@@ -378,6 +393,20 @@ struct Lv2Format {
 
 class Lv2DamagedStateTest : public Twins<Lv2Format> {
 protected:
+    // The saved state with the mix lock's property holding `value`.
+    Properties WithKeepMix(const Bytes& value) const
+    {
+        Properties p = state;
+        bool found = false;
+        for (auto& property : p)
+            if (property.key == kKeepMixUri) {
+                property.value = value;
+                found = true;
+            }
+        EXPECT_TRUE(found) << "the mix lock in the saved state";
+        return p;
+    }
+
     // The saved state with the blob's property changed.
     Properties WithBlob(const Bytes& value, const std::string& type = kStringUri) const
     {
@@ -419,6 +448,9 @@ TEST_F(Lv2DamagedStateTest, IsRefusedAndChangesNothing)
         if (property.key == kPresetUri)
             property.value = StringValue("Great Hall");
     cases.push_back({"a preset named beside the blob", named});
+    cases.push_back({"the mix lock neither off nor on", WithKeepMix(StringValue("2"))});
+    cases.push_back({"the mix lock empty", WithKeepMix(StringValue(""))});
+    cases.push_back({"the mix lock without its terminator", WithKeepMix(Bytes{'1'})});
 
     for (const Lv2Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +462,8 @@ TEST_F(Lv2DamagedStateTest, IsRefusedAndChangesNothing)
 }
 
 // The state as saved, and a restore with nothing in it (a preset of port
-// values only), load as before.
+// values only), load as before; so do the state with the mix lock on,
+// which reads back as loaded, and one saved before the lock.
 TEST_F(Lv2DamagedStateTest, StatesWrittenStillLoad)
 {
     EXPECT_EQ(fx->restoreState({}), 0);
@@ -440,6 +473,19 @@ TEST_F(Lv2DamagedStateTest, StatesWrittenStillLoad)
     lv2host::Plugin fresh(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", kLv2Ports, kRate);
     EXPECT_EQ(fresh.restoreState(state), 0);
     EXPECT_EQ(fresh.saveState(), state);
+
+    const Properties locked = WithKeepMix(StringValue("1"));
+    lv2host::Plugin keeping(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", kLv2Ports, kRate);
+    EXPECT_EQ(keeping.restoreState(locked), 0);
+    EXPECT_EQ(keeping.saveState(), locked);
+
+    Properties beforeTheLock;
+    for (const auto& property : state)
+        if (property.key != kKeepMixUri)
+            beforeTheLock.push_back(property);
+    lv2host::Plugin old(CORVALEN_LV2_BUNDLE, "Corvalen_dsp.so", kLv2Ports, kRate);
+    EXPECT_EQ(old.restoreState(beforeTheLock), 0);
+    EXPECT_EQ(old.saveState(), state);
 }
 
 } // namespace

@@ -37,6 +37,8 @@ struct History {
     std::vector<Step> steps;
     // The decay the taps keep at the end, in seconds; 0 for the built one.
     float tapSeconds;
+    // The plug-in's mix lock, which the editor follows.
+    bool keepMix = false;
 };
 
 void PrintTo(const History& history, std::ostream* out)
@@ -97,10 +99,10 @@ struct Plugin {
     }
 };
 
-void Apply(HeldSettings& held, const Step& step)
+void Apply(HeldSettings& held, const Step& step, bool keepMix)
 {
     if (step.index < 0)
-        held.ApplyPreset(static_cast<int>(step.value));
+        held.ApplyPreset(static_cast<int>(step.value), keepMix);
     else
         held.SetShown(step.index, step.value);
 }
@@ -119,10 +121,11 @@ TEST_P(EditorHistory, HoldsTheCoresSettingsAndMeasuresItsResponse)
 {
     const History& history = GetParam();
     Plugin plugin;
+    plugin.core.KeepMix(history.keepMix);
     HeldSettings held;
     for (const Step& step : history.steps) {
         plugin.Apply(step);
-        Apply(held, step);
+        Apply(held, step, history.keepMix);
     }
     const Settings core = plugin.Held();
     EXPECT_TRUE(SameSettings(held.Get(), core));
@@ -158,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                     History{"TimeAloneAfterOpenKeepsTheBuiltDecay", {{kReverbTime, 1.0f}}, 0.0f},
                     History{"PresetThenTime", {Preset("Cathedral"), {kReverbTime, 2.0f}}, 7.53f},
                     History{"PresetThenSize", {Preset("Cathedral"), {kReverbTime, 2.0f}, {kRoomSize, 60.0f}}, 2.0f},
-                    History{"BackToTheFirstPreset", {{kRoomSize, 20.0f}, Preset("Great Hall")}, 0.0f}),
+                    History{"BackToTheFirstPreset", {{kRoomSize, 20.0f}, Preset("Great Hall")}, 0.0f},
+                    History{"PresetWithTheMixKept", {{kDryLevel, -20.0f}, {kWetLevel, -3.0f}, Preset("Cathedral"), {kReverbTime, 2.0f}}, 7.53f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the editor once measured, a fresh engine set in index order (the

@@ -378,7 +378,23 @@ class Widgets(unittest.TestCase):
         session.xdotool("mousemove", x, y, "click", 1)
         return session.until("^chose ") + session.sync()
 
+    def keep_mix_switch(self):
+        """The keep Dry/Wet switch alone, without its label."""
+        x, y, w, h = self.session.layout["keep-mix"]
+        return (x + 4, y, 40, h)
+
+    def toggle_keep_mix(self, on):
+        """A click on the switch: the editor says so, and the lines until
+        it has sent all that came of it."""
+        session = self.session
+        x, y = session.centre("keep-mix")
+        session.press()
+        session.xdotool("mousemove", x, y, "click", 1)
+        return session.until(f"^keep mix {'on' if on else 'off'}$") + session.sync()
+
     def test_the_mix_is_kept_when_the_switch_is_on(self):
+        """With the lock on, the plug-in takes the preset's room and keeps
+        Dry and Wet, so the editor sends the room alone; off, every value."""
         session = self.session
         presets = lv2_presets()
         for keep, (dry, wet) in ((False, (-20.0, -6.0)), (True, (-20.0, -6.0)), (False, (-3.0, -40.0))):
@@ -388,16 +404,46 @@ class Widgets(unittest.TestCase):
                 lines = self.choose_next_preset()
                 chosen = next(l[len("chose "):] for l in lines if l.startswith("chose "))
                 written = dict(writes(lines))
-                want_dry, want_wet = (dry, wet) if keep else (presets[chosen]["dry"], presets[chosen]["wet"])
-                self.assertAlmostEqual(written.get("dry"), want_dry, delta=1e-4, msg=f"{chosen}: {lines}")
-                self.assertAlmostEqual(written.get("wet"), want_wet, delta=1e-4, msg=f"{chosen}: {lines}")
+                if keep:
+                    self.assertNotIn("dry", written, f"{chosen}: {lines}")
+                    self.assertNotIn("wet", written, f"{chosen}: {lines}")
+                else:
+                    self.assertAlmostEqual(written.get("dry"), presets[chosen]["dry"], delta=1e-4, msg=f"{chosen}: {lines}")
+                    self.assertAlmostEqual(written.get("wet"), presets[chosen]["wet"], delta=1e-4, msg=f"{chosen}: {lines}")
                 # The room is the preset's either way.
                 for symbol in ("size", "time", "damp"):
                     self.assertAlmostEqual(written[symbol], presets[chosen][symbol], delta=1e-6 * max(1.0, abs(presets[chosen][symbol])))
-                x, y = session.centre("keep-mix")
-                session.press()
-                session.xdotool("mousemove", x, y, "click", 1)
-                session.expect(f"^keep mix {'off' if keep else 'on'}$")
+                self.toggle_keep_mix(not keep)
+
+    def test_the_lock_reaches_the_plugin_and_survives_reopening(self):
+        """The switch sets the plug-in's lock (DPF's key-value message on
+        the plug-in's event input); an editor opened again on it, handed the
+        lock as DPF's plug-in side hands its state keys to a new editor,
+        shows it on and keeps the mix."""
+        session = self.session
+        box = self.keep_mix_switch()
+        session.frame(lambda s: None if knob_side(region(s, box)) == "left" else "the lock is not drawn off")
+        for on in (True, False, True):
+            with self.subTest(on=on):
+                messages = [l for l in self.toggle_keep_mix(on) if l.startswith("message ")]
+                self.assertTrue(any(m.endswith(f"keep_mix|{int(on)}|") for m in messages), f"no lock sent to the plug-in: {messages}")
+                side = "right" if on else "left"
+                session.frame(lambda s: None if knob_side(region(s, box)) == side else f"the lock not drawn at the {side}")
+        session.close()
+
+        self.session = session = EditorSession(HOST, BUNDLE)
+        self.addCleanup(session.close)
+        session.frame(lambda s: None if knob_side(region(s, box)) == "left" else "a new editor not drawn with the lock off")
+        # The editor takes it in the host's call, before the host answers.
+        self.assertIn("keep mix on", session.command("state keep_mix 1", "^state keep_mix$"))
+        session.frame(lambda s: None if knob_side(region(s, box)) == "right" else "the lock handed over is not drawn on")
+        session.set("dry", -20.0)
+        written = dict(writes(self.choose_next_preset()))
+        self.assertIn("size", written)
+        self.assertNotIn("dry", written, "the mix kept by the editor opened again")
+        # A value DPF never writes changes nothing.
+        lines = session.command("state keep_mix 2", "^state keep_mix$") + session.sync()
+        self.assertFalse(any(l.startswith("keep mix") for l in lines), lines)
 
     def test_the_window_resized_by_the_host_draws_the_editor_at_that_size(self):
         session = self.session
