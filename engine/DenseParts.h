@@ -1,0 +1,82 @@
+#pragma once
+
+// The dense voice's parts and its fixed mixes, for the two files that run
+// it: the block path (DenseVoice.cpp) and the smoothing path
+// (DenseSmoothing.cpp), which must mix as the block path does.
+
+#include "engine/DenseVoice.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace corvalen {
+
+struct DenseVoice::Line {
+    std::unique_ptr<float[]> buffer;
+    std::int32_t size = 0;
+    std::int32_t head = 0;
+    std::int32_t length = 1;
+
+    float At(std::int32_t delay) const
+    {
+        std::int32_t r = head - delay;
+        if (r < 0)
+            r += size;
+        return buffer[r];
+    }
+};
+
+// A channel's delay of one diffusion step, long enough to take a whole
+// stretch before its delay is read.
+struct DenseVoice::Step {
+    std::unique_ptr<float[]> buffer[kChannels];
+    std::int32_t size[kChannels] = {};
+    std::int32_t head[kChannels] = {};
+    std::int32_t delay[kChannels] = {};
+};
+
+namespace dense {
+
+// How much of each step the early sound takes: the first steps are too
+// sparse to be heard alone.
+constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
+// Signs of the sides' mixes of the channels: for each step, left and right
+// orthogonal.
+constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
+    {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
+     {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
+    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
+     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
+};
+// The modulated lines' phasors come back to the unit circle this often.
+constexpr std::int32_t kRenormalFrames = 256;
+// The sides' mixes of the lines: the left takes the even lines, the right
+// the odd, with these signs, so that no line is heard on both sides (a line
+// heard alone, as the shortest is at first, would otherwise sound in the
+// middle).
+constexpr float kSideSigns[DenseVoice::kLines] = {1, 1, -1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, 1, -1};
+// The signs the diffusion's channels enter the lines with: row 3's.
+constexpr float kInjectSigns[DenseVoice::kLines] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
+constexpr float kEighthRoot = 0.35355339f;
+// The diffusion's share in the tail's onset.
+constexpr float kOnsetShare = 0.6f * kEighthRoot;
+
+template <typename T> inline void Butterfly(T& a, T& b)
+{
+    const T sum = a + b, difference = a - b;
+    a = sum;
+    b = difference;
+}
+
+// The Hadamard transform of N values (or of N vectors, lane by lane), in
+// place, unscaled: butterflies of strides 1, 2, 4 and so on.
+template <int N, typename T> inline void Hadamard(T* v)
+{
+    for (int h = 1; h < N; h *= 2)
+        for (int i = 0; i < N; i += 2 * h)
+            for (int j = i; j < i + h; ++j)
+                Butterfly(v[j], v[j + h]);
+}
+
+} // namespace dense
+} // namespace corvalen
