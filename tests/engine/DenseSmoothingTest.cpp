@@ -1,8 +1,9 @@
-// The dense voice in the smooth mode: a change of its tuning while it plays
-// glides in without a click, however often changes come; the glide gives the
-// same bits whatever the host's blocks; once it is over the block path runs
-// again, with the bits of a voice that never moved wherever the glide left
-// nothing behind; and the exact mode still jumps.
+// The dense voice in the smooth mode (that its glides leave no click is
+// SmoothMotionTest's, beside the design's voice): the glide gives the same
+// bits whatever the host's blocks; it runs only while the voice plays, for
+// one smoothing; once it is over the block path runs again, with the bits of
+// a voice that never moved wherever the glide left nothing behind; and the
+// exact mode still jumps.
 
 #include "tests/engine/EngineFixture.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,111 +32,6 @@ void Dense(Corvalen& e)
     e.SetModulation(0.5);
     e.SetBassDecay(1.3);
 }
-
-// Two steady tones, as the design's smooth-motion tests play them.
-Stereo Tones(std::size_t frames)
-{
-    Stereo s(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        s.left[i] = static_cast<float>(0.25 * std::sin(2 * M_PI * 220.0 * t));
-        s.right[i] = static_cast<float>(0.25 * std::sin(2 * M_PI * 330.0 * t));
-    }
-    return s;
-}
-
-// The largest |x[n] - 2 x[n-1] + x[n-2]| of either side from `from` on.
-double SecondDifference(const Stereo& out, std::size_t from)
-{
-    double most = 0.0;
-    for (const std::vector<float>* channel : {&out.left, &out.right})
-        for (std::size_t n = std::max<std::size_t>(from, 2); n < channel->size(); ++n) {
-            const std::vector<float>& x = *channel;
-            most = std::max(most, std::fabs(double(x[n]) - 2.0 * x[n - 1] + x[n - 2]));
-        }
-    return most;
-}
-
-using Change = std::function<void(Corvalen&, std::size_t block)>;
-
-// The tones for 5 s in blocks of 512, Dry off, Wet -6 dB, `change` called
-// before each block: what is heard from 2 s on.
-double Played(Motion motion, const Change& change)
-{
-    Corvalen e(kRate, motion);
-    Dense(e);
-    e.SetDryLevel(0.0);
-    e.SetWetLevel(1.0 - 6.0 / 90.0);
-    const Stereo in = Tones(kRate * 5);
-    Stereo out(in.frames());
-    for (std::size_t at = 0, block = 0; at < in.frames(); at += kBlock, ++block) {
-        change(e, block);
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kBlock, in.frames() - at));
-        e.PerformDSPLoop(&in.left[at], &in.right[at], &out.left[at], &out.right[at], n);
-    }
-    for (std::size_t n = 0; n < out.frames(); ++n)
-        EXPECT_TRUE(std::isfinite(out.left[n]) && std::isfinite(out.right[n])) << n;
-    return SecondDifference(out, kRate * 2);
-}
-
-struct MoveCase {
-    const char* name;
-    void (*change)(Corvalen&, std::size_t block);
-    // Blocks whose settings, held from the start, are the steady sounds the
-    // move goes between.
-    std::vector<std::size_t> steadyBlocks;
-};
-
-void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
-
-class DenseSmoothMoves : public testing::TestWithParam<MoveCase> {};
-
-// No sample-to-sample jolt beyond three times that of the steady sounds the
-// move goes between; the exact mode's, on the same move, beyond that.
-TEST_P(DenseSmoothMoves, NoClickBeyondThreeTimesTheSteadySound)
-{
-    const MoveCase& c = GetParam();
-    double steady = 0.0;
-    for (const std::size_t block : c.steadyBlocks)
-        steady = std::max(steady, Played(Motion::kExact, [&](Corvalen& e, std::size_t b) {
-                              if (b == 0)
-                                  c.change(e, block);
-                          }));
-    const double smooth = Played(Motion::kSmooth, c.change);
-    const double exact = Played(Motion::kExact, c.change);
-    EXPECT_LE(smooth, 3.0 * steady) << "steady " << steady << ", exact " << exact;
-    EXPECT_GT(exact, 3.0 * steady) << "the exact mode should click on this move";
-}
-
-// Blocks of 512 at 48 kHz: 94 a second. Moves begin at block 188 (2 s).
-const MoveCase kMoves[] = {
-    {"size_20m_to_60m_and_back", [](Corvalen& e, std::size_t b) {
-         e.SetRoomSize(Size(b >= 188 && b < 329 ? 60.0 : 20.0));
-     }, {0, 188}},
-    {"size_ramp_20m_to_60m_and_down_a_host_lane", [](Corvalen& e, std::size_t b) {
-         const double up = std::clamp((static_cast<double>(b) - 188.0) / 141.0, 0.0, 1.0);
-         const double down = std::clamp((static_cast<double>(b) - 329.0) / 94.0, 0.0, 1.0);
-         e.SetRoomSize(Size(20.0 + 40.0 * (up - down)));
-     }, {0, 329}},
-    {"size_jumps_every_10ms_inside_each_glide", [](Corvalen& e, std::size_t b) {
-         e.SetRoomSize(Size(b < 188 ? 20.0 : (b % 2 ? 40.0 : 200.0)));
-     }, {0, 188, 189}},
-    {"time_damp_bandwidth_levels_jump", [](Corvalen& e, std::size_t b) {
-         const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
-         e.SetTailLevel(up ? 1.0 : 0.2);
-         e.SetEarlyLevel(up ? 1.0 : 0.0);
-         e.SetReverbTime(up ? 0.3 : 0.02);
-         e.SetDamping(up ? 0.0 : 0.9);
-         e.SetInputBandwidth(up ? 1.0 : 0.1);
-     }, {188, 235}},
-    {"modulation_and_bass_decay_jump", [](Corvalen& e, std::size_t b) {
-         const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
-         e.SetModulation(up ? 1.0 : 0.0);
-         e.SetBassDecay(up ? 2.0 : 0.5);
-     }, {188, 235}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Moves, DenseSmoothMoves, testing::ValuesIn(kMoves), NameField());
 
 std::uint32_t Next(std::uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; }
 
