@@ -69,11 +69,15 @@ template <typename T> inline void Butterfly(T& a, T& b)
 }
 
 // The Hadamard transform of N values (or of N vectors, lane by lane), in
-// place, unscaled: butterflies of strides 1, 2, 4 and so on.
+// place, unscaled: butterflies of strides 1, 2, 4 and so on. Unrolled whole,
+// so that a frame's transform is its butterflies alone.
 template <int N, typename T> inline void Hadamard(T* v)
 {
+#pragma GCC unroll 16
     for (int h = 1; h < N; h *= 2)
+#pragma GCC unroll 16
         for (int i = 0; i < N; i += 2 * h)
+#pragma GCC unroll 16
             for (int j = i; j < i + h; ++j)
                 Butterfly(v[j], v[j + h]);
 }
