@@ -5,7 +5,8 @@
 // the feedback loop, so no step ever enters it; a modulated line reads both
 // ways through an interpolating allpass of its own while its phasor runs on;
 // each diffusion delay that changed is read at both lengths and crossfaded;
-// every gain and coefficient moves in a straight line. A change made during
+// every gain and coefficient moves in a straight line, the shelf through the
+// lows' gain it gives a line. A change made during
 // a glide waits for its end and then gets a glide of its own. With no glide
 // under way the block path runs, with the exact mode's bits, and its mixes
 // (engine/DenseParts.h) are the ones used here.
@@ -29,6 +30,17 @@ inline float Reading(float readA, float gainA, float readB, float gainB, bool sa
     if (sameLength)
         return Mix(gainA, gainB, weight) * readA;
     return (1.0f - weight) * gainA * readA + weight * gainB * readB;
+}
+
+// The shelf of a line on the way between two, so that the gain it leaves the
+// lows (the line's gain times one plus the shelf) moves in a straight line:
+// a shelf as large as 10^18, over a line gain as small as 10^-37, must not
+// meet the other end's gain halfway.
+inline float ShelfBetween(float gainA, float shelfA, float gainB, float shelfB, float weight)
+{
+    const float gain = Mix(gainA, gainB, weight);
+    const float lows = Mix(gainA * (1.0f + shelfA), gainB * (1.0f + shelfB), weight);
+    return gain > 0.0f ? lows / gain - 1.0f : 0.0f;
 }
 
 // A ring's slot `delay` behind `head`.
@@ -197,7 +209,7 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
         if (a.shelved || shelved) {
             bassStates[0][i] = p * bassStates[0][i] + bassShare * v[i];
             bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
-            v[i] += Mix(a.shelves[i], shelves[i], w) * bassStates[1][i];
+            v[i] += ShelfBetween(a.gains[i], a.shelves[i], gains[i], shelves[i], w) * bassStates[1][i];
         }
     }
     float sides[4];

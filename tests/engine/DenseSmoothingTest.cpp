@@ -192,4 +192,41 @@ TEST(DenseSmoothing, GlidesOnlyWhilePlayingAndForOneSmoothing)
     }
 }
 
+// Between a short Time in a large room and a long one, the lows' shelf of
+// a long line goes from a gain of about 10^18 (over a line gain of 10^-37)
+// to next to nothing: a glide that moved the shelf and the gain each in a
+// straight line would raise the lows a hundred thousand million million
+// times for a moment. The glide keeps their product in a straight line
+// instead: no louder than the exact mode, which jumps, before or after the
+// change, either way, either shelf.
+TEST(DenseSmoothing, GlidesBetweenFarApartDecaysStayBounded)
+{
+    struct Case {
+        double bassDecay, fromTime, toTime;
+    };
+    const Stereo in = Noise(kRate, 8);
+    for (const Case& c : {Case{2.0, 0.0, 0.6}, Case{2.0, 0.6, 0.0}, Case{0.5, 0.0, 0.6}, Case{0.5, 0.6, 0.0}}) {
+        SCOPED_TRACE(::testing::Message() << "bass decay " << c.bassDecay << ", Time " << c.fromTime << " to " << c.toTime);
+        double peaks[2] = {};
+        for (const Motion motion : {Motion::kExact, Motion::kSmooth}) {
+            Corvalen e(kRate, motion);
+            Dense(e);
+            e.SetModulation(0.0);
+            e.SetBassDecay(c.bassDecay);
+            e.SetRoomSize(1.0);
+            e.SetReverbTime(c.fromTime);
+            e.SetDryLevel(0.0);
+            for (int second = 0; second < 3; ++second) {
+                if (second == 2)
+                    e.SetReverbTime(c.toTime);
+                const Stereo out = Process(e, in);
+                double& peak = peaks[motion == Motion::kSmooth];
+                for (std::size_t n = 0; n < out.frames(); ++n)
+                    peak = std::max({peak, std::fabs(double{out.left[n]}), std::fabs(double{out.right[n]})});
+            }
+        }
+        EXPECT_LE(peaks[1], 2.0 * peaks[0]) << "exact " << peaks[0] << ", smooth " << peaks[1];
+    }
+}
+
 } // namespace
