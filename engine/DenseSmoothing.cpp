@@ -6,7 +6,7 @@
 // ways through an interpolating allpass of its own while its phasor runs on;
 // each diffusion delay that changed is read at both lengths and crossfaded;
 // every gain and coefficient moves in a straight line, the shelf through the
-// lows' gain it gives a line. A change made during
+// gain it leaves a line's lows. A change made during
 // a glide waits for its end and then gets a glide of its own. With no glide
 // under way the block path runs, with the exact mode's bits, and its mixes
 // (engine/DenseParts.h) are the ones used here.
@@ -23,24 +23,15 @@ using namespace dense;
 
 namespace {
 
-// A delay read as the glide has it: at one length with a moving gain, or at
-// two, each with its own gain.
-inline float Reading(float readA, float gainA, float readB, float gainB, bool sameLength, float weight)
+// A line read as the glide has it, before its gain of the moment: at one
+// length, or at two, each read weighed by its own gain.
+inline float Reading(float readA, float gainA, float readB, float gainB, bool sameLength, float weight, float gain)
 {
     if (sameLength)
-        return Mix(gainA, gainB, weight) * readA;
-    return (1.0f - weight) * gainA * readA + weight * gainB * readB;
-}
-
-// The shelf of a line on the way between two, so that the gain it leaves the
-// lows (the line's gain times one plus the shelf) moves in a straight line:
-// a shelf as large as 10^18, over a line gain as small as 10^-37, must not
-// meet the other end's gain halfway.
-inline float ShelfBetween(float gainA, float shelfA, float gainB, float shelfB, float weight)
-{
-    const float gain = Mix(gainA, gainB, weight);
-    const float lows = Mix(gainA * (1.0f + shelfA), gainB * (1.0f + shelfB), weight);
-    return gain > 0.0f ? lows / gain - 1.0f : 0.0f;
+        return readA;
+    // Each gain over the mean first: gains as small as 10^-37 keep their
+    // ratio where their products with a read would flush to zero.
+    return gain > 0.0f ? (1.0f - weight) * (gainA / gain) * readA + weight * (gainB / gain) * readB : 0.0f;
 }
 
 // A ring's slot `delay` behind `head`.
@@ -53,6 +44,24 @@ inline float Behind(const float* ring, std::int32_t size, std::int32_t head, std
 inline std::int32_t Next(std::int32_t slot, std::int32_t size) { return slot + 1 == size ? 0 : slot + 1; }
 
 } // namespace
+
+// The block path's damper and shelf run on a line's reads after its gain,
+// and its shelf is the lows' gain over the line's, less one: a ratio that
+// reaches 10^18 in a large room with a short Time, good only for states built
+// with that very gain. The glide runs them on the reads before the gain, and
+// applies the gain and the lows' gain of the moment after them, each in a
+// straight line; the states go over to that form at a glide's start and come
+// back at its end.
+void DenseVoice::ScaleAbsorption(const float* by, bool inverse)
+{
+    for (int i = 0; i < kLines; ++i) {
+        const float g = by[i];
+        const auto scaled = [&](float& state) { state = !inverse ? state * g : g > 0.0f ? state / g : 0.0f; };
+        scaled(damperStates[i]);
+        scaled(bassStates[0][i]);
+        scaled(bassStates[1][i]);
+    }
+}
 
 DenseVoice::Running DenseVoice::Now() const
 {
@@ -87,10 +96,12 @@ void DenseVoice::BeginGlide(const DenseTuning& next, std::int32_t frames)
     // The shelf's lowpass has not run while the lows kept the mids' decay.
     if (!glide.from.shelved && shelved)
         std::fill_n(&bassStates[0][0], 2 * kLines, 0.0f);
+    ScaleAbsorption(glide.from.gains, true);
 }
 
 void DenseVoice::EndGlide()
 {
+    ScaleAbsorption(gains, false);
     for (int q = 0; q < kModulatedLines; ++q)
         if (glide.from.modulatedLengths[q] != modulator.length[q] || glide.from.depths[q] != modulator.depth[q])
             modulator.allpass[q] = glide.allpass[q];
@@ -159,13 +170,14 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
         }
     }
 
-    // The lines' reads, each with its gain; the modulated ones through
-    // their allpasses, while either end of the glide moves them.
+    // The lines' reads; the modulated ones through their allpasses, while
+    // either end of the glide moves them.
     float v[kLines];
     const bool moving = a.modulated || modulated;
     for (int i = 0; i < (moving ? kFirstModulated : kLines); ++i) {
         const Line& line = lines[i];
-        v[i] = Reading(line.At(a.lengths[i]), a.gains[i], line.At(line.length), gains[i], a.lengths[i] == line.length, w);
+        v[i] = Reading(line.At(a.lengths[i]), a.gains[i], line.At(line.length), gains[i], a.lengths[i] == line.length, w,
+                       Mix(a.gains[i], gains[i], w));
     }
     if (moving) {
         Modulator& m = modulator;
@@ -195,7 +207,7 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
             const bool same = a.modulatedLengths[q] == m.length[q] && a.depths[q] == m.depth[q];
             const float from = interpolated(a.modulatedLengths[q], a.depths[q], m.allpass[q]);
             const float to = same ? from : interpolated(m.length[q], m.depth[q], glide.allpass[q]);
-            v[i] = Reading(from, a.gains[i], to, gains[i], same, w);
+            v[i] = Reading(from, a.gains[i], to, gains[i], same, w, Mix(a.gains[i], gains[i], w));
         }
     }
 
@@ -204,12 +216,14 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
     const float c = Mix(a.dampingCoefficient, dampingCoefficient, w), share = 1.0f - c;
     const float p = bassPole, bassShare = 1.0f - bassPole;
     for (int i = 0; i < kLines; ++i) {
+        const float gain = Mix(a.gains[i], gains[i], w);
         damperStates[i] = c * damperStates[i] + share * v[i];
-        v[i] = damperStates[i];
+        v[i] = gain * damperStates[i];
         if (a.shelved || shelved) {
-            bassStates[0][i] = p * bassStates[0][i] + bassShare * v[i];
+            bassStates[0][i] = p * bassStates[0][i] + bassShare * damperStates[i];
             bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
-            v[i] += ShelfBetween(a.gains[i], a.shelves[i], gains[i], shelves[i], w) * bassStates[1][i];
+            const float lows = Mix(a.gains[i] * (1.0f + a.shelves[i]), gains[i] * (1.0f + shelves[i]), w);
+            v[i] += (lows - gain) * bassStates[1][i];
         }
     }
     float sides[4];

@@ -106,6 +106,7 @@ private:
     std::int32_t GlideFrames(const float* feed, float* wetL, float* wetR, std::int32_t count);
     void GlideFrame(float feed, float weight, float* wetL, float* wetR);
     void EndGlide();
+    void ScaleAbsorption(const float* by, bool inverse);
 
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
     template <bool kToRing> void LineColumns(int i, float (*late)[kLines], std::int32_t n);

@@ -193,39 +193,41 @@ TEST(DenseSmoothing, GlidesOnlyWhilePlayingAndForOneSmoothing)
 }
 
 // Between a short Time in a large room and a long one, the lows' shelf of
-// a long line goes from a gain of about 10^18 (over a line gain of 10^-37)
-// to next to nothing: a glide that moved the shelf and the gain each in a
-// straight line would raise the lows a hundred thousand million million
-// times for a moment. The glide keeps their product in a straight line
-// instead: no louder than the exact mode, which jumps, before or after the
-// change, either way, either shelf.
+// a long line goes from about 10^18 times its gain (of about 10^-37) to next
+// to nothing. Moving the two each in a straight line would raise the lows
+// a million million million times for a moment, and a shelf of 10^18 over
+// states built with another gain would too: the glide stays within twice
+// the peak of either setting held, either way, with either shelf.
 TEST(DenseSmoothing, GlidesBetweenFarApartDecaysStayBounded)
 {
     struct Case {
         double bassDecay, fromTime, toTime;
     };
     const Stereo in = Noise(kRate, 8);
+    // Three seconds of noise, Time changed (or not) after two.
+    const auto peak = [&](const Case& c, double time, double then) {
+        Corvalen e(kRate, Motion::kSmooth);
+        Dense(e);
+        e.SetModulation(0.0);
+        e.SetBassDecay(c.bassDecay);
+        e.SetRoomSize(1.0);
+        e.SetReverbTime(time);
+        e.SetDryLevel(0.0);
+        double most = 0.0;
+        for (int second = 0; second < 3; ++second) {
+            if (second == 2)
+                e.SetReverbTime(then);
+            const Stereo out = Process(e, in);
+            for (std::size_t n = 0; n < out.frames(); ++n)
+                most = std::max({most, std::fabs(double{out.left[n]}), std::fabs(double{out.right[n]})});
+        }
+        return most;
+    };
     for (const Case& c : {Case{2.0, 0.0, 0.6}, Case{2.0, 0.6, 0.0}, Case{0.5, 0.0, 0.6}, Case{0.5, 0.6, 0.0}}) {
         SCOPED_TRACE(::testing::Message() << "bass decay " << c.bassDecay << ", Time " << c.fromTime << " to " << c.toTime);
-        double peaks[2] = {};
-        for (const Motion motion : {Motion::kExact, Motion::kSmooth}) {
-            Corvalen e(kRate, motion);
-            Dense(e);
-            e.SetModulation(0.0);
-            e.SetBassDecay(c.bassDecay);
-            e.SetRoomSize(1.0);
-            e.SetReverbTime(c.fromTime);
-            e.SetDryLevel(0.0);
-            for (int second = 0; second < 3; ++second) {
-                if (second == 2)
-                    e.SetReverbTime(c.toTime);
-                const Stereo out = Process(e, in);
-                double& peak = peaks[motion == Motion::kSmooth];
-                for (std::size_t n = 0; n < out.frames(); ++n)
-                    peak = std::max({peak, std::fabs(double{out.left[n]}), std::fabs(double{out.right[n]})});
-            }
-        }
-        EXPECT_LE(peaks[1], 2.0 * peaks[0]) << "exact " << peaks[0] << ", smooth " << peaks[1];
+        const double held = std::max(peak(c, c.fromTime, c.fromTime), peak(c, c.toTime, c.toTime));
+        const double moved = peak(c, c.fromTime, c.toTime);
+        EXPECT_LE(moved, 2.0 * held) << "held " << held;
     }
 }
 
