@@ -224,14 +224,21 @@ const MoveCase kMoves[] = {
 INSTANTIATE_TEST_SUITE_P(Moves, SmoothMoves, testing::ValuesIn(kMoves), [](const auto& info) { return info.param.name; });
 
 // Any values at any moment, even NaN and infinities, from blocks of a frame
-// to a few thousand: the output stays finite and the reverb bounded, and
-// once the host stops moving things the smoothing ends.
+// to a few thousand, on either voice: the output stays finite and the
+// reverb bounded, and once the host stops moving things the smoothing ends.
 TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
 {
     const float values[] = {0.0f, 1.0f, 0.5f, 0.01f, 0.99f, -1.0f, 2.0f, kNaN, kInf, 0.3f};
-    for (const std::int32_t rate : {8000, 44100, 96000}) {
+    struct Run {
+        std::int32_t rate;
+        bool dense;
+    };
+    for (const auto& [rate, dense] : {Run{8000, false}, Run{44100, false}, Run{96000, false}, Run{8000, true},
+                                      Run{44100, true}, Run{96000, true}}) {
+        SCOPED_TRACE(dense ? "dense" : "design");
         Corvalen e(rate, Motion::kSmooth);
         ApplyProgram(e);
+        e.SetDense(dense);
         std::uint32_t seed = static_cast<std::uint32_t>(rate);
         const Stereo in = Noise(4096, seed);
         Stereo out(in.frames());
@@ -241,6 +248,10 @@ TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
                 e.SetParameterValue(static_cast<int>(r >> 8) % 8, values[(r >> 16) % 10]);
             if (r % 17 == 0)
                 e.SetSmallRooms((r >> 4) % 2 == 0);
+            if (dense && r % 5 == 0) {
+                e.SetModulation(values[(r >> 20) % 10]);
+                e.SetBassDecay(2.0f * values[(r >> 24) % 10]);
+            }
             const auto n = static_cast<std::int32_t>(1 + (r >> 12) % 4096);
             e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
             for (std::int32_t k = 0; k < n; ++k)
