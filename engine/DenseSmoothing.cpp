@@ -6,10 +6,10 @@
 // ways through an interpolating allpass of its own while its phasor runs on;
 // each diffusion delay that changed is read at both lengths and crossfaded;
 // every gain and coefficient moves in a straight line, the shelf through the
-// gain it leaves a line's lows. A change made during
-// a glide waits for its end and then gets a glide of its own. With no glide
-// under way the block path runs, with the exact mode's bits, and its mixes
-// (engine/DenseParts.h) are the ones used here.
+// gain it leaves a line's lows. A change made during a glide waits for its
+// end and then gets a glide of its own. With no glide under way the block
+// path runs, with the exact mode's bits, and its mixes (engine/DenseParts.h)
+// are the ones used here.
 
 #include "engine/DenseParts.h"
 #include "engine/DenseVoice.h"
