@@ -136,13 +136,17 @@ enum class Moves { kSteady, kSizeEveryBlock, kEvery10ms };
 
 // Nothing moved; Size moved every block between two rooms; or one
 // parameter changed every 10 ms (441 frames), the next of the eight each
-// time, the host splitting its blocks there.
-void Motion(benchmark::State& state, corvalen::Motion motion, Moves moves)
+// time, the host splitting its blocks there. On the design's voice, or on
+// the dense voice with its modulation, which the smooth mode glides frame
+// by frame while Size keeps moving.
+void Motion(benchmark::State& state, corvalen::Motion motion, Moves moves, bool dense)
 {
     constexpr int kBlock = 512;
     constexpr int kEvery = kRate / 100;
     auto e = std::make_unique<Corvalen>(kRate, motion);
     corvalen::bench::ApplySettings(*e);
+    e->SetDense(dense);
+    e->SetModulation(dense ? 0.5 : 0.0);
     Frames f = Prepare(*e, Signal::Noise, kBlock);
     const float values[8] = {0.5f, 0.05f, 0.6f, 0.7f, 0.9f, 0.8f, 0.6f, 1.0f};
     bool large = false;
@@ -201,8 +205,12 @@ void Register()
         const std::string what = moves == Moves::kSteady           ? "/steady/512"
                                  : moves == Moves::kSizeEveryBlock ? "/size_moving/512"
                                                                    : "/every_10ms/512";
-        benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moves);
-        benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moves);
+        benchmark::RegisterBenchmark(("motion_exact" + what).c_str(), Motion, corvalen::Motion::kExact, moves, false);
+        benchmark::RegisterBenchmark(("motion_smooth" + what).c_str(), Motion, corvalen::Motion::kSmooth, moves, false);
+        if (moves != Moves::kEvery10ms) {
+            benchmark::RegisterBenchmark(("motion_exact_dense" + what).c_str(), Motion, corvalen::Motion::kExact, moves, true);
+            benchmark::RegisterBenchmark(("motion_smooth_dense" + what).c_str(), Motion, corvalen::Motion::kSmooth, moves, true);
+        }
     }
     benchmark::RegisterBenchmark("voice_design/512", Voices, Voice::kDesign);
     benchmark::RegisterBenchmark("voice_dense/512", Voices, Voice::kDense);

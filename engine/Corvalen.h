@@ -120,12 +120,13 @@ public:
     // Frames of one smoothing in the smooth mode.
     std::int32_t SmoothingFrames() const { return smoothingFrames; }
     // Whether a smoothing is under way: the next frames take the smoothing path.
-    // With the dense voice engaged, only a crossfade between the voices is
-    // one: the design's voice, silent, follows nothing until it is heard again.
+    // With the dense voice engaged, a crossfade between the voices is one,
+    // and so is the dense voice's own glide to a new tuning; the design's
+    // voice, silent, follows nothing until it is heard again.
     bool Smoothing() const
     {
         if (DenseEngaged())
-            return voiceFadeFrames > 0;
+            return voiceFadeFrames > 0 || denseVoice->Gliding();
         return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned()));
     }
     // A read-only look inside, for tests and long-run checks.

@@ -33,7 +33,7 @@ void Corvalen::TuneDense()
 {
     const DenseTuning tuning = DenseTuned();
     if (!(tuning == denseVoice->Tuned()))
-        denseVoice->Tune(tuning);
+        denseVoice->Tune(tuning, motion == Motion::kSmooth ? smoothingFrames : 0);
 }
 
 void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)

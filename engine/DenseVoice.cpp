@@ -1,5 +1,6 @@
 #include "engine/DenseVoice.h"
 
+#include "engine/DenseParts.h"
 #include "engine/FpMode.h"
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
@@ -12,6 +13,9 @@
 #include <cstring>
 
 namespace corvalen {
+
+using namespace dense;
+
 namespace {
 
 // The damping and input coefficients mean per sample what they mean to the
@@ -44,17 +48,6 @@ constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
     {0.15, 0.68, 0.91, 0.04, 0.39, 0.82, 0.23, 0.61},
     {0.77, 0.02, 0.48, 0.25, 0.86, 0.57, 0.94, 0.11},
 };
-// How much of each step the early sound takes: the first steps are too
-// sparse to be heard alone.
-constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
-// Signs of the sides' mixes of the channels: for each step, left and right
-// orthogonal.
-constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
-    {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
-     {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
-    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
-     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
-};
 // The modulation of the four longest lines: each one's own rate (hertz),
 // and a depth at 100 % of 0.6 ms, slow and shallow enough that a held tone
 // keeps its pitch; their phasors start a quarter of a turn apart, so that
@@ -62,7 +55,6 @@ constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
 constexpr double kModulationRates[DenseVoice::kModulatedLines] = {0.631, 0.673, 0.719, 0.757};
 constexpr double kModulationDepthSeconds = 0.0006;
 constexpr float kStartPhases[2][DenseVoice::kModulatedLines] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
-constexpr std::int32_t kRenormalFrames = 256;
 // Samples every line keeps beyond its longest read.
 constexpr std::int32_t kLineHeadroom = 8;
 
@@ -81,14 +73,6 @@ double StepSeconds(double shortestLine, int step)
 // The longest of the design's lines for a room, in seconds.
 double LongestLineSeconds(float roomSize) { return static_cast<double>(roomSize) * kSpeedFactor; }
 
-// The signs of the sides' mixes of the lines and of the diffusion's way
-// into them, which the block path's stage takes too.
-constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;
-constexpr const float (&kInjectSigns)[DenseVoice::kLines] = DenseLines::kInjectSigns;
-static_assert(DenseLines::kLines == DenseVoice::kLines && DenseLines::kFirstModulated == DenseVoice::kFirstModulated);
-constexpr float kEighthRoot = 0.35355339f;
-// The diffusion's share in the tail's onset.
-constexpr float kOnsetShare = 0.6f * kEighthRoot;
 
 // A first-order lowpass pole for a corner in hertz, as the matched z-transform
 // places it.
@@ -126,23 +110,6 @@ template <typename T> T Load(const float* at)
 }
 
 template <typename T> void Store(float* at, T v) { std::memcpy(at, &v, sizeof v); }
-
-template <typename T> inline void Butterfly(T& a, T& b)
-{
-    const T sum = a + b, difference = a - b;
-    a = sum;
-    b = difference;
-}
-
-// The Hadamard transform of N values (or of N vectors, lane by lane), in
-// place, unscaled: butterflies of strides 1, 2, 4 and so on.
-template <int N, typename T> void Hadamard(T* v)
-{
-    for (int h = 1; h < N; h *= 2)
-        for (int i = 0; i < N; i += 2 * h)
-            for (int j = i; j < i + h; ++j)
-                Butterfly(v[j], v[j + h]);
-}
 
 // The mix of one diffusion step at frame t (T float) or four frames from t.
 // The step's signs are constants of the instance, so each frame's sums are
@@ -185,30 +152,6 @@ void MixStep(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earl
 }
 
 } // namespace
-
-struct DenseVoice::Line {
-    std::unique_ptr<float[]> buffer;
-    std::int32_t size = 0;
-    std::int32_t head = 0;
-    std::int32_t length = 1;
-
-    float At(std::int32_t delay) const
-    {
-        std::int32_t r = head - delay;
-        if (r < 0)
-            r += size;
-        return buffer[r];
-    }
-};
-
-// A channel's delay of one diffusion step, long enough to take a whole
-// stretch before its delay is read.
-struct DenseVoice::Step {
-    std::unique_ptr<float[]> buffer[kChannels];
-    std::int32_t size[kChannels] = {};
-    std::int32_t head[kChannels] = {};
-    std::int32_t delay[kChannels] = {};
-};
 
 namespace {
 
@@ -274,7 +217,19 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
 
 DenseVoice::~DenseVoice() = default;
 
-void DenseVoice::Tune(const DenseTuning& next)
+void DenseVoice::Tune(const DenseTuning& next, std::int32_t glideFrames)
+{
+    if (Gliding()) {
+        glide.waits = true;
+        glide.waiting = next;
+    } else if (glideFrames > 0 && played) {
+        BeginGlide(next, glideFrames);
+    } else {
+        Retune(next);
+    }
+}
+
+void DenseVoice::Retune(const DenseTuning& next)
 {
     const TuningFpMode mode;
     tuning = next;
@@ -330,6 +285,9 @@ void DenseVoice::Tune(const DenseTuning& next)
 
 void DenseVoice::Flush()
 {
+    played = false;
+    if (Gliding())
+        EndGlide();
     inputState = blockerIn = blockerOut = 0.0f;
     sinceRenormal = 0;
     std::fill_n(damperStates, kLines, 0.0f);
@@ -348,7 +306,12 @@ void DenseVoice::Flush()
 
 void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages)
 {
+    played = played || count > 0;
     for (std::int32_t k = 0; k < count;) {
+        if (Gliding()) {
+            k += GlideFrames(feed + k, wetL + k, wetR + k, count - k);
+            continue;
+        }
         const std::int32_t n = std::min(count - k, longestStretch);
         Stretch(feed + k, wetL + k, wetR + k, n, stages);
         k += n;

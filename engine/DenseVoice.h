@@ -53,10 +53,15 @@ public:
     ~DenseVoice();
 
     // Takes effect from the next frame; a changed length moves its read
-    // position at once.
-    void Tune(const DenseTuning& tuning);
-    const DenseTuning& Tuned() const { return tuning; }
-    // Back to silence.
+    // position at once. Given the frames of a glide (the smooth mode's
+    // smoothing), a voice that has played since it was built or flushed
+    // glides to it over them instead (engine/DenseSmoothing.cpp), and a
+    // change during a glide waits for its end.
+    void Tune(const DenseTuning& tuning, std::int32_t glideFrames = 0);
+    // The tuning last asked for, whether in force, on its way or waiting.
+    const DenseTuning& Tuned() const { return glide.waits ? glide.waiting : tuning; }
+    bool Gliding() const { return glide.done < glide.frames; }
+    // Back to silence, and a glide under way at its end at once.
     void Flush();
 
     // The wet outputs, before the wet gain, for a guarded mono feed; with
@@ -74,6 +79,35 @@ public:
     static constexpr std::int32_t kStretchFrames = kStretch;
 
 private:
+    // The smooth mode's glide: what the voice ran with before it (the
+    // tuning in force is where it goes), the frames of the one under way
+    // and how many are done, the interpolating allpasses of the modulated
+    // lines' new reads, and a change waiting for its end.
+    struct Running {
+        float inputCoefficient, dampingCoefficient, earlyGain, tailGain;
+        bool modulated, shelved;
+        float gains[kLines], shelves[kLines];
+        std::int32_t lengths[kLines];
+        float modulatedLengths[kModulatedLines], depths[kModulatedLines];
+        std::int32_t delays[kSteps][kChannels];
+        bool operator==(const Running&) const = default;
+    };
+    struct Glide {
+        Running from{};
+        std::int32_t frames = 0;
+        std::int32_t done = 0;
+        float allpass[kModulatedLines] = {};
+        bool waits = false;
+        DenseTuning waiting;
+    };
+    void Retune(const DenseTuning& tuning);
+    Running Now() const;
+    void BeginGlide(const DenseTuning& next, std::int32_t frames);
+    std::int32_t GlideFrames(const float* feed, float* wetL, float* wetR, std::int32_t count);
+    void GlideFrame(float feed, float weight, float* wetL, float* wetR);
+    void EndGlide();
+    void ScaleAbsorption(const float* by, bool inverse);
+
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
     // The sixteen lines after the diffusion and the modulated reads: by the
     // block path's stage, or by the voice's own code where there are none.
@@ -123,6 +157,8 @@ private:
         alignas(16) float allpass[kModulatedLines];
     } modulator{};
 
+    Glide glide;
+    bool played = false; // a frame has run since construction or Flush
     float inputState = 0.0f;
     std::int32_t sinceRenormal = 0;
     float blockerIn = 0.0f, blockerOut = 0.0f;

@@ -1,7 +1,7 @@
 // The mix controls drawn as automation lanes in Ardour 7, headless, through
 // the LV2 and VST3 modules (the smooth engine): the two steady tones of the
 // Size test, Dry off, Wet -6 dB, each control moving from one end of a move
-// to the other between 2 s and 6 s. A click is energy far above the tones:
+// to the other between 2 s and 6 s (and Size so on the dense voice). A click is energy far above the tones:
 // from 2 s to 7 s, what the move leaves above 2 kHz may not exceed what the
 // same settings held steady at either end leave there by more than 3 dB.
 
@@ -37,12 +37,13 @@ struct Move {
     const char* name;
     int setting;
     double from, to; // shown, in the control's unit
+    bool dense = false; // the dense voice on throughout
 };
 
 const Move kMoves[] = {
     {"Predelay", kPredelay, 0.0, 200.0},   {"Width", kWidth, 0.0, 150.0},
     {"LowCut", kLowCut, 20.0, 1000.0},     {"HighCut", kHighCut, 20000.0, 1000.0},
-    {"BalancedInput", kBalancedInput, 0.0, 1.0},
+    {"BalancedInput", kBalancedInput, 0.0, 1.0}, {"SizeDense", kRoomSize, 20.0, 60.0, true},
 };
 
 struct Format {
@@ -89,10 +90,12 @@ double HighEnergy(const Audio& render)
     return energy;
 }
 
-Audio Play(const Format& format, const std::vector<Step>& control)
+Audio Play(const Format& format, bool dense, const std::vector<Step>& control)
 {
     std::vector<Step> steps = {{Step::Kind::Parameter, "", kDryLevel, kMinLevelDb, {}},
                                {Step::Kind::Parameter, "", kWetLevel, -6.0, {}}};
+    if (dense)
+        steps.push_back({Step::Kind::Parameter, "", static_cast<int>(HostParameterOf(kDense)), 1.0, {}});
     steps.insert(steps.end(), control.begin(), control.end());
     ArdourHost host(format.plugin, kRate, Tones(), 0.5);
     const Report played = host.Play(steps);
@@ -112,11 +115,11 @@ TEST_P(ArdourMixMotion, ARampLeavesNoClick)
         GTEST_SKIP() << "Ardour cannot start here: " << *missing;
     const auto& [format, move] = GetParam();
     const int index = static_cast<int>(HostParameterOf(move.setting));
-    const double atFrom = HighEnergy(Play(format, {{Step::Kind::Parameter, "", index, move.from, {}}}));
-    const double atTo = HighEnergy(Play(format, {{Step::Kind::Parameter, "", index, move.to, {}}}));
+    const double atFrom = HighEnergy(Play(format, move.dense, {{Step::Kind::Parameter, "", index, move.from, {}}}));
+    const double atTo = HighEnergy(Play(format, move.dense, {{Step::Kind::Parameter, "", index, move.to, {}}}));
     const Step lane = {Step::Kind::Automation, "", index, 0.0,
                        {{0.0, move.from}, {2.0 * kRate, move.from}, {6.0 * kRate, move.to}, {kSeconds * kRate, move.to}}};
-    const double moving = HighEnergy(Play(format, {lane}));
+    const double moving = HighEnergy(Play(format, move.dense, {lane}));
     const double steady = std::max(atFrom, atTo);
     ASSERT_GT(steady, 0.0);
     const double db = 10.0 * std::log10(moving / steady);

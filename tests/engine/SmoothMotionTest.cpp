@@ -1,8 +1,8 @@
 // The smooth mode: while nothing moves it is the exact mode, bit for bit,
 // for any settings and any block splits; what is set before the first block
 // is in force from the first sample; a change while playing fades in
-// without a click, however often changes come, and nothing ever becomes
-// non-finite.
+// without a click, however often changes come (on either voice of the
+// tail), and nothing ever becomes non-finite.
 
 #include "tests/engine/EngineFixture.h"
 
@@ -107,12 +107,18 @@ Measure Measured(const Stereo& out, std::size_t from)
     return m;
 }
 
-// Plays the tones with `change(engine, block)` called before each block.
+// Plays the tones with `change(engine, block)` called before each block;
+// dense, on the dense voice with its lines modulated and its lows shelved.
 template <class Change>
-Measure Play(Motion motion, Change change, std::int32_t rate = 48000)
+Measure Play(Motion motion, Change change, bool dense = false, std::int32_t rate = 48000)
 {
     Corvalen e(rate, motion);
     ApplyProgram(e);
+    if (dense) {
+        e.SetDense(true);
+        e.SetModulation(0.5);
+        e.SetBassDecay(1.3);
+    }
     e.SetDryLevel(0.0);
     e.SetWetLevel(1.0 - 6.0 / 90.0);
     constexpr std::int32_t kBlock = 512;
@@ -136,6 +142,7 @@ struct MoveCase {
     // Blocks whose settings, held from the start, are the steady sounds the
     // move goes between.
     std::vector<std::size_t> steadyBlocks;
+    bool dense = false;
 };
 
 void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
@@ -154,10 +161,10 @@ TEST_P(SmoothMoves, NoClickBeyondThreeTimesTheSteadySound)
             if (b == 0)
                 c.change(e, block);
         };
-        steady = std::max(steady, Play(Motion::kExact, held).secondDifference);
+        steady = std::max(steady, Play(Motion::kExact, held, c.dense).secondDifference);
     }
-    const Measure smooth = Play(Motion::kSmooth, c.change);
-    const Measure exact = Play(Motion::kExact, c.change);
+    const Measure smooth = Play(Motion::kSmooth, c.change, c.dense);
+    const Measure exact = Play(Motion::kExact, c.change, c.dense);
     EXPECT_LE(smooth.secondDifference, 3.0 * steady) << "steady " << steady << ", exact " << exact.secondDifference;
     EXPECT_GT(exact.secondDifference, 3.0 * steady) << "the exact mode should click on this move";
 }
@@ -186,19 +193,52 @@ const MoveCase kMoves[] = {
          e.SetDamping(up ? 0.0 : 0.9);
          e.SetInputBandwidth(up ? 1.0 : 0.1);
      }, {188, 235}},
+    // The dense voice glides to its new lengths, gains and coefficients (the
+    // Dry and Wet levels, the engine's own, aside).
+    {"dense_size_20m_to_60m_and_back", [](Corvalen& e, std::size_t b) {
+         e.SetRoomSize(Size(b >= 188 && b < 329 ? 60.0 : 20.0));
+     }, {0, 188}, true},
+    {"dense_size_ramp_20m_to_60m_and_down_a_host_lane", [](Corvalen& e, std::size_t b) {
+         const double up = std::clamp((static_cast<double>(b) - 188.0) / 141.0, 0.0, 1.0);
+         const double down = std::clamp((static_cast<double>(b) - 329.0) / 94.0, 0.0, 1.0);
+         e.SetRoomSize(Size(20.0 + 40.0 * (up - down)));
+     }, {0, 329}, true},
+    {"dense_size_jumps_every_10ms_inside_each_glide", [](Corvalen& e, std::size_t b) {
+         e.SetRoomSize(Size(b < 188 ? 20.0 : (b % 2 ? 40.0 : 200.0)));
+     }, {0, 188, 189}, true},
+    {"dense_time_damp_bandwidth_levels_jump", [](Corvalen& e, std::size_t b) {
+         const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
+         e.SetTailLevel(up ? 1.0 : 0.2);
+         e.SetEarlyLevel(up ? 1.0 : 0.0);
+         e.SetReverbTime(up ? 0.3 : 0.02);
+         e.SetDamping(up ? 0.0 : 0.9);
+         e.SetInputBandwidth(up ? 1.0 : 0.1);
+     }, {188, 235}, true},
+    {"dense_modulation_and_bass_decay_jump", [](Corvalen& e, std::size_t b) {
+         const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
+         e.SetModulation(up ? 1.0 : 0.0);
+         e.SetBassDecay(up ? 2.0 : 0.5);
+     }, {188, 235}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, SmoothMoves, testing::ValuesIn(kMoves), [](const auto& info) { return info.param.name; });
 
 // Any values at any moment, even NaN and infinities, from blocks of a frame
-// to a few thousand: the output stays finite and the reverb bounded, and
-// once the host stops moving things the smoothing ends.
+// to a few thousand, on either voice: the output stays finite and the
+// reverb bounded, and once the host stops moving things the smoothing ends.
 TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
 {
     const float values[] = {0.0f, 1.0f, 0.5f, 0.01f, 0.99f, -1.0f, 2.0f, kNaN, kInf, 0.3f};
-    for (const std::int32_t rate : {8000, 44100, 96000}) {
+    struct Run {
+        std::int32_t rate;
+        bool dense;
+    };
+    for (const auto& [rate, dense] : {Run{8000, false}, Run{44100, false}, Run{96000, false}, Run{8000, true},
+                                      Run{44100, true}, Run{96000, true}}) {
+        SCOPED_TRACE(dense ? "dense" : "design");
         Corvalen e(rate, Motion::kSmooth);
         ApplyProgram(e);
+        e.SetDense(dense);
         std::uint32_t seed = static_cast<std::uint32_t>(rate);
         const Stereo in = Noise(4096, seed);
         Stereo out(in.frames());
@@ -208,6 +248,10 @@ TEST(SmoothMotion, RandomAutomationStaysFiniteAndSettles)
                 e.SetParameterValue(static_cast<int>(r >> 8) % 8, values[(r >> 16) % 10]);
             if (r % 17 == 0)
                 e.SetSmallRooms((r >> 4) % 2 == 0);
+            if (dense && r % 5 == 0) {
+                e.SetModulation(values[(r >> 20) % 10]);
+                e.SetBassDecay(2.0f * values[(r >> 24) % 10]);
+            }
             const auto n = static_cast<std::int32_t>(1 + (r >> 12) % 4096);
             e.PerformDSPLoop(in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
             for (std::int32_t k = 0; k < n; ++k)
