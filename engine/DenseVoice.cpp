@@ -118,6 +118,28 @@ using Lanes = float __attribute__((vector_size(16)));
 using LaneIndices = int __attribute__((vector_size(16)));
 #define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LaneIndices{i, j, k, l})
 #endif
+
+// Four vectors of four turned in place, rows to columns: lane j of vector
+// i goes to lane i of vector j.
+inline void Turn(Lanes r[4])
+{
+    const Lanes t0 = CORVALEN_SHUFFLE(r[0], r[1], 0, 4, 1, 5), t1 = CORVALEN_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
+    const Lanes t2 = CORVALEN_SHUFFLE(r[2], r[3], 0, 4, 1, 5), t3 = CORVALEN_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
+    r[0] = CORVALEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    r[1] = CORVALEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    r[2] = CORVALEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    r[3] = CORVALEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
+
+// Whether every lane of a comparison's result is set.
+template <typename Mask> bool AllSet(Mask m)
+{
+    using Halves = long long __attribute__((vector_size(16)));
+    Halves h;
+    static_assert(sizeof h == sizeof m);
+    std::memcpy(&h, &m, sizeof h);
+    return (h[0] & h[1]) == -1;
+}
 #endif
 
 template <typename T> T Load(const float* at)
@@ -581,7 +603,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
     const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
     const float* rings[kModulatedLines];
-    std::int32_t heads[kModulatedLines], sizes[kModulatedLines];
+    Whole heads, sizes;
     for (int q = 0; q < kModulatedLines; ++q) {
         const Line& line = lines[kFirstModulated + q];
         rings[q] = line.buffer.get();
@@ -589,7 +611,9 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         sizes[q] = line.size;
     }
     std::int32_t since = sinceRenormal;
-    for (std::int32_t t = 0; t < n; ++t) {
+    // One frame's read positions: the delay's whole samples and the
+    // allpass's coefficient for its fraction; the phasors turn on.
+    const auto advance = [&](Whole& whole, Lanes& eta) {
         // The phasors drift from the unit circle by a rounding a step;
         // every so many frames, wherever the stretches end, brings them back.
         const bool renormal = ++since == kRenormalFrames;
@@ -604,22 +628,61 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         }
         const Lanes delay = length - depth * 0.5f * (1.0f + s);
         // Past 0.5 samples, so truncation is the floor.
-        const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
+        whole = __builtin_convertvector(delay - 0.5f, Whole);
         const Lanes d = delay - __builtin_convertvector(whole, Lanes);
-        const Lanes eta = (1.0f - d) / (1.0f + d);
-        alignas(16) float reads[2][kModulatedLines];
-        for (int q = 0; q < kModulatedLines; ++q) {
-            // The slots `whole - t` and one less back, as Line::At reads them.
-            std::int32_t r = heads[q] - whole[q] + t;
-            reads[0][q] = rings[q][r < 0 ? r + sizes[q] : r];
-            --r;
-            reads[1][q] = rings[q][r < 0 ? r + sizes[q] : r];
-        }
-        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * last;
-        last = read;
-        Store(&late[t][kFirstModulated], read);
+        eta = (1.0f - d) / (1.0f + d);
         c = nextC;
         s = nextS;
+    };
+    // Frame t's two reads of each line, a sample at a time: the slots
+    // `whole - t` and one less back, as Line::At reads them.
+    const auto gather = [&](Whole whole, std::int32_t t, Lanes& now, Lanes& before) {
+        for (int q = 0; q < kModulatedLines; ++q) {
+            std::int32_t r = heads[q] - whole[q] + t;
+            now[q] = rings[q][r < 0 ? r + sizes[q] : r];
+            --r;
+            before[q] = rings[q][r < 0 ? r + sizes[q] : r];
+        }
+    };
+    const auto allpass = [&](Lanes eta, Lanes now, Lanes before, std::int32_t t) {
+        const Lanes read = eta * now + before - eta * last;
+        last = read;
+        Store(&late[t][kFirstModulated], read);
+    };
+    std::int32_t t = 0;
+    // The delays move by far less than a sample a frame, so four frames
+    // mostly read the same whole samples back: then each line's reads are
+    // four neighbouring slots, taken as a vector a line and turned to
+    // vectors a frame.
+    for (; t + 4 <= n; t += 4) {
+        Whole whole[4];
+        Lanes eta[4], now[4], before[4];
+        for (int i = 0; i < 4; ++i)
+            advance(whole[i], eta[i]);
+        Whole at = heads - whole[0] + t;
+        at += (at < 0) & sizes;
+        const Whole fits = (whole[1] == whole[0]) & (whole[2] == whole[0]) & (whole[3] == whole[0]) & (at >= 1) &
+                           (at + 3 < sizes);
+        if (AllSet(fits)) {
+            for (int q = 0; q < kModulatedLines; ++q) {
+                now[q] = Load<Lanes>(rings[q] + at[q]);
+                before[q] = Load<Lanes>(rings[q] + at[q] - 1);
+            }
+            Turn(now);
+            Turn(before);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                gather(whole[i], t + i, now[i], before[i]);
+        }
+        for (int i = 0; i < 4; ++i)
+            allpass(eta[i], now[i], before[i], t + i);
+    }
+    for (; t < n; ++t) {
+        Whole whole;
+        Lanes eta, now, before;
+        advance(whole, eta);
+        gather(whole, t, now, before);
+        allpass(eta, now, before, t);
     }
     sinceRenormal = since;
     Store(m.c, c);
