@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/SanitizeSample.h"
+#include "engine/Ring.h"
 #include "engine/Stages.h"
 #include "engine/TuningMath.h"
 
@@ -225,10 +226,13 @@ struct DenseVoice::Line {
     }
 };
 
-// A channel's delay of one diffusion step, long enough to take a whole
-// stretch before its delay is read.
+// The channels' delays of one diffusion step, each a ring long enough to
+// take a whole stretch before its delay is read, with kMirrorSlots past its
+// end for the stages' vectors that run across it. The first step's
+// channels all carry the feed alike, so they share one ring (the longest
+// of them), written once; its heads move together.
 struct DenseVoice::Step {
-    std::unique_ptr<float[]> buffer[kChannels];
+    float* buffer[kChannels] = {};
     std::int32_t size[kChannels] = {};
     std::int32_t head[kChannels] = {};
     std::int32_t delay[kChannels] = {};
@@ -286,11 +290,26 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
+    const auto ringSize = [&](int k, int j) {
+        return Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
+    };
+    stepSlots = 0;
+    for (int k = 0; k < kSteps; ++k)
+        for (int j = k == 0 ? kChannels - 1 : 0; j < kChannels; ++j)
+            stepSlots += ringSize(k, j) + kMirrorSlots;
+    stepStorage = std::make_unique<float[]>(static_cast<std::size_t>(stepSlots));
+    float* next = stepStorage.get();
     for (int k = 0; k < kSteps; ++k)
         for (int j = 0; j < kChannels; ++j) {
             Step& step = steps[k];
-            step.size[j] = Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
-            step.buffer[j] = std::make_unique<float[]>(step.size[j]);
+            if (k == 0 && j > 0) {
+                step.buffer[j] = step.buffer[0];
+                step.size[j] = step.size[0];
+                continue;
+            }
+            step.size[j] = ringSize(k, k == 0 ? kChannels - 1 : j);
+            step.buffer[j] = next;
+            next += step.size[j] + kMirrorSlots;
         }
     Tune(tuning);
     Flush();
@@ -365,9 +384,7 @@ void DenseVoice::Flush()
         Line& line = lines[i];
         std::fill_n(line.buffer.get(), line.size, 0.0f);
     }
-    for (int k = 0; k < kSteps; ++k)
-        for (int j = 0; j < kChannels; ++j)
-            std::fill_n(steps[k].buffer[j].get(), steps[k].size[j], 0.0f);
+    std::fill_n(stepStorage.get(), stepSlots, 0.0f);
 }
 
 void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages)
@@ -391,23 +408,10 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     float* onset[2] = {onsetL, onsetR};
     alignas(16) float late[kStretch][kLines];
 
-    for (std::int32_t t = 0; t < n; ++t) {
-        inputState = inputCoefficient * inputState + (1.0f - inputCoefficient) * feed[t];
-        const float blocked = inputState - blockerIn + blockerPole * blockerOut;
-        blockerIn = inputState;
-        blockerOut = blocked;
-        ch[0][t] = blocked;
-        earlyL[t] = earlyR[t] = 0.0f;
-    }
-    for (int j = 1; j < kChannels; ++j)
-        std::copy_n(ch[0], n, ch[j]);
-
-    for (int k = 0; k < kSteps; ++k) {
-        Step& step = steps[k];
-        for (int j = 0; j < kChannels; ++j)
-            Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
-        Mix8(ch, k, early, onset, n, stages);
-    }
+    if (stages)
+        DiffuseInPlace(feed, ch, early, onset, n, *stages);
+    else
+        DiffuseThroughRows(feed, ch, early, onset, n);
 
     static_assert(kFirstModulated % 4 == 0);
     for (int i = 0; i < (modulated ? kFirstModulated : kLines); i += 4)
@@ -436,39 +440,94 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     }
 }
 
-// One step's Hadamard mix of the channels, frame by frame, and its share of
-// the early sound: in the block path's stage where there is one, else four
-// frames to a vector where the compiler has them, each frame's arithmetic
-// the same every way.
-void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
-                      const Stages* stages)
+// The input's lowpass and DC blocker, frame by frame, into `out`.
+void DenseVoice::Filter(const float* feed, float* out, std::int32_t n)
+{
+    float state = inputState, in = blockerIn, blocked = blockerOut;
+    const float c = inputCoefficient, share = 1.0f - inputCoefficient, pole = blockerPole;
+    for (std::int32_t t = 0; t < n; ++t) {
+        state = c * state + share * feed[t];
+        blocked = state - in + pole * blocked;
+        in = state;
+        out[t] = blocked;
+    }
+    inputState = state;
+    blockerIn = in;
+    blockerOut = blocked;
+}
+
+// The diffusion as plainly as it goes, the reference of the stages: the
+// channels copied from their rows into their rings and read back, step by
+// step, and each step's Hadamard mix on the rows, frame by frame, with its
+// share of the early sound; four frames to a vector where the compiler
+// has them, each frame's arithmetic the same every way.
+void DenseVoice::DiffuseThroughRows(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2],
+                                    std::int32_t n)
 {
     static_assert(kSteps == 5 && kChannels == 8);
-    if (stages) {
-        static_assert(DenseStep::kDenseRow == kStretch);
-        DenseStep step{};
-        step.channels = ch[0];
+    Filter(feed, ch[0], n);
+    std::fill_n(early[0], n, 0.0f);
+    std::fill_n(early[1], n, 0.0f);
+    for (int j = 1; j < kChannels; ++j)
+        std::copy_n(ch[0], n, ch[j]);
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        for (int j = 0; j < kChannels; ++j)
+            Pass(step.buffer[j], step.size[j], step.head[j], step.delay[j], ch[j], n);
+        float *const earlyL = early[0], *const earlyR = early[1], *const onsetL = onset[0], *const onsetR = onset[1];
+        switch (k) {
+        case 0: MixStep<0>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 1: MixStep<1>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 2: MixStep<2>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 3: MixStep<3>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        default: MixStep<4>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        }
+    }
+}
+
+// The diffusion on the block path's stages, the same bits: the filtered
+// feed straight into the first step's ring, each step read from its rings
+// and written into the next one's, the last into the channels' rows. The
+// first step's share of the early sound is nothing (its weight is 0, and 0
+// plus 0 times any finite sum is 0), so the second one starts it.
+void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2],
+                                std::int32_t n, const Stages& stages)
+{
+    static_assert(kStepWeights[0] == 0.0f);
+    Step& first = steps[0];
+    const std::int32_t room = std::min(n, first.size[0] - first.head[0]);
+    Filter(feed, first.buffer[0] + first.head[0], room);
+    Filter(feed + room, first.buffer[0], n - room);
+    for (int k = 0; k < kSteps; ++k) {
+        const Step& step = steps[k];
+        DenseStep mix{};
         for (int j = 0; j < kChannels; ++j) {
-            step.signs[0][j] = kEarlySigns[0][k][j];
-            step.signs[1][j] = kEarlySigns[1][k][j];
+            mix.from[j] = {step.buffer[j], step.size[j], Wrapped(step.head[j] - step.delay[j], step.size[j])};
+            if (k + 1 < kSteps) {
+                const Step& next = steps[k + 1];
+                mix.into[j] = {next.buffer[j], next.size[j], next.head[j]};
+            } else {
+                mix.into[j] = {ch[j], kStretch, 0};
+            }
+            mix.signs[0][j] = kEarlySigns[0][k][j];
+            mix.signs[1][j] = kEarlySigns[1][k][j];
         }
-        step.scale = kEighthRoot;
-        step.weight = kStepWeights[k];
-        step.early[0] = early[0];
-        step.early[1] = early[1];
+        mix.scale = kEighthRoot;
+        mix.weight = kStepWeights[k];
+        mix.startsEarly = k == 1;
+        if (k > 0) {
+            mix.early[0] = early[0];
+            mix.early[1] = early[1];
+        }
         if (k == kSteps - 1) {
-            step.onset[0] = onset[0];
-            step.onset[1] = onset[1];
+            mix.onset[0] = onset[0];
+            mix.onset[1] = onset[1];
         }
-        return stages->denseStep(step, n);
+        stages.denseStep(mix, n);
     }
-    switch (k) {
-    case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 2: return MixStep<2>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 3: return MixStep<3>(ch, early[0], early[1], onset[0], onset[1], n);
-    default: return MixStep<4>(ch, early[0], early[1], onset[0], onset[1], n);
-    }
+    for (int k = 0; k < kSteps; ++k)
+        for (int j = 0; j < kChannels; ++j)
+            steps[k].head[j] = Wrapped(steps[k].head[j] + n, steps[k].size[j]);
 }
 
 // One frame of the sixteen lines: the gain, the damper and the shelf of

@@ -535,16 +535,52 @@ struct Kernels {
         Butterfly(v[3], v[7]);
     }
 
-    // The dense voice's diffusion step. A channel whose sign bit is
-    // flipped before it is added is subtracted, to the same bits.
+    // The dense voice's diffusion step, its channels read from and written
+    // to their rings in place. A ring ends at most once in a stretch: the
+    // vectors go in runs between the frames at which some ring's pointer
+    // moves back by its size. A vector that a ring's end cuts reads the
+    // ring's first slots past its end (copied there first) or writes them
+    // there (copied back after). A channel whose sign bit is flipped before
+    // it is added is subtracted, to the same bits.
     static void DenseMix(const DenseStep& step, std::int32_t n)
     {
+        const std::int32_t whole = n - n % W;
+        // The sixteen rings' pointers for vector k (at k), the reads' first;
+        // and where a vector reaches a ring's end, the first vector past it,
+        // from which that pointer is one ring's size back. These turns,
+        // kept in order, cut the vectors into runs.
+        const Ring* rings[16];
+        const float* in[8];
+        float* out[8];
+        struct Turn {
+            std::int32_t at;
+            int ring;
+        } turns[16];
+        int count = 0;
+        for (int r = 0; r < 16; ++r) {
+            const Ring& ring = r < 8 ? step.from[r] : step.into[r - 8];
+            rings[r] = &ring;
+            if (r < 8)
+                in[r] = ring.Here();
+            else
+                out[r - 8] = ring.Here();
+            const std::int32_t room = ring.Room(), at = room + (W - room % W) % W;
+            if (at > whole)
+                continue;
+            // A vector runs across the end: the reads' first slots go past
+            // it now; the writes' come back after.
+            if (r < 8 && at != room)
+                Isa::Store(ring.buffer + ring.size, Isa::Load(ring.buffer));
+            int i = count++;
+            for (; i > 0 && turns[i - 1].at > at; --i)
+                turns[i] = turns[i - 1];
+            turns[i] = {at, r};
+        }
         // Everything the loop reads taken into locals first: its stores
         // could otherwise be the step's own fields to the compiler.
-        constexpr std::int32_t kRow = DenseStep::kDenseRow;
-        float* const ch = step.channels;
         float *const earlyL = step.early[0], *const earlyR = step.early[1];
         float *const onsetL = step.onset[0], *const onsetR = step.onset[1];
+        const bool startsEarly = step.startsEarly;
         const float scaleBy = step.scale, weightBy = step.weight;
         const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
         const V signBit = Isa::Set(-0.0f);
@@ -556,45 +592,70 @@ struct Kernels {
                 plus[side][j] = step.signs[side][j] > 0.0f;
             }
         std::int32_t k = 0;
-        for (; k + W <= n; k += W) {
-            V v[8];
-            #pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j)
-                v[j] = Isa::Load(ch + j * kRow + k);
-            Hadamard8(v);
-            V l = zero, r = zero;
-            #pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j) {
-                v[j] = Isa::Mul(v[j], scale);
-                Isa::Store(ch + j * kRow + k, v[j]);
-                l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
-                r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
+        for (int next = 0; k < whole;) {
+            const std::int32_t end = next < count ? turns[next].at : whole;
+            for (; k < end; k += W) {
+                V v[8];
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j)
+                    v[j] = Isa::Load(in[j] + k);
+                Hadamard8(v);
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j) {
+                    v[j] = Isa::Mul(v[j], scale);
+                    Isa::Store(out[j] + k, v[j]);
+                }
+                if (!earlyL)
+                    continue;
+                V l = zero, r = zero;
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j) {
+                    l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
+                    r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
+                }
+                if (onsetL) {
+                    Isa::Store(onsetL + k, l);
+                    Isa::Store(onsetR + k, r);
+                }
+                Isa::Store(earlyL + k, Isa::Add(startsEarly ? zero : Isa::Load(earlyL + k), Isa::Mul(weight, l)));
+                Isa::Store(earlyR + k, Isa::Add(startsEarly ? zero : Isa::Load(earlyR + k), Isa::Mul(weight, r)));
             }
-            if (onsetL) {
-                Isa::Store(onsetL + k, l);
-                Isa::Store(onsetR + k, r);
+            for (; next < count && turns[next].at == k; ++next) {
+                const int r = turns[next].ring;
+                if (r < 8)
+                    in[r] -= rings[r]->size;
+                else
+                    out[r - 8] -= rings[r]->size;
             }
-            Isa::Store(earlyL + k, Isa::Add(Isa::Load(earlyL + k), Isa::Mul(weight, l)));
-            Isa::Store(earlyR + k, Isa::Add(Isa::Load(earlyR + k), Isa::Mul(weight, r)));
         }
+        for (int i = 0; i < count; ++i) {
+            const Ring& into = *rings[turns[i].ring];
+            const std::int32_t past = turns[i].at - into.Room();
+            if (turns[i].ring >= 8 && past > 0)
+                Copy(into.buffer + into.size, past, into.buffer);
+        }
+        // The frames after the last whole vector, each slot wrapped alone.
+        const auto slot = [](const Ring& r, std::int32_t k) { return r.slot + k < r.size ? r.slot + k : r.slot + k - r.size; };
         for (; k < n; ++k) {
             float v[8];
             for (int j = 0; j < 8; ++j)
-                v[j] = ch[j * kRow + k];
+                v[j] = step.from[j].buffer[slot(step.from[j], k)];
             Hadamard8(v);
             float l = 0.0f, r = 0.0f;
             for (int j = 0; j < 8; ++j) {
                 v[j] = v[j] * scaleBy;
-                ch[j * kRow + k] = v[j];
+                step.into[j].buffer[slot(step.into[j], k)] = v[j];
                 l = plus[0][j] ? l + v[j] : l - v[j];
                 r = plus[1][j] ? r + v[j] : r - v[j];
             }
+            if (!earlyL)
+                continue;
             if (onsetL) {
                 onsetL[k] = l;
                 onsetR[k] = r;
             }
-            earlyL[k] = earlyL[k] + weightBy * l;
-            earlyR[k] = earlyR[k] + weightBy * r;
+            earlyL[k] = (startsEarly ? 0.0f : earlyL[k]) + weightBy * l;
+            earlyR[k] = (startsEarly ? 0.0f : earlyR[k]) + weightBy * r;
         }
     }
 

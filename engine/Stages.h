@@ -40,17 +40,21 @@ struct SmoothingRun {
 };
 
 // One step of the dense voice's diffusion, as its stage sees it: each
-// frame's eight channels go through the Hadamard matrix of eight, scaled by
-// `scale`, and back; the sides' sums of them with the signs in `signs` (1
-// or -1) are added, times `weight`, to early, and stored in onset where
-// onset is not null.
+// frame's eight channels, read from their rings, go through the Hadamard
+// matrix of eight, scaled by `scale`, and into their rings; the sides'
+// sums of them with the signs in `signs` (1 or -1), times `weight`, are
+// added to early (or start it, from zero, where startsEarly), where early
+// is not null, and stored in onset where onset is not null.
 struct DenseStep {
-    // The rows, each kDenseRow frames on from the one before.
-    static constexpr std::int32_t kDenseRow = 256;
-    float* channels;
+    // Each channel read from its slot on and written from its slot on, in
+    // place. A ring that the stretch runs past the end of has kMirrorSlots
+    // past its size; a row of at least the stretch's frames needs none.
+    Ring from[8];
+    Ring into[8];
     float signs[2][8];
     float scale;
     float weight;
+    bool startsEarly;
     float* early[2];
     float* onset[2];
 };
@@ -91,7 +95,8 @@ struct Stages {
     // than the shortest feedback line of either tuning.
     void (*smooth)(SmoothingRun& run);
     // One step of the dense voice's diffusion over its eight channels'
-    // rows, in place: DenseStep's arithmetic, one lane per frame.
+    // rings, DenseStep's arithmetic, one lane per frame; it leaves the rings
+    // where they were (the caller moves them on).
     void (*denseStep)(const DenseStep& step, std::int32_t n);
     // Frames in one vector: a stretch of a multiple of this leaves no
     // scalar tail but where a ring wraps.
