@@ -227,10 +227,11 @@ struct DenseVoice::Line {
 };
 
 // The channels' delays of one diffusion step, each a ring long enough to
-// take a whole stretch before its delay is read, with kMirrorSlots past its
-// end for the stages' vectors that run across it. The first step's
-// channels all carry the feed alike, so they share one ring (the longest
-// of them), written once; its heads move together.
+// take a whole stretch before its longest delay is read, with kMirrorSlots
+// past its end for the stages' vectors that run across it. A step's rings
+// are all as long, so that the stretches written into them end all at the
+// same frame. The first step's channels all carry the feed alike, so they
+// share one ring, written once. The heads of a step move together.
 struct DenseVoice::Step {
     float* buffer[kChannels] = {};
     std::int32_t size[kChannels] = {};
@@ -290,26 +291,19 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
-    const auto ringSize = [&](int k, int j) {
-        return Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
-    };
+    const auto ringSize = [&](int k) { return Samples(StepSeconds(shortest, k), sampleRate) + kStretch + 1; };
     stepSlots = 0;
     for (int k = 0; k < kSteps; ++k)
-        for (int j = k == 0 ? kChannels - 1 : 0; j < kChannels; ++j)
-            stepSlots += ringSize(k, j) + kMirrorSlots;
+        stepSlots += (k == 0 ? 1 : kChannels) * (ringSize(k) + kMirrorSlots);
     stepStorage = std::make_unique<float[]>(static_cast<std::size_t>(stepSlots));
     float* next = stepStorage.get();
     for (int k = 0; k < kSteps; ++k)
         for (int j = 0; j < kChannels; ++j) {
             Step& step = steps[k];
-            if (k == 0 && j > 0) {
-                step.buffer[j] = step.buffer[0];
-                step.size[j] = step.size[0];
-                continue;
-            }
-            step.size[j] = ringSize(k, k == 0 ? kChannels - 1 : j);
+            step.size[j] = ringSize(k);
             step.buffer[j] = next;
-            next += step.size[j] + kMirrorSlots;
+            if (k > 0 || j == kChannels - 1)
+                next += step.size[j] + kMirrorSlots;
         }
     Tune(tuning);
     Flush();

@@ -542,7 +542,8 @@ struct Kernels {
     // ring's first slots past its end (copied there first) or writes them
     // there (copied back after). A channel whose sign bit is flipped before
     // it is added is subtracted, to the same bits.
-    static void DenseMix(const DenseStep& step, std::int32_t n)
+    template <bool kEarly, bool kStartsEarly, bool kOnset>
+    static void DenseMixWith(const DenseStep& step, std::int32_t n)
     {
         const std::int32_t whole = n - n % W;
         // The sixteen rings' pointers for vector k (at k), the reads' first;
@@ -580,7 +581,6 @@ struct Kernels {
         // could otherwise be the step's own fields to the compiler.
         float *const earlyL = step.early[0], *const earlyR = step.early[1];
         float *const onsetL = step.onset[0], *const onsetR = step.onset[1];
-        const bool startsEarly = step.startsEarly;
         const float scaleBy = step.scale, weightBy = step.weight;
         const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
         const V signBit = Isa::Set(-0.0f);
@@ -605,7 +605,7 @@ struct Kernels {
                     v[j] = Isa::Mul(v[j], scale);
                     Isa::Store(out[j] + k, v[j]);
                 }
-                if (!earlyL)
+                if constexpr (!kEarly && !kOnset)
                     continue;
                 V l = zero, r = zero;
                 #pragma GCC unroll 8
@@ -613,12 +613,14 @@ struct Kernels {
                     l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
                     r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
                 }
-                if (onsetL) {
+                if constexpr (kOnset) {
                     Isa::Store(onsetL + k, l);
                     Isa::Store(onsetR + k, r);
                 }
-                Isa::Store(earlyL + k, Isa::Add(startsEarly ? zero : Isa::Load(earlyL + k), Isa::Mul(weight, l)));
-                Isa::Store(earlyR + k, Isa::Add(startsEarly ? zero : Isa::Load(earlyR + k), Isa::Mul(weight, r)));
+                if constexpr (kEarly) {
+                    Isa::Store(earlyL + k, Isa::Add(kStartsEarly ? zero : Isa::Load(earlyL + k), Isa::Mul(weight, l)));
+                    Isa::Store(earlyR + k, Isa::Add(kStartsEarly ? zero : Isa::Load(earlyR + k), Isa::Mul(weight, r)));
+                }
             }
             for (; next < count && turns[next].at == k; ++next) {
                 const int r = turns[next].ring;
@@ -648,15 +650,27 @@ struct Kernels {
                 l = plus[0][j] ? l + v[j] : l - v[j];
                 r = plus[1][j] ? r + v[j] : r - v[j];
             }
-            if (!earlyL)
-                continue;
-            if (onsetL) {
+            if constexpr (kOnset) {
                 onsetL[k] = l;
                 onsetR[k] = r;
             }
-            earlyL[k] = (startsEarly ? 0.0f : earlyL[k]) + weightBy * l;
-            earlyR[k] = (startsEarly ? 0.0f : earlyR[k]) + weightBy * r;
+            if constexpr (kEarly) {
+                earlyL[k] = (kStartsEarly ? 0.0f : earlyL[k]) + weightBy * l;
+                earlyR[k] = (kStartsEarly ? 0.0f : earlyR[k]) + weightBy * r;
+            }
         }
+    }
+
+    // The step's arithmetic compiled for what it does with its sums, so
+    // that the loop over vectors tests nothing.
+    static void DenseMix(const DenseStep& step, std::int32_t n)
+    {
+        const bool early = step.early[0] != nullptr, onset = step.onset[0] != nullptr;
+        if (!early)
+            return onset ? DenseMixWith<false, false, true>(step, n) : DenseMixWith<false, false, false>(step, n);
+        if (step.startsEarly)
+            return onset ? DenseMixWith<true, true, true>(step, n) : DenseMixWith<true, true, false>(step, n);
+        return onset ? DenseMixWith<true, false, true>(step, n) : DenseMixWith<true, false, false>(step, n);
     }
 
     static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
