@@ -503,9 +503,9 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
             } else {
                 mix.into[j] = {ch[j], kStretch, 0};
             }
-            mix.signs[0][j] = kEarlySigns[0][k][j];
-            mix.signs[1][j] = kEarlySigns[1][k][j];
         }
+        mix.signs[0] = kEarlySigns[0][k];
+        mix.signs[1] = kEarlySigns[1][k];
         mix.scale = kEighthRoot;
         mix.weight = kStepWeights[k];
         mix.startsEarly = k == 1;
@@ -519,9 +519,10 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
         }
         stages.denseStep(mix, n);
     }
-    for (int k = 0; k < kSteps; ++k)
-        for (int j = 0; j < kChannels; ++j)
-            steps[k].head[j] = Wrapped(steps[k].head[j] + n, steps[k].size[j]);
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        std::fill_n(step.head, kChannels, Wrapped(step.head[0] + n, step.size[0]));
+    }
 }
 
 // One frame of the sixteen lines: the gain, the damper and the shelf of

@@ -584,9 +584,10 @@ struct Kernels {
         const float scaleBy = step.scale, weightBy = step.weight;
         const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
         const V signBit = Isa::Set(-0.0f);
-        V signs[2][8];
-        bool plus[2][8];
-        for (int j = 0; j < 8; ++j)
+        constexpr bool kSides = kEarly || kOnset;
+        V signs[2][8] = {};
+        bool plus[2][8] = {};
+        for (int j = 0; kSides && j < 8; ++j)
             for (int side = 0; side < 2; ++side) {
                 signs[side][j] = Isa::And(signBit, Isa::Set(step.signs[side][j]));
                 plus[side][j] = step.signs[side][j] > 0.0f;
@@ -605,7 +606,7 @@ struct Kernels {
                     v[j] = Isa::Mul(v[j], scale);
                     Isa::Store(out[j] + k, v[j]);
                 }
-                if constexpr (!kEarly && !kOnset)
+                if constexpr (!kSides)
                     continue;
                 V l = zero, r = zero;
                 #pragma GCC unroll 8
@@ -647,8 +648,10 @@ struct Kernels {
             for (int j = 0; j < 8; ++j) {
                 v[j] = v[j] * scaleBy;
                 step.into[j].buffer[slot(step.into[j], k)] = v[j];
-                l = plus[0][j] ? l + v[j] : l - v[j];
-                r = plus[1][j] ? r + v[j] : r - v[j];
+                if constexpr (kSides) {
+                    l = plus[0][j] ? l + v[j] : l - v[j];
+                    r = plus[1][j] ? r + v[j] : r - v[j];
+                }
             }
             if constexpr (kOnset) {
                 onsetL[k] = l;

@@ -42,7 +42,7 @@ struct SmoothingRun {
 // One step of the dense voice's diffusion, as its stage sees it: each
 // frame's eight channels, read from their rings, go through the Hadamard
 // matrix of eight, scaled by `scale`, and into their rings; the sides'
-// sums of them with the signs in `signs` (1 or -1), times `weight`, are
+// sums of them with the signs in `signs` (eight each, 1 or -1), times `weight`, are
 // added to early (or start it, from zero, where startsEarly), where early
 // is not null, and stored in onset where onset is not null.
 struct DenseStep {
@@ -51,7 +51,7 @@ struct DenseStep {
     // past its size; a row of at least the stretch's frames needs none.
     Ring from[8];
     Ring into[8];
-    float signs[2][8];
+    const float* signs[2];
     float scale;
     float weight;
     bool startsEarly;
