@@ -666,13 +666,10 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     }
     std::int32_t since = sinceRenormal;
     // One frame's read positions: the delay's whole samples and the
-    // allpass's coefficient for its fraction; the phasors turn on.
-    const auto advance = [&](Whole& whole, Lanes& eta) {
-        // The phasors drift from the unit circle by a rounding a step;
-        // every so many frames, wherever the stretches end, brings them back.
-        const bool renormal = ++since == kRenormalFrames;
-        if (renormal)
-            since = 0;
+    // allpass's coefficient for its fraction; the phasors turn on. They
+    // drift from the unit circle by a rounding a step: every so many
+    // frames, wherever the stretches end, brings them back.
+    const auto advance = [&](Whole& whole, Lanes& eta, bool renormal) {
         Lanes nextC = c * stepCos - s * stepSin;
         Lanes nextS = s * stepCos + c * stepSin;
         if (renormal) {
@@ -687,6 +684,12 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         eta = (1.0f - d) / (1.0f + d);
         c = nextC;
         s = nextS;
+    };
+    const auto counted = [&](Whole& whole, Lanes& eta) {
+        const bool renormal = ++since == kRenormalFrames;
+        if (renormal)
+            since = 0;
+        advance(whole, eta, renormal);
     };
     // Frame t's two reads of each line, a sample at a time: the slots
     // `whole - t` and one less back, as Line::At reads them.
@@ -706,24 +709,34 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     std::int32_t t = 0;
     // The delays move by far less than a sample a frame, so four frames
     // mostly read the same whole samples back: then each line's reads are
-    // four neighbouring slots, taken as a vector a line and turned to
-    // vectors a frame.
+    // five neighbouring slots, the first four taken as a vector a line and
+    // turned to vectors a frame (each frame's earlier read, and the one
+    // before's later), the fifth a sample a line.
     for (; t + 4 <= n; t += 4) {
         Whole whole[4];
         Lanes eta[4], now[4], before[4];
-        for (int i = 0; i < 4; ++i)
-            advance(whole[i], eta[i]);
+        if (since + 4 < kRenormalFrames) {
+            for (int i = 0; i < 4; ++i)
+                advance(whole[i], eta[i], false);
+            since += 4;
+        } else {
+            for (int i = 0; i < 4; ++i)
+                counted(whole[i], eta[i]);
+        }
         Whole at = heads - whole[0] + t;
         at += (at < 0) & sizes;
         const Whole fits = (whole[1] == whole[0]) & (whole[2] == whole[0]) & (whole[3] == whole[0]) & (at >= 1) &
                            (at + 3 < sizes);
         if (AllSet(fits)) {
             for (int q = 0; q < kModulatedLines; ++q) {
-                now[q] = Load<Lanes>(rings[q] + at[q]);
-                before[q] = Load<Lanes>(rings[q] + at[q] - 1);
+                const float* const slots = rings[q] + at[q];
+                before[q] = Load<Lanes>(slots - 1);
+                now[3][q] = slots[3];
             }
-            Turn(now);
             Turn(before);
+            now[0] = before[1];
+            now[1] = before[2];
+            now[2] = before[3];
         } else {
             for (int i = 0; i < 4; ++i)
                 gather(whole[i], t + i, now[i], before[i]);
@@ -734,7 +747,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     for (; t < n; ++t) {
         Whole whole;
         Lanes eta, now, before;
-        advance(whole, eta);
+        counted(whole, eta);
         gather(whole, t, now, before);
         allpass(eta, now, before, t);
     }
