@@ -252,7 +252,9 @@ TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
 }
 
 // The block path's stages, each instruction set's, give the bits of the
-// voice's own portable code, in small and large rooms, modulated or not.
+// voice's own portable code, in small and large rooms, modulated or not,
+// whatever the host's blocks (so that the stages' vectors meet their
+// rings' ends at every frame, and leave scalar frames after them).
 TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
 {
     const std::vector<float> in = Noise(24000);
@@ -280,7 +282,11 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
             auto staged = Engine(v);
             staged->UseStages(s);
             std::vector<float> l2(in.size()), r2(in.size());
-            staged->PerformDSPLoop(in.data(), in.data(), l2.data(), r2.data(), static_cast<std::int32_t>(in.size()));
+            for (std::size_t k = 0, step = 3; k < in.size(); step = step * 5 % 613 + 1) {
+                const auto n = static_cast<std::int32_t>(std::min(step, in.size() - k));
+                staged->PerformDSPLoop(&in[k], &in[k], &l2[k], &r2[k], n);
+                k += static_cast<std::size_t>(n);
+            }
             EXPECT_EQ(l1, l2);
             EXPECT_EQ(r1, r2);
         }
