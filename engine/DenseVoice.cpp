@@ -64,6 +64,9 @@ constexpr double kModulationRates[DenseVoice::kModulatedLines] = {0.631, 0.673, 
 constexpr double kModulationDepthSeconds = 0.0006;
 constexpr float kStartPhases[2][DenseVoice::kModulatedLines] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
 constexpr std::int32_t kRenormalFrames = 256;
+// Slots past the end of each diffusion ring: what the stages read or
+// write beyond it in a stretch.
+constexpr std::int32_t kRingSlack = std::max(DenseVoice::kStretchFrames, kMirrorSlots);
 // Samples every line keeps beyond its longest read.
 constexpr std::int32_t kLineHeadroom = 8;
 
@@ -227,8 +230,9 @@ struct DenseVoice::Line {
 };
 
 // The channels' delays of one diffusion step, each a ring long enough to
-// take a whole stretch before its longest delay is read, with kMirrorSlots
-// past its end for the stages' vectors that run across it. A step's rings
+// take a whole stretch before its longest delay is read, with a stretch's
+// slots past its end for the stage, which reads a stretch in one run and
+// writes vectors across the end. A step's rings
 // are all as long, so that the stretches written into them end all at the
 // same frame. The first step's channels all carry the feed alike, so they
 // share one ring, written once. The heads of a step move together.
@@ -294,7 +298,7 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
     const auto ringSize = [&](int k) { return Samples(StepSeconds(shortest, k), sampleRate) + kStretch + 1; };
     stepSlots = 0;
     for (int k = 0; k < kSteps; ++k)
-        stepSlots += (k == 0 ? 1 : kChannels) * (ringSize(k) + kMirrorSlots);
+        stepSlots += (k == 0 ? 1 : kChannels) * (ringSize(k) + kRingSlack);
     stepStorage = std::make_unique<float[]>(static_cast<std::size_t>(stepSlots));
     float* next = stepStorage.get();
     for (int k = 0; k < kSteps; ++k)
@@ -303,7 +307,7 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
             step.size[j] = ringSize(k);
             step.buffer[j] = next;
             if (k > 0 || j == kChannels - 1)
-                next += step.size[j] + kMirrorSlots;
+                next += step.size[j] + kRingSlack;
         }
     Tune(tuning);
     Flush();

@@ -536,46 +536,51 @@ struct Kernels {
     }
 
     // The dense voice's diffusion step, its channels read from and written
-    // to their rings in place. A ring ends at most once in a stretch: the
-    // vectors go in runs between the frames at which some ring's pointer
-    // moves back by its size. A vector that a ring's end cuts reads the
-    // ring's first slots past its end (copied there first) or writes them
-    // there (copied back after). A channel whose sign bit is flipped before
-    // it is added is subtracted, to the same bits.
+    // to their rings in place. A ring that the stretch reads past the end
+    // of gets the slots it reads there from the ring's start first, so that
+    // each channel's reads lie in one run. The writes go in runs between
+    // the frames at which some ring's pointer moves back by its size: a
+    // vector that a ring's end cuts writes its first slots past the end,
+    // copied back after. A channel whose sign bit is flipped before it is
+    // added is subtracted, to the same bits.
     template <bool kEarly, bool kStartsEarly, bool kOnset>
     static void DenseMixWith(const DenseStep& step, std::int32_t n)
     {
         const std::int32_t whole = n - n % W;
-        // The sixteen rings' pointers for vector k (at k), the reads' first;
-        // and where a vector reaches a ring's end, the first vector past it,
-        // from which that pointer is one ring's size back. These turns,
-        // kept in order, cut the vectors into runs.
-        const Ring* rings[16];
         const float* in[8];
         float* out[8];
+        // Where a vector reaches a write's ring's end, the first vector past
+        // it, from which that pointer is one ring's size back. These turns,
+        // kept in order, cut the vectors into runs.
         struct Turn {
             std::int32_t at;
             int ring;
-        } turns[16];
+        } turns[8];
         int count = 0;
-        for (int r = 0; r < 16; ++r) {
-            const Ring& ring = r < 8 ? step.from[r] : step.into[r - 8];
-            rings[r] = &ring;
-            if (r < 8)
-                in[r] = ring.Here();
-            else
-                out[r - 8] = ring.Here();
-            const std::int32_t room = ring.Room(), at = room + (W - room % W) % W;
+        // Channels may share a ring, one after the other: what one copied
+        // past the end serves the next.
+        const float* copiedFor = nullptr;
+        std::int32_t copied = 0;
+        for (int j = 0; j < 8; ++j) {
+            const Ring& from = step.from[j];
+            in[j] = from.Here();
+            if (from.buffer != copiedFor) {
+                copiedFor = from.buffer;
+                copied = 0;
+            }
+            if (n - from.Room() > copied) {
+                Copy(from.buffer + copied, n - from.Room() - copied, from.buffer + from.size + copied);
+                copied = n - from.Room();
+            }
+            const Ring& into = step.into[j];
+            out[j] = into.Here();
+            const std::int32_t room = into.Room(), at = room + (W - room % W) % W;
             if (at > whole)
                 continue;
-            // A vector runs across the end: the reads' first slots go past
-            // it now; the writes' come back after.
-            if (r < 8 && at != room)
-                Isa::Store(ring.buffer + ring.size, Isa::Load(ring.buffer));
             int i = count++;
             for (; i > 0 && turns[i - 1].at > at; --i)
                 turns[i] = turns[i - 1];
-            turns[i] = {at, r};
+            turns[i] = {at, j};
         }
         // Everything the loop reads taken into locals first: its stores
         // could otherwise be the step's own fields to the compiler.
@@ -623,26 +628,22 @@ struct Kernels {
                     Isa::Store(earlyR + k, Isa::Add(kStartsEarly ? zero : Isa::Load(earlyR + k), Isa::Mul(weight, r)));
                 }
             }
-            for (; next < count && turns[next].at == k; ++next) {
-                const int r = turns[next].ring;
-                if (r < 8)
-                    in[r] -= rings[r]->size;
-                else
-                    out[r - 8] -= rings[r]->size;
-            }
+            for (; next < count && turns[next].at == k; ++next)
+                out[turns[next].ring] -= step.into[turns[next].ring].size;
         }
         for (int i = 0; i < count; ++i) {
-            const Ring& into = *rings[turns[i].ring];
+            const Ring& into = step.into[turns[i].ring];
             const std::int32_t past = turns[i].at - into.Room();
-            if (turns[i].ring >= 8 && past > 0)
+            if (past > 0)
                 Copy(into.buffer + into.size, past, into.buffer);
         }
-        // The frames after the last whole vector, each slot wrapped alone.
+        // The frames after the last whole vector, each written slot wrapped
+        // alone.
         const auto slot = [](const Ring& r, std::int32_t k) { return r.slot + k < r.size ? r.slot + k : r.slot + k - r.size; };
         for (; k < n; ++k) {
             float v[8];
             for (int j = 0; j < 8; ++j)
-                v[j] = step.from[j].buffer[slot(step.from[j], k)];
+                v[j] = step.from[j].Here()[k];
             Hadamard8(v);
             float l = 0.0f, r = 0.0f;
             for (int j = 0; j < 8; ++j) {

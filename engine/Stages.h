@@ -47,8 +47,9 @@ struct SmoothingRun {
 // is not null, and stored in onset where onset is not null.
 struct DenseStep {
     // Each channel read from its slot on and written from its slot on, in
-    // place. A ring that the stretch runs past the end of has kMirrorSlots
-    // past its size; a row of at least the stretch's frames needs none.
+    // place. A ring read past its end has past its size as many slots as
+    // the stretch has frames; one written past its end, kMirrorSlots. A row
+    // of at least the stretch's frames needs none.
     Ring from[8];
     Ring into[8];
     const float* signs[2];
