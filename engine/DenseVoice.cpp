@@ -443,6 +443,7 @@ void DenseVoice::Filter(const float* feed, float* out, std::int32_t n)
 {
     float state = inputState, in = blockerIn, blocked = blockerOut;
     const float c = inputCoefficient, share = 1.0f - inputCoefficient, pole = blockerPole;
+#pragma GCC unroll 4
     for (std::int32_t t = 0; t < n; ++t) {
         state = c * state + share * feed[t];
         blocked = state - in + pole * blocked;
