@@ -712,41 +712,44 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         Store(&late[t][kFirstModulated], read);
     };
     std::int32_t t = 0;
-    // The delays move by far less than a sample a frame, so four frames
+    // The delays move by far less than a sample a frame, so eight frames
     // mostly read the same whole samples back: then each line's reads are
-    // five neighbouring slots, the first four taken as a vector a line and
-    // turned to vectors a frame (each frame's earlier read, and the one
-    // before's later), the fifth a sample a line.
-    for (; t + 4 <= n; t += 4) {
-        Whole whole[4];
-        Lanes eta[4], now[4], before[4];
-        if (since + 4 < kRenormalFrames) {
-            for (int i = 0; i < 4; ++i)
+    // nine neighbouring slots, the first eight taken as two vectors a line
+    // and turned to vectors a frame (each frame's earlier read, and the one
+    // before's later), the ninth a sample a line.
+    constexpr int kGroup = 8;
+    for (; t + kGroup <= n; t += kGroup) {
+        Whole whole[kGroup];
+        Lanes eta[kGroup], now[kGroup], before[kGroup];
+        if (since + kGroup < kRenormalFrames) {
+            for (int i = 0; i < kGroup; ++i)
                 advance(whole[i], eta[i], false);
-            since += 4;
+            since += kGroup;
         } else {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < kGroup; ++i)
                 counted(whole[i], eta[i]);
         }
         Whole at = heads - whole[0] + t;
         at += (at < 0) & sizes;
-        const Whole fits = (whole[1] == whole[0]) & (whole[2] == whole[0]) & (whole[3] == whole[0]) & (at >= 1) &
-                           (at + 3 < sizes);
+        Whole fits = (at >= 1) & (at + (kGroup - 1) < sizes);
+        for (int i = 1; i < kGroup; ++i)
+            fits &= whole[i] == whole[0];
         if (AllSet(fits)) {
             for (int q = 0; q < kModulatedLines; ++q) {
                 const float* const slots = rings[q] + at[q];
                 before[q] = Load<Lanes>(slots - 1);
-                now[3][q] = slots[3];
+                before[4 + q] = Load<Lanes>(slots + 3);
+                now[kGroup - 1][q] = slots[kGroup - 1];
             }
             Turn(before);
-            now[0] = before[1];
-            now[1] = before[2];
-            now[2] = before[3];
+            Turn(before + 4);
+            for (int i = 0; i + 1 < kGroup; ++i)
+                now[i] = before[i + 1];
         } else {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < kGroup; ++i)
                 gather(whole[i], t + i, now[i], before[i]);
         }
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < kGroup; ++i)
             allpass(eta[i], now[i], before[i], t + i);
     }
     for (; t < n; ++t) {
