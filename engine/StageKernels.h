@@ -639,7 +639,9 @@ struct Kernels {
         }
         // The frames after the last whole vector, each written slot wrapped
         // alone.
-        const auto slot = [](const Ring& r, std::int32_t k) { return r.slot + k < r.size ? r.slot + k : r.slot + k - r.size; };
+        const auto slot = [](const Ring& r, std::int32_t k) {
+            return r.slot + k < r.size ? r.slot + k : r.slot + k - r.size;
+        };
         for (; k < n; ++k) {
             float v[8];
             for (int j = 0; j < 8; ++j)

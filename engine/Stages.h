@@ -42,9 +42,9 @@ struct SmoothingRun {
 // One step of the dense voice's diffusion, as its stage sees it: each
 // frame's eight channels, read from their rings, go through the Hadamard
 // matrix of eight, scaled by `scale`, and into their rings; the sides'
-// sums of them with the signs in `signs` (eight each, 1 or -1), times `weight`, are
-// added to early (or start it, from zero, where startsEarly), where early
-// is not null, and stored in onset where onset is not null.
+// sums of them with the signs in `signs` (eight each, 1 or -1), times
+// `weight`, are added to early (or start it, from zero, where startsEarly)
+// where early is not null, and stored in onset where onset is not null.
 struct DenseStep {
     // Each channel read from its slot on and written from its slot on, in
     // place. A ring read past its end has past its size as many slots as
