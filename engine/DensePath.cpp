@@ -45,10 +45,9 @@ void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, flo
     // only where an output overlaps an input it does not exactly replace.
     const bool keepDry = DryGoesAside(inL, inR, outL, outR, n);
     if (stages) {
-        // The feed's share for an input damper is no use here: the voice
-        // filters the feed itself.
-        alignas(kRowAlignment) float unused[kStretch];
-        stages->feed(inL, inR, 0.0f, feed, unused, keepDry ? dryL : nullptr, dryR, n);
+        // The voice filters the feed itself: with a coefficient of 0 the
+        // input damper's share of the feed is the feed, so both go to one row.
+        stages->feed(inL, inR, 0.0f, feed, feed, keepDry ? dryL : nullptr, dryR, n);
     } else {
         for (std::int32_t k = 0; k < n; ++k) {
             const float left = inL[k], right = inR[k];
