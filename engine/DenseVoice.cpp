@@ -497,30 +497,27 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
     const std::int32_t room = std::min(n, first.size[0] - first.head[0]);
     Filter(feed, first.buffer[0] + first.head[0], room);
     Filter(feed + room, first.buffer[0], n - room);
+    DenseStep mix;
+    mix.scale = kEighthRoot;
     for (int k = 0; k < kSteps; ++k) {
         const Step& step = steps[k];
-        DenseStep mix{};
-        for (int j = 0; j < kChannels; ++j) {
+        for (int j = 0; j < kChannels; ++j)
             mix.from[j] = {step.buffer[j], step.size[j], Wrapped(step.head[j] - step.delay[j], step.size[j])};
-            if (k + 1 < kSteps) {
-                const Step& next = steps[k + 1];
+        if (k + 1 < kSteps) {
+            const Step& next = steps[k + 1];
+            for (int j = 0; j < kChannels; ++j)
                 mix.into[j] = {next.buffer[j], next.size[j], next.head[j]};
-            } else {
+        } else {
+            for (int j = 0; j < kChannels; ++j)
                 mix.into[j] = {ch[j], kStretch, 0};
-            }
         }
         mix.signs[0] = kEarlySigns[0][k];
         mix.signs[1] = kEarlySigns[1][k];
-        mix.scale = kEighthRoot;
         mix.weight = kStepWeights[k];
         mix.startsEarly = k == 1;
-        if (k > 0) {
-            mix.early[0] = early[0];
-            mix.early[1] = early[1];
-        }
-        if (k == kSteps - 1) {
-            mix.onset[0] = onset[0];
-            mix.onset[1] = onset[1];
+        for (int side = 0; side < 2; ++side) {
+            mix.early[side] = k > 0 ? early[side] : nullptr;
+            mix.onset[side] = k == kSteps - 1 ? onset[side] : nullptr;
         }
         stages.denseStep(mix, n);
     }
