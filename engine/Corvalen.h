@@ -166,6 +166,11 @@ private:
     Snapshot Tuned() const;
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                         const Snapshot& tuned);
+    // Whether a stretch's dry inputs must go aside before its outputs are
+    // written, the left output first and each frame after its inputs are
+    // read: where an output overlaps an input it does not exactly replace.
+    static bool DryGoesAside(const float* inL, const float* inR, const float* outL, const float* outR,
+                             std::int32_t n);
     void SetRoom(double value, double tapDecay);
     // The per-sample decay factor alpha of a reverb time in seconds.
     double DecayFactor(float time) const;

@@ -18,7 +18,7 @@ struct DenseLineKernels {
     static constexpr std::int32_t W = Isa::kLanes;
     static constexpr int kLines = DenseLines::kLines;
     static constexpr int kFirstModulated = DenseLines::kFirstModulated;
-    static constexpr std::int32_t kRow = DenseStep::kDenseRow;
+    static constexpr std::int32_t kRow = DenseLines::kChannelRow;
     // The modulated lines are the last four of a vector's lines.
     static_assert(kLines - kFirstModulated == 4 && kFirstModulated % W + 4 == W);
 

@@ -27,10 +27,15 @@ struct DenseVoice::Line {
     }
 };
 
-// A channel's delay of one diffusion step, long enough to take a whole
-// stretch before its delay is read.
+// The channels' delays of one diffusion step, each a ring long enough to
+// take a whole stretch before its longest delay is read, with a stretch's
+// slots past its end for the stage, which reads a stretch in one run and
+// writes vectors across the end. A step's rings
+// are all as long, so that the stretches written into them end all at the
+// same frame. The first step's channels all carry the feed alike, so they
+// share one ring, written once. The heads of a step move together.
 struct DenseVoice::Step {
-    std::unique_ptr<float[]> buffer[kChannels];
+    float* buffer[kChannels] = {};
     std::int32_t size[kChannels] = {};
     std::int32_t head[kChannels] = {};
     std::int32_t delay[kChannels] = {};

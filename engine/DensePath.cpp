@@ -6,6 +6,7 @@
 
 #include "engine/FrameMath.h"
 #include "engine/SanitizeSample.h"
+#include "engine/Stages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,23 +39,34 @@ void Corvalen::TuneDense()
 
 void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    // The feed starts zeroed only so that the compiler can see it written
-    // before the voice reads it: the loop below writes every frame it reads.
-    float feed[kStretch] = {};
-    float dryL[kStretch], dryR[kStretch], wetL[kStretch], wetR[kStretch];
-    // Every input read before any output is written: an output may be an input.
-    for (std::int32_t k = 0; k < n; ++k) {
-        dryL[k] = inL[k];
-        dryR[k] = inR[k];
-        feed[k] = GuardInput(MonoFeed(dryL[k], dryR[k]));
+    alignas(kRowAlignment) float feed[kStretch], dryL[kStretch], dryR[kStretch], wetL[kStretch], wetR[kStretch];
+    // The dry inputs are read again only by the mix, after the voice, the
+    // left side first, as the design's block path reads them: they go aside
+    // only where an output overlaps an input it does not exactly replace.
+    const bool keepDry = DryGoesAside(inL, inR, outL, outR, n);
+    if (stages) {
+        // The voice filters the feed itself: with a coefficient of 0 the
+        // input damper's share of the feed is the feed, so both go to one row.
+        stages->feed(inL, inR, 0.0f, feed, feed, keepDry ? dryL : nullptr, dryR, n);
+    } else {
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float left = inL[k], right = inR[k];
+            if (keepDry) {
+                dryL[k] = left;
+                dryR[k] = right;
+            }
+            feed[k] = GuardInput(MonoFeed(left, right));
+        }
     }
     denseVoice->Process(feed, wetL, wetR, n, stages);
     // With the dry apart, the bus around the engine mixes it back in.
     const float dry = dryApart ? 0.0f : dryGain;
-    for (std::int32_t k = 0; k < n; ++k) {
-        outL[k] = DryWet(dry, dryL[k], wetGain, wetL[k]);
-        outR[k] = DryWet(dry, dryR[k], wetGain, wetR[k]);
-    }
+    const float* const fromL = keepDry ? dryL : inL;
+    const float* const fromR = keepDry ? dryR : inR;
+    for (std::int32_t k = 0; k < n; ++k)
+        outL[k] = DryWet(dry, fromL[k], wetGain, wetL[k]);
+    for (std::int32_t k = 0; k < n; ++k)
+        outR[k] = DryWet(dry, fromR[k], wetGain, wetR[k]);
 }
 
 void Corvalen::PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)

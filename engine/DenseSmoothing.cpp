@@ -148,7 +148,7 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
     for (int k = 0; k < kSteps; ++k) {
         Step& step = steps[k];
         for (int j = 0; j < kChannels; ++j) {
-            float* const ring = step.buffer[j].get();
+            float* const ring = step.buffer[j];
             const std::int32_t size = step.size[j], head = step.head[j];
             ring[head] = ch[j];
             const std::int32_t from = a.delays[k][j], to = step.delay[j];

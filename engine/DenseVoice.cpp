@@ -5,6 +5,7 @@
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/SanitizeSample.h"
+#include "engine/Ring.h"
 #include "engine/Stages.h"
 #include "engine/TuningMath.h"
 
@@ -55,6 +56,9 @@ constexpr double kChannelOffsets[DenseVoice::kSteps][DenseVoice::kChannels] = {
 constexpr double kModulationRates[DenseVoice::kModulatedLines] = {0.631, 0.673, 0.719, 0.757};
 constexpr double kModulationDepthSeconds = 0.0006;
 constexpr float kStartPhases[2][DenseVoice::kModulatedLines] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
+// Slots past the end of each diffusion ring: what the stages read or
+// write beyond it in a stretch.
+constexpr std::int32_t kRingSlack = std::max(DenseVoice::kStretchFrames, kMirrorSlots);
 // Samples every line keeps beyond its longest read.
 constexpr std::int32_t kLineHeadroom = 8;
 
@@ -100,6 +104,28 @@ using Lanes = float __attribute__((vector_size(16)));
 using LaneIndices = int __attribute__((vector_size(16)));
 #define CORVALEN_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LaneIndices{i, j, k, l})
 #endif
+
+// Four vectors of four turned in place, rows to columns: lane j of vector
+// i goes to lane i of vector j.
+inline void Turn(Lanes r[4])
+{
+    const Lanes t0 = CORVALEN_SHUFFLE(r[0], r[1], 0, 4, 1, 5), t1 = CORVALEN_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
+    const Lanes t2 = CORVALEN_SHUFFLE(r[2], r[3], 0, 4, 1, 5), t3 = CORVALEN_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
+    r[0] = CORVALEN_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    r[1] = CORVALEN_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    r[2] = CORVALEN_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    r[3] = CORVALEN_SHUFFLE(t1, t3, 2, 3, 6, 7);
+}
+
+// Whether every lane of a comparison's result is set.
+template <typename Mask> bool AllSet(Mask m)
+{
+    using Halves = long long __attribute__((vector_size(16)));
+    Halves h;
+    static_assert(sizeof h == sizeof m);
+    std::memcpy(&h, &m, sizeof h);
+    return (h[0] & h[1]) == -1;
+}
 #endif
 
 template <typename T> T Load(const float* at)
@@ -205,11 +231,19 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
+    const auto ringSize = [&](int k) { return Samples(StepSeconds(shortest, k), sampleRate) + kStretch + 1; };
+    stepSlots = 0;
+    for (int k = 0; k < kSteps; ++k)
+        stepSlots += (k == 0 ? 1 : kChannels) * (ringSize(k) + kRingSlack);
+    stepStorage = std::make_unique<float[]>(static_cast<std::size_t>(stepSlots));
+    float* next = stepStorage.get();
     for (int k = 0; k < kSteps; ++k)
         for (int j = 0; j < kChannels; ++j) {
             Step& step = steps[k];
-            step.size[j] = Samples(StepSeconds(shortest, k) * (j + 1) / kChannels, sampleRate) + kStretch + 1;
-            step.buffer[j] = std::make_unique<float[]>(step.size[j]);
+            step.size[j] = ringSize(k);
+            step.buffer[j] = next;
+            if (k > 0 || j == kChannels - 1)
+                next += step.size[j] + kRingSlack;
         }
     Tune(tuning);
     Flush();
@@ -299,9 +333,7 @@ void DenseVoice::Flush()
         Line& line = lines[i];
         std::fill_n(line.buffer.get(), line.size, 0.0f);
     }
-    for (int k = 0; k < kSteps; ++k)
-        for (int j = 0; j < kChannels; ++j)
-            std::fill_n(steps[k].buffer[j].get(), steps[k].size[j], 0.0f);
+    std::fill_n(stepStorage.get(), stepSlots, 0.0f);
 }
 
 void DenseVoice::Process(const float* feed, float* wetL, float* wetR, std::int32_t count, const Stages* stages)
@@ -330,23 +362,10 @@ void DenseVoice::Stretch(const float* feed, float* wetL, float* wetR, std::int32
     float* onset[2] = {onsetL, onsetR};
     alignas(16) float late[kStretch][kLines];
 
-    for (std::int32_t t = 0; t < n; ++t) {
-        inputState = inputCoefficient * inputState + (1.0f - inputCoefficient) * feed[t];
-        const float blocked = inputState - blockerIn + blockerPole * blockerOut;
-        blockerIn = inputState;
-        blockerOut = blocked;
-        ch[0][t] = blocked;
-        earlyL[t] = earlyR[t] = 0.0f;
-    }
-    for (int j = 1; j < kChannels; ++j)
-        std::copy_n(ch[0], n, ch[j]);
-
-    for (int k = 0; k < kSteps; ++k) {
-        Step& step = steps[k];
-        for (int j = 0; j < kChannels; ++j)
-            Pass(step.buffer[j].get(), step.size[j], step.head[j], step.delay[j], ch[j], n);
-        Mix8(ch, k, early, onset, n, stages);
-    }
+    if (stages)
+        DiffuseInPlace(feed, ch, early, onset, n, *stages);
+    else
+        DiffuseThroughRows(feed, ch, early, onset, n);
 
     if (modulated)
         ReadModulated(late, n);
@@ -383,7 +402,7 @@ void DenseVoice::LinesStaged(const float (*ch)[kStretch], float* const early[2],
     run.bassPole = bassPole;
     run.damperStates = damperStates;
     run.bassStates = bassStates;
-    static_assert(DenseStep::kDenseRow == kStretch);
+    static_assert(DenseLines::kChannelRow == kStretch);
     run.channels = ch[0];
     for (int side = 0; side < 2; ++side) {
         run.early[side] = early[side];
@@ -424,38 +443,92 @@ void DenseVoice::LinesByFrames(const float (*ch)[kStretch], const float* earlyL,
         LineColumns<true>(i, late, n);
 }
 
-// One step's Hadamard mix of the channels, frame by frame, and its share of
-// the early sound: in the block path's stage where there is one, else four
-// frames to a vector where the compiler has them, each frame's arithmetic
-// the same every way.
-void DenseVoice::Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
-                      const Stages* stages)
+// The input's lowpass and DC blocker, frame by frame, into `out`.
+void DenseVoice::Filter(const float* feed, float* out, std::int32_t n)
+{
+    float state = inputState, in = blockerIn, blocked = blockerOut;
+    const float c = inputCoefficient, share = 1.0f - inputCoefficient, pole = blockerPole;
+#pragma GCC unroll 4
+    for (std::int32_t t = 0; t < n; ++t) {
+        state = c * state + share * feed[t];
+        blocked = state - in + pole * blocked;
+        in = state;
+        out[t] = blocked;
+    }
+    inputState = state;
+    blockerIn = in;
+    blockerOut = blocked;
+}
+
+// The diffusion as plainly as it goes, the reference of the stages: the
+// channels copied from their rows into their rings and read back, step by
+// step, and each step's Hadamard mix on the rows, frame by frame, with its
+// share of the early sound; four frames to a vector where the compiler
+// has them, each frame's arithmetic the same every way.
+void DenseVoice::DiffuseThroughRows(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2],
+                                    std::int32_t n)
 {
     static_assert(kSteps == 5 && kChannels == 8);
-    if (stages) {
-        static_assert(DenseStep::kDenseRow == kStretch);
-        DenseStep step{};
-        step.channels = ch[0];
-        for (int j = 0; j < kChannels; ++j) {
-            step.signs[0][j] = kEarlySigns[0][k][j];
-            step.signs[1][j] = kEarlySigns[1][k][j];
+    Filter(feed, ch[0], n);
+    std::fill_n(early[0], n, 0.0f);
+    std::fill_n(early[1], n, 0.0f);
+    for (int j = 1; j < kChannels; ++j)
+        std::copy_n(ch[0], n, ch[j]);
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        for (int j = 0; j < kChannels; ++j)
+            Pass(step.buffer[j], step.size[j], step.head[j], step.delay[j], ch[j], n);
+        float *const earlyL = early[0], *const earlyR = early[1], *const onsetL = onset[0], *const onsetR = onset[1];
+        switch (k) {
+        case 0: MixStep<0>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 1: MixStep<1>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 2: MixStep<2>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        case 3: MixStep<3>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
+        default: MixStep<4>(ch, earlyL, earlyR, onsetL, onsetR, n); break;
         }
-        step.scale = kEighthRoot;
-        step.weight = kStepWeights[k];
-        step.early[0] = early[0];
-        step.early[1] = early[1];
-        if (k == kSteps - 1) {
-            step.onset[0] = onset[0];
-            step.onset[1] = onset[1];
-        }
-        return stages->denseStep(step, n);
     }
-    switch (k) {
-    case 0: return MixStep<0>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 1: return MixStep<1>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 2: return MixStep<2>(ch, early[0], early[1], onset[0], onset[1], n);
-    case 3: return MixStep<3>(ch, early[0], early[1], onset[0], onset[1], n);
-    default: return MixStep<4>(ch, early[0], early[1], onset[0], onset[1], n);
+}
+
+// The diffusion on the block path's stages, the same bits: the filtered
+// feed straight into the first step's ring, each step read from its rings
+// and written into the next one's, the last into the channels' rows. The
+// first step's share of the early sound is nothing (its weight is 0, and 0
+// plus 0 times any finite sum is 0), so the second one starts it.
+void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2],
+                                std::int32_t n, const Stages& stages)
+{
+    static_assert(kStepWeights[0] == 0.0f);
+    Step& first = steps[0];
+    const std::int32_t room = std::min(n, first.size[0] - first.head[0]);
+    Filter(feed, first.buffer[0] + first.head[0], room);
+    Filter(feed + room, first.buffer[0], n - room);
+    DenseStep mix;
+    mix.scale = kEighthRoot;
+    for (int k = 0; k < kSteps; ++k) {
+        const Step& step = steps[k];
+        for (int j = 0; j < kChannels; ++j)
+            mix.from[j] = {step.buffer[j], step.size[j], Wrapped(step.head[j] - step.delay[j], step.size[j])};
+        if (k + 1 < kSteps) {
+            const Step& next = steps[k + 1];
+            for (int j = 0; j < kChannels; ++j)
+                mix.into[j] = {next.buffer[j], next.size[j], next.head[j]};
+        } else {
+            for (int j = 0; j < kChannels; ++j)
+                mix.into[j] = {ch[j], kStretch, 0};
+        }
+        mix.signs[0] = kEarlySigns[0][k];
+        mix.signs[1] = kEarlySigns[1][k];
+        mix.weight = kStepWeights[k];
+        mix.startsEarly = k == 1;
+        for (int side = 0; side < 2; ++side) {
+            mix.early[side] = k > 0 ? early[side] : nullptr;
+            mix.onset[side] = k == kSteps - 1 ? onset[side] : nullptr;
+        }
+        stages.denseStep(mix, n);
+    }
+    for (int k = 0; k < kSteps; ++k) {
+        Step& step = steps[k];
+        std::fill_n(step.head, kChannels, Wrapped(step.head[0] + n, step.size[0]));
     }
 }
 
@@ -591,7 +664,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
     const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
     const float* rings[kModulatedLines];
-    std::int32_t heads[kModulatedLines], sizes[kModulatedLines];
+    Whole heads, sizes;
     for (int q = 0; q < kModulatedLines; ++q) {
         const Line& line = lines[kFirstModulated + q];
         rings[q] = line.buffer.get();
@@ -599,12 +672,11 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         sizes[q] = line.size;
     }
     std::int32_t since = sinceRenormal;
-    for (std::int32_t t = 0; t < n; ++t) {
-        // The phasors drift from the unit circle by a rounding a step;
-        // every so many frames, wherever the stretches end, brings them back.
-        const bool renormal = ++since == kRenormalFrames;
-        if (renormal)
-            since = 0;
+    // One frame's read positions: the delay's whole samples and the
+    // allpass's coefficient for its fraction; the phasors turn on. They
+    // drift from the unit circle by a rounding a step: every so many
+    // frames, wherever the stretches end, brings them back.
+    const auto advance = [&](Whole& whole, Lanes& eta, bool renormal) {
         Lanes nextC = c * stepCos - s * stepSin;
         Lanes nextS = s * stepCos + c * stepSin;
         if (renormal) {
@@ -614,22 +686,80 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         }
         const Lanes delay = length - depth * 0.5f * (1.0f + s);
         // Past 0.5 samples, so truncation is the floor.
-        const Whole whole = __builtin_convertvector(delay - 0.5f, Whole);
+        whole = __builtin_convertvector(delay - 0.5f, Whole);
         const Lanes d = delay - __builtin_convertvector(whole, Lanes);
-        const Lanes eta = (1.0f - d) / (1.0f + d);
-        alignas(16) float reads[2][kModulatedLines];
-        for (int q = 0; q < kModulatedLines; ++q) {
-            // The slots `whole - t` and one less back, as Line::At reads them.
-            std::int32_t r = heads[q] - whole[q] + t;
-            reads[0][q] = rings[q][r < 0 ? r + sizes[q] : r];
-            --r;
-            reads[1][q] = rings[q][r < 0 ? r + sizes[q] : r];
-        }
-        const Lanes read = eta * Load<Lanes>(reads[0]) + Load<Lanes>(reads[1]) - eta * last;
-        last = read;
-        Store(&late[t][kFirstModulated], read);
+        eta = (1.0f - d) / (1.0f + d);
         c = nextC;
         s = nextS;
+    };
+    const auto counted = [&](Whole& whole, Lanes& eta) {
+        const bool renormal = ++since == kRenormalFrames;
+        if (renormal)
+            since = 0;
+        advance(whole, eta, renormal);
+    };
+    // Frame t's two reads of each line, a sample at a time: the slots
+    // `whole - t` and one less back, as Line::At reads them.
+    const auto gather = [&](Whole whole, std::int32_t t, Lanes& now, Lanes& before) {
+        for (int q = 0; q < kModulatedLines; ++q) {
+            std::int32_t r = heads[q] - whole[q] + t;
+            now[q] = rings[q][r < 0 ? r + sizes[q] : r];
+            --r;
+            before[q] = rings[q][r < 0 ? r + sizes[q] : r];
+        }
+    };
+    const auto allpass = [&](Lanes eta, Lanes now, Lanes before, std::int32_t t) {
+        const Lanes read = eta * now + before - eta * last;
+        last = read;
+        Store(&late[t][kFirstModulated], read);
+    };
+    std::int32_t t = 0;
+    // The delays move by far less than a sample a frame, so eight frames
+    // mostly read the same whole samples back: then each line's reads are
+    // nine neighbouring slots, the first eight taken as two vectors a line
+    // and turned to vectors a frame (each frame's earlier read, and the one
+    // before's later), the ninth a sample a line.
+    constexpr int kGroup = 8;
+    for (; t + kGroup <= n; t += kGroup) {
+        Whole whole[kGroup];
+        Lanes eta[kGroup], now[kGroup], before[kGroup];
+        if (since + kGroup < kRenormalFrames) {
+            for (int i = 0; i < kGroup; ++i)
+                advance(whole[i], eta[i], false);
+            since += kGroup;
+        } else {
+            for (int i = 0; i < kGroup; ++i)
+                counted(whole[i], eta[i]);
+        }
+        Whole at = heads - whole[0] + t;
+        at += (at < 0) & sizes;
+        Whole fits = (at >= 1) & (at + (kGroup - 1) < sizes);
+        for (int i = 1; i < kGroup; ++i)
+            fits &= whole[i] == whole[0];
+        if (AllSet(fits)) {
+            for (int q = 0; q < kModulatedLines; ++q) {
+                const float* const slots = rings[q] + at[q];
+                before[q] = Load<Lanes>(slots - 1);
+                before[4 + q] = Load<Lanes>(slots + 3);
+                now[kGroup - 1][q] = slots[kGroup - 1];
+            }
+            Turn(before);
+            Turn(before + 4);
+            for (int i = 0; i + 1 < kGroup; ++i)
+                now[i] = before[i + 1];
+        } else {
+            for (int i = 0; i < kGroup; ++i)
+                gather(whole[i], t + i, now[i], before[i]);
+        }
+        for (int i = 0; i < kGroup; ++i)
+            allpass(eta[i], now[i], before[i], t + i);
+    }
+    for (; t < n; ++t) {
+        Whole whole;
+        Lanes eta, now, before;
+        counted(whole, eta);
+        gather(whole, t, now, before);
+        allpass(eta, now, before, t);
     }
     sinceRenormal = since;
     Store(m.c, c);

@@ -123,8 +123,11 @@ private:
     // Inlined into the stretch's loop over frames, their vectors kept there.
     [[gnu::always_inline]] inline void Absorb(float* v, float* sides);
     [[gnu::always_inline]] static inline void Inject(float* v, const float (*ch)[kStretch], std::int32_t t);
-    static void Mix8(float (*ch)[kStretch], int k, float* early[2], float* onset[2], std::int32_t n,
-                     const Stages* stages);
+    void Filter(const float* feed, float* out, std::int32_t n);
+    void DiffuseThroughRows(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2],
+                            std::int32_t n);
+    void DiffuseInPlace(const float* feed, float (*ch)[kStretch], float* early[2], float* onset[2], std::int32_t n,
+                        const Stages& stages);
 
     std::int32_t sampleRate;
     DenseTuning tuning;
@@ -164,6 +167,9 @@ private:
     float blockerIn = 0.0f, blockerOut = 0.0f;
     std::unique_ptr<Line[]> lines;
     std::unique_ptr<Step[]> steps;
+    // Every step's rings, one after the other.
+    std::unique_ptr<float[]> stepStorage;
+    std::int32_t stepSlots = 0;
 };
 
 } // namespace corvalen

@@ -19,6 +19,11 @@ inline bool Overlap(const float* a, const float* b, std::int32_t n)
 
 } // namespace
 
+bool Corvalen::DryGoesAside(const float* inL, const float* inR, const float* outL, const float* outR, std::int32_t n)
+{
+    return Overlap(outL, inR, n) || (outL != inL && Overlap(outL, inL, n)) || (outR != inR && Overlap(outR, inR, n));
+}
+
 const Stages* BestStages()
 {
 #if CORVALEN_AVX2_STAGES
@@ -145,8 +150,7 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
     // overwrite an input before then makes the dry inputs go aside first:
     // the left output over the right input, or an output over another
     // part of its own input.
-    const bool keepDry = Overlap(outL, inR, n) || (outL != inL && Overlap(outL, inL, n)) ||
-                         (outR != inR && Overlap(outR, inR, n));
+    const bool keepDry = DryGoesAside(inL, inR, outL, outR, n);
     s.feed(inL, inR, tuned.inputCoefficient, x, z, keepDry ? dryL : nullptr, dryR, n);
 
     // The mix reads the taps after the stretch is in the tap line: short

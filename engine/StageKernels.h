@@ -535,67 +535,148 @@ struct Kernels {
         Butterfly(v[3], v[7]);
     }
 
-    // The dense voice's diffusion step. A channel whose sign bit is
-    // flipped before it is added is subtracted, to the same bits.
-    static void DenseMix(const DenseStep& step, std::int32_t n)
+    // The dense voice's diffusion step, its channels read from and written
+    // to their rings in place. A ring that the stretch reads past the end
+    // of gets the slots it reads there from the ring's start first, so that
+    // each channel's reads lie in one run. The writes go in runs between
+    // the frames at which some ring's pointer moves back by its size: a
+    // vector that a ring's end cuts writes its first slots past the end,
+    // copied back after. A channel whose sign bit is flipped before it is
+    // added is subtracted, to the same bits.
+    template <bool kEarly, bool kStartsEarly, bool kOnset>
+    static void DenseMixWith(const DenseStep& step, std::int32_t n)
     {
+        const std::int32_t whole = n - n % W;
+        const float* in[8];
+        float* out[8];
+        // Where a vector reaches a write's ring's end, the first vector past
+        // it, from which that pointer is one ring's size back. These turns,
+        // kept in order, cut the vectors into runs.
+        struct Turn {
+            std::int32_t at;
+            int ring;
+        } turns[8];
+        int count = 0;
+        // Channels may share a ring, one after the other: what one copied
+        // past the end serves the next.
+        const float* copiedFor = nullptr;
+        std::int32_t copied = 0;
+        for (int j = 0; j < 8; ++j) {
+            const Ring& from = step.from[j];
+            in[j] = from.Here();
+            if (from.buffer != copiedFor) {
+                copiedFor = from.buffer;
+                copied = 0;
+            }
+            if (n - from.Room() > copied) {
+                Copy(from.buffer + copied, n - from.Room() - copied, from.buffer + from.size + copied);
+                copied = n - from.Room();
+            }
+            const Ring& into = step.into[j];
+            out[j] = into.Here();
+            const std::int32_t room = into.Room(), at = room + (W - room % W) % W;
+            if (at > whole)
+                continue;
+            int i = count++;
+            for (; i > 0 && turns[i - 1].at > at; --i)
+                turns[i] = turns[i - 1];
+            turns[i] = {at, j};
+        }
         // Everything the loop reads taken into locals first: its stores
         // could otherwise be the step's own fields to the compiler.
-        constexpr std::int32_t kRow = DenseStep::kDenseRow;
-        float* const ch = step.channels;
         float *const earlyL = step.early[0], *const earlyR = step.early[1];
         float *const onsetL = step.onset[0], *const onsetR = step.onset[1];
         const float scaleBy = step.scale, weightBy = step.weight;
         const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
         const V signBit = Isa::Set(-0.0f);
-        V signs[2][8];
-        bool plus[2][8];
-        for (int j = 0; j < 8; ++j)
+        constexpr bool kSides = kEarly || kOnset;
+        V signs[2][8] = {};
+        bool plus[2][8] = {};
+        for (int j = 0; kSides && j < 8; ++j)
             for (int side = 0; side < 2; ++side) {
                 signs[side][j] = Isa::And(signBit, Isa::Set(step.signs[side][j]));
                 plus[side][j] = step.signs[side][j] > 0.0f;
             }
         std::int32_t k = 0;
-        for (; k + W <= n; k += W) {
-            V v[8];
-            #pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j)
-                v[j] = Isa::Load(ch + j * kRow + k);
-            Hadamard8(v);
-            V l = zero, r = zero;
-            #pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j) {
-                v[j] = Isa::Mul(v[j], scale);
-                Isa::Store(ch + j * kRow + k, v[j]);
-                l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
-                r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
+        for (int next = 0; k < whole;) {
+            const std::int32_t end = next < count ? turns[next].at : whole;
+            for (; k < end; k += W) {
+                V v[8];
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j)
+                    v[j] = Isa::Load(in[j] + k);
+                Hadamard8(v);
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j) {
+                    v[j] = Isa::Mul(v[j], scale);
+                    Isa::Store(out[j] + k, v[j]);
+                }
+                if constexpr (!kSides)
+                    continue;
+                V l = zero, r = zero;
+                #pragma GCC unroll 8
+                for (int j = 0; j < 8; ++j) {
+                    l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
+                    r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
+                }
+                if constexpr (kOnset) {
+                    Isa::Store(onsetL + k, l);
+                    Isa::Store(onsetR + k, r);
+                }
+                if constexpr (kEarly) {
+                    Isa::Store(earlyL + k, Isa::Add(kStartsEarly ? zero : Isa::Load(earlyL + k), Isa::Mul(weight, l)));
+                    Isa::Store(earlyR + k, Isa::Add(kStartsEarly ? zero : Isa::Load(earlyR + k), Isa::Mul(weight, r)));
+                }
             }
-            if (onsetL) {
-                Isa::Store(onsetL + k, l);
-                Isa::Store(onsetR + k, r);
-            }
-            Isa::Store(earlyL + k, Isa::Add(Isa::Load(earlyL + k), Isa::Mul(weight, l)));
-            Isa::Store(earlyR + k, Isa::Add(Isa::Load(earlyR + k), Isa::Mul(weight, r)));
+            for (; next < count && turns[next].at == k; ++next)
+                out[turns[next].ring] -= step.into[turns[next].ring].size;
         }
+        for (int i = 0; i < count; ++i) {
+            const Ring& into = step.into[turns[i].ring];
+            const std::int32_t past = turns[i].at - into.Room();
+            if (past > 0)
+                Copy(into.buffer + into.size, past, into.buffer);
+        }
+        // The frames after the last whole vector, each written slot wrapped
+        // alone.
+        const auto slot = [](const Ring& r, std::int32_t k) {
+            return r.slot + k < r.size ? r.slot + k : r.slot + k - r.size;
+        };
         for (; k < n; ++k) {
             float v[8];
             for (int j = 0; j < 8; ++j)
-                v[j] = ch[j * kRow + k];
+                v[j] = step.from[j].Here()[k];
             Hadamard8(v);
             float l = 0.0f, r = 0.0f;
             for (int j = 0; j < 8; ++j) {
                 v[j] = v[j] * scaleBy;
-                ch[j * kRow + k] = v[j];
-                l = plus[0][j] ? l + v[j] : l - v[j];
-                r = plus[1][j] ? r + v[j] : r - v[j];
+                step.into[j].buffer[slot(step.into[j], k)] = v[j];
+                if constexpr (kSides) {
+                    l = plus[0][j] ? l + v[j] : l - v[j];
+                    r = plus[1][j] ? r + v[j] : r - v[j];
+                }
             }
-            if (onsetL) {
+            if constexpr (kOnset) {
                 onsetL[k] = l;
                 onsetR[k] = r;
             }
-            earlyL[k] = earlyL[k] + weightBy * l;
-            earlyR[k] = earlyR[k] + weightBy * r;
+            if constexpr (kEarly) {
+                earlyL[k] = (kStartsEarly ? 0.0f : earlyL[k]) + weightBy * l;
+                earlyR[k] = (kStartsEarly ? 0.0f : earlyR[k]) + weightBy * r;
+            }
         }
+    }
+
+    // The step's arithmetic compiled for what it does with its sums, so
+    // that the loop over vectors tests nothing.
+    static void DenseMix(const DenseStep& step, std::int32_t n)
+    {
+        const bool early = step.early[0] != nullptr, onset = step.onset[0] != nullptr;
+        if (!early)
+            return onset ? DenseMixWith<false, false, true>(step, n) : DenseMixWith<false, false, false>(step, n);
+        if (step.startsEarly)
+            return onset ? DenseMixWith<true, true, true>(step, n) : DenseMixWith<true, true, false>(step, n);
+        return onset ? DenseMixWith<true, false, true>(step, n) : DenseMixWith<true, false, false>(step, n);
     }
 
     static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&),

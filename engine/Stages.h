@@ -40,17 +40,22 @@ struct SmoothingRun {
 };
 
 // One step of the dense voice's diffusion, as its stage sees it: each
-// frame's eight channels go through the Hadamard matrix of eight, scaled by
-// `scale`, and back; the sides' sums of them with the signs in `signs` (1
-// or -1) are added, times `weight`, to early, and stored in onset where
-// onset is not null.
+// frame's eight channels, read from their rings, go through the Hadamard
+// matrix of eight, scaled by `scale`, and into their rings; the sides'
+// sums of them with the signs in `signs` (eight each, 1 or -1), times
+// `weight`, are added to early (or start it, from zero, where startsEarly)
+// where early is not null, and stored in onset where onset is not null.
 struct DenseStep {
-    // The rows, each kDenseRow frames on from the one before.
-    static constexpr std::int32_t kDenseRow = 256;
-    float* channels;
-    float signs[2][8];
+    // Each channel read from its slot on and written from its slot on, in
+    // place. A ring read past its end has past its size as many slots as
+    // the stretch has frames; one written past its end, kMirrorSlots. A row
+    // of at least the stretch's frames needs none.
+    Ring from[8];
+    Ring into[8];
+    const float* signs[2];
     float scale;
     float weight;
+    bool startsEarly;
     float* early[2];
     float* onset[2];
 };
@@ -92,8 +97,9 @@ struct DenseLines {
     // and left by the stage.
     float* damperStates;
     float (*bassStates)[kLines];
-    // The eight diffusion channels' rows, each DenseStep::kDenseRow frames
-    // on from the one before.
+    // The eight diffusion channels' rows, each kChannelRow frames on from
+    // the one before.
+    static constexpr std::int32_t kChannelRow = 256;
     const float* channels;
     const float* early[2];
     const float* onset[2];
@@ -139,7 +145,8 @@ struct Stages {
     // than the shortest feedback line of either tuning.
     void (*smooth)(SmoothingRun& run);
     // One step of the dense voice's diffusion over its eight channels'
-    // rows, in place: DenseStep's arithmetic, one lane per frame.
+    // rings, DenseStep's arithmetic, one lane per frame; it leaves the rings
+    // where they were (the caller moves them on).
     void (*denseStep)(const DenseStep& step, std::int32_t n);
     // The dense voice's lines over a stretch: DenseLines' arithmetic, each
     // frame's as the voice's own code computes it.

@@ -264,9 +264,10 @@ TEST(DenseVoice, GivesTheSameBitsInAnyBlocks)
 
 // The block path's stages, each instruction set's, give the bits of the
 // voice's own portable code, in small and large rooms, modulated or not,
-// shelved or not, in ragged blocks: long enough that every line's ring
-// ends under its reads and its writes, in rooms so small that a stretch
-// is a few vectors and a few frames.
+// shelved or not, whatever the host's blocks: long enough that every
+// line's ring ends under its reads and its writes, in rooms so small that a
+// stretch is a few vectors and a few frames, the stages' vectors meeting
+// their rings' ends at every frame and leaving scalar frames after them.
 TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
 {
     const std::vector<float> in = Noise(60000);
@@ -299,6 +300,41 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
             EXPECT_EQ(l1, l2);
             EXPECT_EQ(r1, r2);
         }
+    }
+}
+
+// Hosts may hand outputs that are the inputs, or overlap them: the same
+// bits as with buffers apart, the dry signal mixed in included.
+TEST(DenseVoice, GivesTheSameBitsWhereOutputsOverlapInputs)
+{
+    constexpr std::size_t kFrames = 5000;
+    const std::vector<float> noise = Noise(2 * kFrames);
+    const auto engine = [] {
+        auto e = std::make_unique<Corvalen>(48000);
+        Tune(*e, FactoryPresetSettings(kLiveRoom));
+        e->SetDense(true);
+        e->SetModulation(0.5);
+        return e;
+    };
+    const std::vector<float> inL(noise.begin(), noise.begin() + kFrames), inR(noise.begin() + kFrames, noise.end());
+    std::vector<float> l(kFrames), r(kFrames);
+    engine()->PerformDSPLoop(inL.data(), inR.data(), l.data(), r.data(), static_cast<std::int32_t>(kFrames));
+    ASSERT_GT(engine()->Inspect().tuned.dryGain, 0.0f);
+    // Where in one buffer each side's input and output start.
+    struct Case {
+        const char* name;
+        std::size_t inL, inR, outL, outR;
+    };
+    for (const Case& c : {Case{"in place", 0, kFrames, 0, kFrames}, Case{"crossed", 0, kFrames, kFrames, 0},
+                          Case{"a frame behind", 1, kFrames + 2, 0, kFrames + 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> buffer(2 * kFrames + 2);
+        std::copy(inL.begin(), inL.end(), buffer.begin() + static_cast<std::ptrdiff_t>(c.inL));
+        std::copy(inR.begin(), inR.end(), buffer.begin() + static_cast<std::ptrdiff_t>(c.inR));
+        float* const b = buffer.data();
+        engine()->PerformDSPLoop(b + c.inL, b + c.inR, b + c.outL, b + c.outR, static_cast<std::int32_t>(kFrames));
+        EXPECT_EQ(std::vector<float>(b + c.outL, b + c.outL + kFrames), l);
+        EXPECT_EQ(std::vector<float>(b + c.outR, b + c.outR + kFrames), r);
     }
 }
 
