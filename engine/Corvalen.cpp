@@ -136,6 +136,7 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion)
         tapGains[j] = static_cast<float>(Pow(alpha, tapLengths[j]));
     }
     denseVoice = std::make_unique<DenseVoice>(sampleRate, maxRoomSize);
+    BuildLineModulation();
 }
 
 Diffuser& Corvalen::DiffuserAt(int j) const
@@ -187,6 +188,7 @@ void Corvalen::SilenceDesign()
         rightChain[j]->Zero();
     }
     tapDelay->Zero();
+    lineModulation.Reset();
 }
 
 void Corvalen::Clear()

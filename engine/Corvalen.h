@@ -5,6 +5,7 @@
 #include "engine/DenseVoice.h"
 #include "engine/Diffuser.h"
 #include "engine/Inspection.h"
+#include "engine/Modulation.h"
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/Snapshot.h"
@@ -136,18 +137,23 @@ public:
 
 private:
     static bool SameTuning(const Snapshot& a, const Snapshot& b);
+    template <bool kModulated>
     std::int32_t Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void BeginSmoothing();
+    template <bool kModulated>
     void SmoothFrame(float left, float right, float weight, float* outL, float* outR);
     // Frames the next stretch of a smoothing may take, and that stretch.
     std::int32_t SmoothingStretch() const;
     void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
 
     void EndSmoothing();
+    template <bool kModulated = false>
     void Step(float x, float* yl, float* yr);
     // The design's voice over a block, and both voices over one with the
     // dense voice engaged.
     void PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    template <bool kModulated>
+    void RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
     DenseTuning DenseTuned() const;
@@ -155,6 +161,7 @@ private:
     // Every memory and filter of the design's voice to zero.
     void SilenceDesign();
     Snapshot Tuned() const;
+    template <bool kModulated>
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                         const Snapshot& tuned);
     void SetRoom(double value, double tapDecay);
@@ -164,6 +171,15 @@ private:
     // The logarithm of a decay factor, from the last two the tuning took.
     const Logarithm& LogFor(double base);
     void UpdateFdnGains();
+    // The design's voice with its feedback lines' reads moved
+    // (engine/ModulatedPath.cpp): whether they are or are about to be, the
+    // depth asked of them, a line's reading, and the block path's dampers
+    // reading them.
+    bool LinesModulated() const { return modulation > 0.0f || lineModulation.Moving(); }
+    void BuildLineModulation();
+    void AskLineModulation();
+    float ModulatedReading(int i, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB, float weight);
+    void ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n);
     void FitDiffusers();
     Diffuser& DiffuserAt(int j) const;
 
@@ -223,6 +239,8 @@ private:
     std::unique_ptr<Diffuser> leftChain[3];
     std::unique_ptr<Diffuser> rightChain[3];
     std::unique_ptr<DelayLine> tapDelay;
+    // The slow modulation of the feedback lines' reads.
+    ReadModulation<4> lineModulation;
 
     // The dense voice: what is asked, what the output is from (until a
     // crossfade ends, the voice it fades from), how far a crossfade has

@@ -44,6 +44,7 @@ bool Corvalen::SameTuning(const Snapshot& a, const Snapshot& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+template <bool kModulated>
 std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (count <= 0)
@@ -65,11 +66,12 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
             BeginSmoothing();
         }
         const std::int32_t end = k + std::min(count - k, smoothingFrames - smoothedFrames);
-        if (stages == nullptr) {
+        // Modulated lines are read frame by frame: a smoothing is short.
+        if (kModulated || stages == nullptr) {
             for (; k < end; ++k) {
                 ++smoothedFrames;
                 const float weight = static_cast<float>(smoothedFrames) / static_cast<float>(smoothingFrames);
-                SmoothFrame(inL[k], inR[k], weight, &outL[k], &outR[k]);
+                SmoothFrame<kModulated>(inL[k], inR[k], weight, &outL[k], &outR[k]);
             }
         }
         while (k < end) {
@@ -84,6 +86,9 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
     return k;
 }
 
+template std::int32_t Corvalen::Smooth<false>(const float*, const float*, float*, float*, std::int32_t);
+template std::int32_t Corvalen::Smooth<true>(const float*, const float*, float*, float*, std::int32_t);
+
 void Corvalen::BeginSmoothing()
 {
     smoothedFrom = smoothedTo;
@@ -92,6 +97,9 @@ void Corvalen::BeginSmoothing()
     for (int j = 0; j < 7; ++j)
         if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
             DiffuserAt(j).BeginSmoothing(smoothedTo.diffuserLengths[j]);
+    // A modulated line read at a new length has an allpass of its own
+    // there, starting silent as the crossfade lets it in.
+    std::fill_n(lineModulation.nextLast, 4, 0.0f);
 }
 
 void Corvalen::EndSmoothing()
@@ -99,10 +107,14 @@ void Corvalen::EndSmoothing()
     for (int j = 0; j < 7; ++j)
         if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
             DiffuserAt(j).EndSmoothing();
+    for (int i = 0; i < 4; ++i)
+        if (smoothedFrom.lineLengths[i] != smoothedTo.lineLengths[i])
+            lineModulation.last[i] = lineModulation.nextLast[i];
     smoothedFrames = 0;
 }
 
 // One frame of Do and the mix, on the way from `smoothedFrom` to `smoothedTo`.
+template <bool kModulated>
 void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, float* outR)
 {
     const Snapshot& a = smoothedFrom;
@@ -122,10 +134,18 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
     tapDelay->Write(z);
 
     float late[4];
+    if constexpr (kModulated) {
+        if (lineModulation.Due())
+            lineModulation.Tick();
+    }
     for (int i = 0; i < 4; ++i) {
-        const float read = Reading(*fdnDelays[i], a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight);
+        const float read =
+            kModulated ? ModulatedReading(i, a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight)
+                       : Reading(*fdnDelays[i], a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight);
         late[i] = fdnDampers[i]->Process(read, Mix(a.damping[i], b.damping[i], weight));
     }
+    if constexpr (kModulated)
+        lineModulation.Advance();
 
     const float sum = OutputSum(late, early, Mix(a.tailGain, b.tailGain, weight), Mix(a.earlyGain, b.earlyGain, weight), x);
     FeedbackMatrix(late, late);

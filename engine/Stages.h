@@ -39,6 +39,17 @@ struct SmoothingRun {
     bool smoothing[7];
 };
 
+// Frames over which the modulated feedback lines are read at fixed
+// distances (between two ticks of their modulation, engine/Modulation.h):
+// each line's ring at the nearer of its two samples for the first frame,
+// and its allpass coefficient for that frame and its change a frame.
+struct ModulatedSpan {
+    std::int32_t frames;
+    Ring nearer[4];
+    float eta[4];
+    float slope[4];
+};
+
 // One step of the dense voice's diffusion, as its stage sees it: each
 // frame's eight channels go through the Hadamard matrix of eight, scaled by
 // `scale`, and back; the sides' sums of them with the signs in `signs` (1
@@ -86,6 +97,13 @@ struct Stages {
     // feedback line its matrix row plus its own tap.
     void (*mixLate)(const float* const late[4], const Tap tap[4], const float* x, float tailGain, float earlyGain,
                     float* sum, Ring line[4], std::int32_t n);
+    // The dampers as `dampers` runs them, the feedback lines read through
+    // the modulation's allpasses over the spans, one after the other,
+    // whose frames make up the stretch. `last` holds the allpasses' last
+    // outputs and is left with the stretch's; each span's eta is left at
+    // the coefficient of the frame after it.
+    void (*modulatedDampers)(ModulatedSpan* spans, std::int32_t count, float last[4], const Snapshot& tuned,
+                             float state[4], float* const late[4], float* input, float* inputState);
     // A stretch of a smoothing, every frame as the smoothing's frame by
     // frame reference computes it: at most kSmoothingRow frames, no more
     // than the shortest feedback line of either tuning.

@@ -1,0 +1,96 @@
+// The design's voice with its four feedback lines' reads moved slowly
+// (engine/Modulation.h), so that the network's modes wander instead of
+// ringing in place: what the Modulation control asks of it, a line's
+// reading in the smoothing's frames, and the block path's dampers over the
+// modulated lines. With the control at 0 and the reads back at their
+// lengths, none of this runs and the design's path runs as it always did.
+
+#include "engine/Corvalen.h"
+
+#include "engine/FrameMath.h"
+#include "engine/Stages.h"
+
+#include <algorithm>
+
+namespace corvalen {
+namespace {
+
+// Each line's rate in hertz: slow, and apart, so that no two lines' modes
+// move together.
+constexpr double kLineRates[4] = {0.577, 0.641, 0.709, 0.773};
+// The swing of a read at 100 %, peak to peak. Deep enough to smear the
+// modes of a small room, shallow enough that a held tone keeps its pitch.
+constexpr double kDepthSeconds = 0.0006;
+// Every read keeps at least one sample behind the write: the shortest line
+// of the smallest room lasts 1.8 ms.
+static_assert(kDepthSeconds <= 0.001);
+// How long the smooth mode takes to move the depth from none to the full:
+// about as fast as the full modulation itself moves a read, so that a moved
+// control bends no pitch more than the modulation does.
+constexpr double kGlideSeconds = 0.5;
+
+} // namespace
+
+void Corvalen::BuildLineModulation() { lineModulation.Build(kLineRates, sampleRate); }
+
+void Corvalen::AskLineModulation()
+{
+    const float samples = modulation * static_cast<float>(kDepthSeconds * sampleRate);
+    // Samples a tick: the same share of the depth's swing at every rate.
+    constexpr float kGlide = static_cast<float>(kDepthSeconds * kModulationTick / kGlideSeconds);
+    // The exact mode moves them at once, as it moves a changed length.
+    const bool glides = motion == Motion::kSmooth && playing;
+    lineModulation.Ask(samples, glides ? kGlide : 0.0f);
+}
+
+// Reading() of the smoothing on a modulated line: at both lengths, each
+// read through an allpass of its own, with the same fraction.
+float Corvalen::ModulatedReading(int i, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB,
+                                 float weight)
+{
+    ReadModulation<4>& m = lineModulation;
+    const DelayLine& line = *fdnDelays[i];
+    const auto at = [&](std::int32_t length, float& y) {
+        const std::int32_t nearer = length - m.back[i];
+        return m.Interpolated(i, line.Read(nearer), line.Read(nearer + 1), y);
+    };
+    if (lengthA == lengthB)
+        return Mix(gainA, gainB, weight) * at(lengthA, m.last[i]);
+    return (1.0f - weight) * gainA * at(lengthA, m.last[i]) + weight * gainB * at(lengthB, m.nextLast[i]);
+}
+
+// The stretch cut where the modulation ticks, each span's reads at the
+// distances of its tick; the ticks come first, as Do takes them.
+void Corvalen::ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n)
+{
+    ReadModulation<4>& m = lineModulation;
+    ModulatedSpan spans[kStretch / kModulationTick + 2];
+    std::int32_t count = 0;
+    for (std::int32_t k = 0; k < n;) {
+        if (m.Due())
+            m.Tick();
+        ModulatedSpan& span = spans[count++];
+        span.frames = std::min(n - k, m.untilTick);
+        for (int i = 0; i < 4; ++i) {
+            Ring ring = fdnDelays[i]->At(tuned.lineLengths[i] - m.back[i]);
+            ring.slot += k;
+            if (ring.slot >= ring.size)
+                ring.slot -= ring.size;
+            span.nearer[i] = ring;
+            span.eta[i] = m.eta[i];
+            span.slope[i] = m.slope[i];
+        }
+        m.Skip(span.frames);
+        k += span.frames;
+    }
+    float states[4];
+    for (int i = 0; i < 4; ++i)
+        states[i] = fdnDampers[i]->state;
+    stages->modulatedDampers(spans, count, m.last, tuned, states, late, input, &inputDamper->state);
+    for (int i = 0; i < 4; ++i)
+        fdnDampers[i]->state = states[i];
+    // The coefficients go on from where the last span left them.
+    std::copy_n(spans[count - 1].eta, 4, m.eta);
+}
+
+} // namespace corvalen
