@@ -83,7 +83,7 @@ TEST(LineModulation, OffIsTheDesignsVoiceAsItWas)
                 auto engine = Engine(preset, rate, 0.0, motion, false);
                 hash = Fnv1a(Played(*engine, in, static_cast<std::uint32_t>(rate + preset)), hash);
             }
-    EXPECT_EQ(hash, 0u) << std::hex << hash;
+    EXPECT_EQ(hash, 0x60DE3E37AE7E964Aull) << std::hex << hash;
 }
 
 // Modulated, the block path and Do frame by frame give the same bits, in
@@ -190,7 +190,6 @@ TEST(LineModulation, RoomsRingLess)
             SCOPED_TRACE(::testing::Message() << preset << (side ? ", right" : ", left"));
             const double still = Coloration(preset, 0.0, side);
             const double moving = Coloration(preset, 0.5, side);
-            std::printf("preset %d side %d coloration %.2f -> %.2f\n", preset, side, still, moving);
             EXPECT_LT(moving, still);
         }
 }
