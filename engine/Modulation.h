@@ -57,8 +57,7 @@ public:
         Reset();
     }
 
-    // Back to the start, the allpasses silent; the next tick takes the
-    // depth asked at once.
+    // Back to the start, the reads at their lengths, the allpasses silent.
     void Reset()
     {
         constexpr float kPhases[2][4] = {{1, 0, -1, 0}, {0, 1, 0, -1}};
@@ -72,7 +71,6 @@ public:
         untilTick = 0;
         sinceRenormal = 0;
         still = true;
-        fresh = true;
     }
 
     // The depth to go to, peak to peak in samples, and how far it may move
@@ -96,7 +94,7 @@ public:
 
     void Tick()
     {
-        const bool atOnce = fresh || glide <= 0.0f;
+        const bool atOnce = glide <= 0.0f;
         if (atOnce)
             depth = target;
         const float from = depth;
@@ -105,7 +103,6 @@ public:
             depth = target;
         else
             depth += gap > 0.0f ? glide : -glide;
-        fresh = false;
         const bool renormal = ++sinceRenormal == kRenormalTicks;
         if (renormal)
             sinceRenormal = 0;
@@ -173,7 +170,6 @@ private:
     float depth = 0.0f, target = 0.0f, glide = 0.0f;
     std::int32_t sinceRenormal = 0;
     bool still = true;
-    bool fresh = true;
 };
 
 } // namespace corvalen
