@@ -240,7 +240,7 @@ private:
     std::unique_ptr<Diffuser> rightChain[3];
     std::unique_ptr<DelayLine> tapDelay;
     // The slow modulation of the feedback lines' reads.
-    ReadModulation<4> lineModulation;
+    ReadModulation lineModulation;
 
     // The dense voice: what is asked, what the output is from (until a
     // crossfade ends, the voice it fades from), how far a crossfade has

@@ -51,7 +51,7 @@ void Corvalen::AskLineModulation()
 float Corvalen::ModulatedReading(int i, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB,
                                  float weight)
 {
-    ReadModulation<4>& m = lineModulation;
+    ReadModulation& m = lineModulation;
     const DelayLine& line = *fdnDelays[i];
     const auto at = [&](std::int32_t length, float& y) {
         const std::int32_t nearer = length - m.back[i];
@@ -66,7 +66,7 @@ float Corvalen::ModulatedReading(int i, std::int32_t lengthA, float gainA, std::
 // distances of its tick; the ticks come first, as Do takes them.
 void Corvalen::ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n)
 {
-    ReadModulation<4>& m = lineModulation;
+    ReadModulation& m = lineModulation;
     ModulatedSpan spans[kStretch / kModulationTick + 2];
     std::int32_t count = 0;
     for (std::int32_t k = 0; k < n;) {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace corvalen {
 
-// Slow modulation of the reads of a bank of delay lines: each line is read
+// Slow modulation of the reads of four delay lines: each line is read
 // up to `depth` samples short of its length, the shortening swinging at a
 // rate of its own, so that the modes of the network the lines feed wander
 // instead of standing still. A read between two samples goes through a
@@ -15,11 +16,12 @@ namespace corvalen {
 // The swing is computed once a tick of kModulationTick frames, as a whole
 // number of samples to read short by and the allpass coefficients at the
 // tick's two ends; within the tick the coefficient moves in a straight line.
-// A read moves by well under a twentieth of a sample a tick, over which the
-// coefficient's curve and its chord differ by a few millionths, so the
-// straight line is the curve for every purpose; and between ticks every
-// line is read at a fixed distance, so that a block of frames reads each
-// one from consecutive slots.
+// At the engine's full depth a read moves by at most a third of a sample a
+// tick, over which the delay the straight line gives strays from the
+// swing's by at most 0.02 samples (0.005 at half the depth), a smooth
+// wobble far under the swing itself; and within a tick every line is read
+// at a fixed whole distance, so that a block of frames reads each one from
+// consecutive slots.
 //
 // Plain arithmetic only, no library function: every target gives the same
 // bits. Each frame reads every line through Interpolated, then calls
@@ -37,11 +39,17 @@ inline float AllpassRead(float eta, float nearer, float farther, float last)
 
 // The coefficient that delays by `fraction` samples (0.5 to 1.5 as the
 // modulator keeps it, where the allpass delays every frequency alike best).
-inline float FractionCoefficient(float fraction) { return (1.0f - fraction) / (1.0f + fraction); }
+template <class T>
+T FractionCoefficient(T fraction)
+{
+    return (1.0f - fraction) / (1.0f + fraction);
+}
 
-template <int N>
 class ReadModulation {
 public:
+    // Lines a modulator moves: the four of a feedback network, one vector.
+    static constexpr int N = 4;
+
     // Each line's rate in hertz, their phasors a quarter of a turn apart so
     // that no two lines move together.
     void Build(const double (&rates)[N], std::int32_t sampleRate)
@@ -106,29 +114,34 @@ public:
         const bool renormal = ++sinceRenormal == kRenormalTicks;
         if (renormal)
             sinceRenormal = 0;
-        still = true;
-        for (int i = 0; i < N; ++i) {
-            const float shortStart = from * (0.5f * (1.0f + s[i]));
-            float nextC = c[i] * stepCos[i] - s[i] * stepSin[i];
-            float nextS = s[i] * stepCos[i] + c[i] * stepSin[i];
-            // The rotations drift off the unit circle by a rounding each;
-            // a Newton step brings them back.
-            if (renormal) {
-                const float g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
-                nextC *= g;
-                nextS *= g;
-            }
-            c[i] = nextC;
-            s[i] = nextS;
-            const float shortEnd = depth * (0.5f * (1.0f + nextS));
-            // Whole samples short by, leaving a fraction of 0.5 to 1.5 at
-            // the tick's start.
-            back[i] = static_cast<std::int32_t>(shortStart + 1.5f);
-            const float whole = static_cast<float>(back[i]);
-            eta[i] = FractionCoefficient(whole - shortStart);
-            slope[i] = (FractionCoefficient(whole - shortEnd) - eta[i]) * (1.0f / kModulationTick);
-            still = still && shortStart == 0.0f && shortEnd == 0.0f;
+        // All lanes at once, in the compilers' vectors (plain per-lane
+        // arithmetic where a target has none).
+        const Lanes cv = Load(c), sv = Load(s), stepC = Load(stepCos), stepS = Load(stepSin);
+        const Lanes shortStart = from * (0.5f * (1.0f + sv));
+        Lanes nextC = cv * stepC - sv * stepS;
+        Lanes nextS = sv * stepC + cv * stepS;
+        // The rotations drift off the unit circle by a rounding each; a
+        // Newton step brings them back.
+        if (renormal) {
+            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+            nextC *= g;
+            nextS *= g;
         }
+        Store(c, nextC);
+        Store(s, nextS);
+        const Lanes shortEnd = depth * (0.5f * (1.0f + nextS));
+        // Whole samples short by, leaving a fraction of 0.5 to 1.5 at the
+        // tick's start.
+        const Wholes wholes = __builtin_convertvector(shortStart + 1.5f, Wholes);
+        const Lanes whole = __builtin_convertvector(wholes, Lanes);
+        const Lanes etaStart = FractionCoefficient(whole - shortStart);
+        Store(eta, etaStart);
+        Store(slope, (FractionCoefficient(whole - shortEnd) - etaStart) * (1.0f / kModulationTick));
+        std::memcpy(back, &wholes, sizeof back);
+        const auto moved = (shortStart != 0.0f) | (shortEnd != 0.0f);
+        still = true;
+        for (int i = 0; i < N; ++i)
+            still = still && moved[i] == 0;
         untilTick = kModulationTick;
     }
 
@@ -164,6 +177,15 @@ public:
 
 private:
     static constexpr std::int32_t kRenormalTicks = 16;
+    using Lanes = float __attribute__((vector_size(16)));
+    using Wholes = std::int32_t __attribute__((vector_size(16)));
+    static Lanes Load(const float (&from)[N])
+    {
+        Lanes v;
+        std::memcpy(&v, from, sizeof v);
+        return v;
+    }
+    static void Store(float (&to)[N], Lanes v) { std::memcpy(to, &v, sizeof to); }
 
     float c[N], s[N];
     float stepCos[N], stepSin[N];

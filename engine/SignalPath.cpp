@@ -63,7 +63,7 @@ void Corvalen::Step(float input, float* yl, float* yr)
 
     float late[4];
     if constexpr (kModulated) {
-        ReadModulation<4>& m = lineModulation;
+        ReadModulation& m = lineModulation;
         if (m.Due())
             m.Tick();
         for (int i = 0; i < 4; ++i) {
