@@ -152,6 +152,8 @@ private:
     // The design's voice over a block, and both voices over one with the
     // dense voice engaged.
     void PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    [[gnu::noinline]] void PerformModulated(const float* inL, const float* inR, float* outL, float* outR,
+                                            std::int32_t count);
     template <bool kModulated>
     void RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);

@@ -78,7 +78,7 @@ public:
         depth = 0.0f;
         untilTick = 0;
         sinceRenormal = 0;
-        still = true;
+        still = idle = true;
     }
 
     // The depth to go to, peak to peak in samples, and how far it may move
@@ -89,11 +89,12 @@ public:
     {
         target = samples;
         glide = mostPerTick;
+        idle = still && target == 0.0f;
     }
 
     // Whether any read is moved, or is about to be: with none the lines
     // read at their lengths, to the bit.
-    bool Moving() const { return target > 0.0f || !still; }
+    bool Moving() const { return !idle; }
     // The most samples a read falls short of its line's length until the
     // depth asked changes, the allpass's second sample included.
     std::int32_t MostShort() const { return static_cast<std::int32_t>(std::max(depth, target) + 1.5f) + 1; }
@@ -142,6 +143,7 @@ public:
         still = true;
         for (int i = 0; i < N; ++i)
             still = still && moved[i] == 0;
+        idle = still && target == 0.0f;
         untilTick = kModulationTick;
     }
 
@@ -191,7 +193,9 @@ private:
     float stepCos[N], stepSin[N];
     float depth = 0.0f, target = 0.0f, glide = 0.0f;
     std::int32_t sinceRenormal = 0;
+    // Every read at its length this tick; and besides none asked.
     bool still = true;
+    bool idle = true;
 };
 
 } // namespace corvalen

@@ -121,18 +121,8 @@ void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, f
 
 // The modulation is tested once a block: with none, the design's path as
 // it always ran.
-void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
-{
-    if (LinesModulated()) [[unlikely]] {
-        AskLineModulation();
-        RunDesign<true>(inL, inR, outL, outR, count);
-    } else {
-        RunDesign<false>(inL, inR, outL, outR, count);
-    }
-}
-
 template <bool kModulated>
-void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+[[gnu::always_inline]] inline void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     // The smooth mode's smoothing first, frame by frame; then, with nothing
     // moving, the stretches.
@@ -162,6 +152,21 @@ void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float*
         ProcessStretch<kModulated>(inL + k, inR + k, outL + k, outR + k, n, tuned);
         k += n;
     }
+}
+
+void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    if (LinesModulated()) [[unlikely]] {
+        PerformModulated(inL, inR, outL, outR, count);
+        return;
+    }
+    RunDesign<false>(inL, inR, outL, outR, count);
+}
+
+void Corvalen::PerformModulated(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    AskLineModulation();
+    RunDesign<true>(inL, inR, outL, outR, count);
 }
 
 template <bool kModulated>
