@@ -9,6 +9,7 @@
 #include "engine/Corvalen.h"
 #include "engine/Settings.h"
 #include "engine/Stages.h"
+#include "tests/blockpath/BlockPathFixture.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/VoiceMeasures.h"
 
@@ -92,14 +93,6 @@ TEST(LineModulation, OffIsTheDesignsVoiceAsItWas)
 // writes) as in large ones; the depth changed while playing too.
 TEST(LineModulation, BlockPathGivesTheBitsOfDo)
 {
-    std::vector<const Stages*> stages = {nullptr};
-#if CORVALEN_X86_SIMD
-    stages.push_back(&kSse2Stages);
-#endif
-#if CORVALEN_AVX2_STAGES
-    if (BestStages() == &kAvx2Stages)
-        stages.push_back(&kAvx2Stages);
-#endif
     struct Case {
         int preset;
         std::int32_t rate;
@@ -129,8 +122,8 @@ TEST(LineModulation, BlockPathGivesTheBitsOfDo)
         };
         auto reference = Engine(c.preset, c.rate, c.modulation);
         const Stereo expected = run(*reference, true, 1);
-        for (const Stages* s : stages) {
-            SCOPED_TRACE(s ? s->name : "none");
+        for (const Stages* s : blockpath::AllStages()) {
+            SCOPED_TRACE(blockpath::StagesName(s));
             auto engine = Engine(c.preset, c.rate, c.modulation);
             engine->UseStages(s);
             EXPECT_TRUE(test::SameBits(run(*engine, false, 2 + (s ? s->lanes : 0)), expected));
