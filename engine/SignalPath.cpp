@@ -119,10 +119,9 @@ void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, f
         PerformDesign(inL, inR, outL, outR, count);
 }
 
-// The modulation is tested once a block: with none, the design's path as
-// it always ran.
 template <bool kModulated>
-[[gnu::always_inline]] inline void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+[[gnu::always_inline]] inline void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float* outR,
+                                                       std::int32_t count)
 {
     // The smooth mode's smoothing first, frame by frame; then, with nothing
     // moving, the stretches.
@@ -154,6 +153,8 @@ template <bool kModulated>
     }
 }
 
+// The modulation is tested once a block: with none, the design's path as
+// it always ran.
 void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (LinesModulated()) [[unlikely]] {

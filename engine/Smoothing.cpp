@@ -139,9 +139,9 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
             lineModulation.Tick();
     }
     for (int i = 0; i < 4; ++i) {
-        const float read =
-            kModulated ? ModulatedReading(i, a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight)
-                       : Reading(*fdnDelays[i], a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight);
+        const std::int32_t from = a.lineLengths[i], to = b.lineLengths[i];
+        const float read = kModulated ? ModulatedReading(i, from, a.lineGains[i], to, b.lineGains[i], weight)
+                                      : Reading(*fdnDelays[i], from, a.lineGains[i], to, b.lineGains[i], weight);
         late[i] = fdnDampers[i]->Process(read, Mix(a.damping[i], b.damping[i], weight));
     }
     if constexpr (kModulated)

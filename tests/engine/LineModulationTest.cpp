@@ -103,7 +103,7 @@ TEST(LineModulation, BlockPathGivesTheBitsOfDo)
                           Case{kLiveRoom, 96000, 0.3, 0.2f}, Case{kSmallRoom, 48000, 1.0, 0.02f}}) {
         SCOPED_TRACE(::testing::Message() << c.preset << ", " << c.rate << " Hz, " << c.modulation);
         const Stereo in = test::Noise(static_cast<std::size_t>(c.rate) / 2, static_cast<std::uint32_t>(c.rate));
-        const auto run = [&](Corvalen& e, bool frames, std::uint32_t seed) {
+        const auto run = [&](Corvalen& e, bool byFrame, std::uint32_t seed) {
             e.SetRoomSize(c.size);
             Stereo out(in.frames());
             for (std::size_t at = 0; at < in.frames();) {
@@ -111,11 +111,13 @@ TEST(LineModulation, BlockPathGivesTheBitsOfDo)
                 // whatever the blocks.
                 const std::size_t third = in.frames() / 3;
                 e.SetModulation(at < third ? c.modulation : at < 2 * third ? 0.1 : c.modulation);
-                const std::size_t n = std::min<std::size_t>({in.frames() - at, third - at % third, 1 + Next(seed) % 1200});
-                if (frames)
+                const std::size_t n =
+                    std::min<std::size_t>({in.frames() - at, third - at % third, 1 + Next(seed) % 1200});
+                const auto frames32 = static_cast<std::int32_t>(n);
+                if (byFrame)
                     test::FrameByFrame(e, &in.left[at], &in.right[at], &out.left[at], &out.right[at], n);
                 else
-                    e.PerformDSPLoop(&in.left[at], &in.right[at], &out.left[at], &out.right[at], static_cast<std::int32_t>(n));
+                    e.PerformDSPLoop(&in.left[at], &in.right[at], &out.left[at], &out.right[at], frames32);
                 at += n;
             }
             return out;
