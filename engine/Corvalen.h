@@ -16,6 +16,7 @@
 namespace corvalen {
 
 struct Stages;
+struct ModulatedSpan;
 
 // How the engine follows a change of its settings while it plays.
 // Exact: at once, from the next frame, a changed length moving its read
@@ -143,7 +144,9 @@ private:
     template <bool kModulated>
     void SmoothFrame(float left, float right, float weight, float* outL, float* outR);
     // Frames the next stretch of a smoothing may take, and that stretch.
-    std::int32_t SmoothingStretch() const;
+    // Lines read up to `shortBy` short of their lengths (the modulation's).
+    std::int32_t SmoothingStretch(std::int32_t shortBy) const;
+    template <bool kModulated>
     void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
 
     void EndSmoothing();
@@ -181,6 +184,9 @@ private:
     void BuildLineModulation();
     void AskLineModulation();
     float ModulatedReading(int i, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB, float weight);
+    static constexpr std::int32_t kMostSpans = kStretch / kModulationTick + 2;
+    std::int32_t ModulatedSpans(std::int32_t n, const std::int32_t (&lengths)[4], ModulatedSpan* spans,
+                                const std::int32_t* second, ModulatedSpan* secondSpans);
     void ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n);
     void FitDiffusers();
     Diffuser& DiffuserAt(int j) const;

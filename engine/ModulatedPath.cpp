@@ -62,30 +62,48 @@ float Corvalen::ModulatedReading(int i, std::int32_t lengthA, float gainA, std::
     return (1.0f - weight) * gainA * at(lengthA, m.last[i]) + weight * gainB * at(lengthB, m.nextLast[i]);
 }
 
-// The stretch cut where the modulation ticks, each span's reads at the
-// distances of its tick; the ticks come first, as Do takes them.
-void Corvalen::ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n)
+// A stretch of n frames cut where the modulation ticks, each span with
+// the lines' rings at their nearer samples at `lengths` (and at `second`'s
+// lengths into `secondSpans`, where given); the ticks come first, as Do
+// takes them. The spans, at most kMostSpans.
+std::int32_t Corvalen::ModulatedSpans(std::int32_t n, const std::int32_t (&lengths)[4], ModulatedSpan* spans,
+                                      const std::int32_t* second, ModulatedSpan* secondSpans)
 {
     ReadModulation& m = lineModulation;
-    ModulatedSpan spans[kStretch / kModulationTick + 2];
+    const auto at = [&](std::int32_t i, std::int32_t length, std::int32_t k) {
+        Ring ring = fdnDelays[i]->At(length - m.back[i]);
+        ring.slot += k;
+        if (ring.slot >= ring.size)
+            ring.slot -= ring.size;
+        return ring;
+    };
     std::int32_t count = 0;
-    for (std::int32_t k = 0; k < n;) {
+    for (std::int32_t k = 0; k < n; ++count) {
         if (m.Due())
             m.Tick();
-        ModulatedSpan& span = spans[count++];
+        ModulatedSpan& span = spans[count];
         span.frames = std::min(n - k, m.untilTick);
         for (int i = 0; i < 4; ++i) {
-            Ring ring = fdnDelays[i]->At(tuned.lineLengths[i] - m.back[i]);
-            ring.slot += k;
-            if (ring.slot >= ring.size)
-                ring.slot -= ring.size;
-            span.nearer[i] = ring;
+            span.nearer[i] = at(i, lengths[i], k);
             span.eta[i] = m.eta[i];
             span.slope[i] = m.slope[i];
+        }
+        if (second) {
+            secondSpans[count] = span;
+            for (int i = 0; i < 4; ++i)
+                secondSpans[count].nearer[i] = at(i, second[i], k);
         }
         m.Skip(span.frames);
         k += span.frames;
     }
+    return count;
+}
+
+void Corvalen::ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n)
+{
+    ReadModulation& m = lineModulation;
+    ModulatedSpan spans[kMostSpans];
+    const std::int32_t count = ModulatedSpans(n, tuned.lineLengths, spans, nullptr, nullptr);
     float states[4];
     for (int i = 0; i < 4; ++i)
         states[i] = fdnDampers[i]->state;

@@ -66,8 +66,7 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
             BeginSmoothing();
         }
         const std::int32_t end = k + std::min(count - k, smoothingFrames - smoothedFrames);
-        // Modulated lines are read frame by frame: a smoothing is short.
-        if (kModulated || stages == nullptr) {
+        if (stages == nullptr) {
             for (; k < end; ++k) {
                 ++smoothedFrames;
                 const float weight = static_cast<float>(smoothedFrames) / static_cast<float>(smoothingFrames);
@@ -75,8 +74,9 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
             }
         }
         while (k < end) {
-            const std::int32_t n = std::min(end - k, SmoothingStretch());
-            SmoothStretch(inL + k, inR + k, outL + k, outR + k, n);
+            const std::int32_t shortBy = kModulated ? lineModulation.MostShort() : 0;
+            const std::int32_t n = std::min(end - k, SmoothingStretch(shortBy));
+            SmoothStretch<kModulated>(inL + k, inR + k, outL + k, outR + k, n);
             smoothedFrames += n;
             k += n;
         }
@@ -166,18 +166,19 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
 
 namespace corvalen {
 
-std::int32_t Corvalen::SmoothingStretch() const
+std::int32_t Corvalen::SmoothingStretch(std::int32_t shortBy) const
 {
     // A feedback line is read at least this far back at both lengths, so
     // a stretch this long reads nothing it writes.
     std::int32_t n = kSmoothingRow;
     for (int i = 0; i < 4; ++i)
-        n = std::min({n, smoothedFrom.lineLengths[i], smoothedTo.lineLengths[i]});
+        n = std::min({n, smoothedFrom.lineLengths[i] - shortBy, smoothedTo.lineLengths[i] - shortBy});
     return std::max<std::int32_t>(n, 1);
 }
 
 // SmoothFrame over n frames, stage by stage in the vector code; the
 // weights go on from smoothedFrames.
+template <bool kModulated>
 void Corvalen::SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
     SmoothingRun run{};
@@ -208,7 +209,19 @@ void Corvalen::SmoothStretch(const float* inL, const float* inR, float* outL, fl
             run.next[j] = d.SmoothingHead();
     }
 
+    ModulatedSpan from[kMostSpans], to[kMostSpans];
+    if constexpr (kModulated) {
+        run.modulatedFrom = from;
+        run.modulatedTo = to;
+        run.modulatedSpans = ModulatedSpans(n, smoothedFrom.lineLengths, from, smoothedTo.lineLengths, to);
+        run.last = lineModulation.last;
+        run.nextLast = lineModulation.nextLast;
+    }
+
     stages->smooth(run);
+    // The coefficients go on from where the last span left them.
+    if constexpr (kModulated)
+        std::copy_n(from[run.modulatedSpans - 1].eta, 4, lineModulation.eta);
 
     tapDelay->Resume(run.tapHead);
     for (int i = 0; i < 4; ++i) {

@@ -14,6 +14,17 @@ struct Tap {
     float gain;
 };
 
+// Frames over which the modulated feedback lines are read at fixed
+// distances (between two ticks of their modulation, engine/Modulation.h):
+// each line's ring at the nearer of its two samples for the first frame,
+// and its allpass coefficient for that frame and its change a frame.
+struct ModulatedSpan {
+    std::int32_t frames;
+    Ring nearer[4];
+    float eta[4];
+    float slope[4];
+};
+
 // One stretch of a smoothing, as the smoothing stage sees it: the tunings
 // it goes between, how far it has come, the frames, and every memory they
 // pass, as rings taken before the stretch (the taps and lines at both
@@ -32,22 +43,20 @@ struct SmoothingRun {
     Ring tapFrom[4], tapTo[4], tapHead;
     Ring lineFrom[4], lineTo[4], lineHeads[4];
     float lineStates[4];
+    // Where the lines are modulated, the spans between the modulation's
+    // ticks at the lengths smoothed from and to (else none), and the
+    // allpasses' last outputs at both, the one smoothed to starting with
+    // the smoothing; each span's eta is left as the dampers' stage leaves it.
+    ModulatedSpan* modulatedFrom;
+    ModulatedSpan* modulatedTo;
+    std::int32_t modulatedSpans;
+    float* last;
+    float* nextLast;
     // The input diffuser, then the left and the right chain's; where a
     // length changes, the allpass of the new length beside each.
     AllpassRing diffusers[7];
     AllpassRing next[7];
     bool smoothing[7];
-};
-
-// Frames over which the modulated feedback lines are read at fixed
-// distances (between two ticks of their modulation, engine/Modulation.h):
-// each line's ring at the nearer of its two samples for the first frame,
-// and its allpass coefficient for that frame and its change a frame.
-struct ModulatedSpan {
-    std::int32_t frames;
-    Ring nearer[4];
-    float eta[4];
-    float slope[4];
 };
 
 // One step of the dense voice's diffusion, as its stage sees it: each
