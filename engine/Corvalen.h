@@ -144,8 +144,8 @@ private:
     template <bool kModulated>
     void SmoothFrame(float left, float right, float weight, float* outL, float* outR);
     // Frames the next stretch of a smoothing may take, and that stretch.
-    // Lines read up to `shortBy` short of their lengths (the modulation's).
-    std::int32_t SmoothingStretch(std::int32_t shortBy) const;
+    template <bool kModulated>
+    std::int32_t SmoothingStretch() const;
     template <bool kModulated>
     void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
 

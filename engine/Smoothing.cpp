@@ -74,8 +74,7 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
             }
         }
         while (k < end) {
-            const std::int32_t shortBy = kModulated ? lineModulation.MostShort() : 0;
-            const std::int32_t n = std::min(end - k, SmoothingStretch(shortBy));
+            const std::int32_t n = std::min(end - k, SmoothingStretch<kModulated>());
             SmoothStretch<kModulated>(inL + k, inR + k, outL + k, outR + k, n);
             smoothedFrames += n;
             k += n;
@@ -166,10 +165,13 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
 
 namespace corvalen {
 
-std::int32_t Corvalen::SmoothingStretch(std::int32_t shortBy) const
+template <bool kModulated>
+std::int32_t Corvalen::SmoothingStretch() const
 {
     // A feedback line is read at least this far back at both lengths, so
-    // a stretch this long reads nothing it writes.
+    // a stretch this long reads nothing it writes; a modulated one is read
+    // short of its length.
+    const std::int32_t shortBy = kModulated ? lineModulation.MostShort() : 0;
     std::int32_t n = kSmoothingRow;
     for (int i = 0; i < 4; ++i)
         n = std::min({n, smoothedFrom.lineLengths[i] - shortBy, smoothedTo.lineLengths[i] - shortBy});
@@ -209,19 +211,16 @@ void Corvalen::SmoothStretch(const float* inL, const float* inR, float* outL, fl
             run.next[j] = d.SmoothingHead();
     }
 
-    ModulatedSpan from[kMostSpans], to[kMostSpans];
     if constexpr (kModulated) {
-        run.modulatedFrom = from;
-        run.modulatedTo = to;
-        run.modulatedSpans = ModulatedSpans(n, smoothedFrom.lineLengths, from, smoothedTo.lineLengths, to);
-        run.last = lineModulation.last;
-        run.nextLast = lineModulation.nextLast;
+        ModulatedSpan from[kMostSpans], to[kMostSpans];
+        ModulatedSmoothing lines{from, to, ModulatedSpans(n, smoothedFrom.lineLengths, from, smoothedTo.lineLengths, to),
+                                 lineModulation.last, lineModulation.nextLast};
+        stages->smoothModulated(run, lines);
+        // The coefficients go on from where the last span left them.
+        std::copy_n(from[lines.spans - 1].eta, 4, lineModulation.eta);
+    } else {
+        stages->smooth(run);
     }
-
-    stages->smooth(run);
-    // The coefficients go on from where the last span left them.
-    if constexpr (kModulated)
-        std::copy_n(from[run.modulatedSpans - 1].eta, 4, lineModulation.eta);
 
     tapDelay->Resume(run.tapHead);
     for (int i = 0; i < 4; ++i) {

@@ -113,7 +113,7 @@ struct SmoothingKernels {
     // the length changes at the one smoothed to as well, over each span
     // between the modulation's ticks. The allpasses are recursions, one
     // frame after the other.
-    static void ModulatedReadings(SmoothingRun& run, int i, float gainA, float gainB, bool sameLength,
+    static void ModulatedReadings(ModulatedSmoothing& lines, int i, float gainA, float gainB, bool sameLength,
                                   const float* weight, float* out)
     {
         const auto farther = [](const Ring& r) { return r.buffer[r.slot == 0 ? r.size - 1 : r.slot - 1]; };
@@ -123,11 +123,11 @@ struct SmoothingKernels {
                 r.slot = 0;
             return x;
         };
-        float ya = run.last[i], yb = run.nextLast[i];
+        float ya = lines.last[i], yb = lines.nextLast[i];
         std::int32_t k = 0;
-        for (std::int32_t span = 0; span < run.modulatedSpans; ++span) {
-            ModulatedSpan& from = run.modulatedFrom[span];
-            Ring ra = from.nearer[i], rb = run.modulatedTo[span].nearer[i];
+        for (std::int32_t span = 0; span < lines.spans; ++span) {
+            ModulatedSpan& from = lines.from[span];
+            Ring ra = from.nearer[i], rb = lines.to[span].nearer[i];
             float pa = farther(ra), pb = farther(rb);
             float eta = from.eta[i];
             const float slope = from.slope[i];
@@ -147,17 +147,20 @@ struct SmoothingKernels {
             }
             from.eta[i] = eta;
         }
-        run.last[i] = ya;
+        lines.last[i] = ya;
         if (!sameLength)
-            run.nextLast[i] = yb;
+            lines.nextLast[i] = yb;
     }
 
     // The five dampers with coefficients of the moment: their shares of
     // the inputs (the reads in `late`, the feed in `input`) first, then the
     // recursions, four lines a Frame as the block path's dampers run them,
     // the input damper's beside them so that the two chains overlap.
-    static void Dampers(const Snapshot& a, const Snapshot& b, const float* weight, float state[4],
-                        float late[4][kRow], float& inputState, float* input, std::int32_t n)
+    // Inlined into the stretch, as it always was (the stretch being a
+    // template no longer leaves that to the compiler).
+    [[gnu::always_inline]] static void Dampers(const Snapshot& a, const Snapshot& b, const float* weight,
+                                               float state[4], float late[4][kRow], float& inputState, float* input,
+                                               std::int32_t n)
     {
         alignas(kRowAlignment) float coefficient[4][kRow], inputCoefficient[kRow];
         for (int i = 0; i < 4; ++i)
@@ -205,7 +208,11 @@ struct SmoothingKernels {
         inputState = si;
     }
 
-    static void Stretch(SmoothingRun& run)
+    static void Stretch(SmoothingRun& run) { StretchOf<false>(run, nullptr); }
+    static void ModulatedStretch(SmoothingRun& run, ModulatedSmoothing& lines) { StretchOf<true>(run, &lines); }
+
+    template <bool kModulated>
+    static void StretchOf(SmoothingRun& run, ModulatedSmoothing* lines)
     {
         const Snapshot& a = *run.from;
         const Snapshot& b = *run.to;
@@ -232,8 +239,8 @@ struct SmoothingKernels {
         // dampers; then the input diffuser.
         for (int i = 0; i < 4; ++i) {
             const bool sameLength = a.lineLengths[i] == b.lineLengths[i];
-            if (run.modulatedSpans > 0)
-                ModulatedReadings(run, i, a.lineGains[i], b.lineGains[i], sameLength, weight, late[i]);
+            if constexpr (kModulated)
+                ModulatedReadings(*lines, i, a.lineGains[i], b.lineGains[i], sameLength, weight, late[i]);
             else
                 Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], sameLength, weight, late[i], n);
         }

@@ -690,8 +690,10 @@ struct Kernels {
         }
     }
 
-    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&))
+    static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&),
+                                  void (*smoothModulated)(SmoothingRun&, ModulatedSmoothing&))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, ModulatedDampers, smooth, DenseMix, W, name};
+        return Stages{Feed,    Read,   Dampers,         DiffuseToLine, Chain, MixLate, ModulatedDampers,
+                      smooth, smoothModulated, DenseMix, W,             name};
     }
 };

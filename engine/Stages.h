@@ -43,20 +43,23 @@ struct SmoothingRun {
     Ring tapFrom[4], tapTo[4], tapHead;
     Ring lineFrom[4], lineTo[4], lineHeads[4];
     float lineStates[4];
-    // Where the lines are modulated, the spans between the modulation's
-    // ticks at the lengths smoothed from and to (else none), and the
-    // allpasses' last outputs at both, the one smoothed to starting with
-    // the smoothing; each span's eta is left as the dampers' stage leaves it.
-    ModulatedSpan* modulatedFrom;
-    ModulatedSpan* modulatedTo;
-    std::int32_t modulatedSpans;
-    float* last;
-    float* nextLast;
     // The input diffuser, then the left and the right chain's; where a
     // length changes, the allpass of the new length beside each.
     AllpassRing diffusers[7];
     AllpassRing next[7];
     bool smoothing[7];
+};
+
+// The modulated lines of one stretch of a smoothing: the spans between
+// the modulation's ticks at the lengths smoothed from and to, and the
+// allpasses' last outputs at both (the one smoothed to starting with the
+// smoothing); each span's eta is left as the dampers' stage leaves it.
+struct ModulatedSmoothing {
+    ModulatedSpan* from;
+    ModulatedSpan* to;
+    std::int32_t spans;
+    float* last;
+    float* nextLast;
 };
 
 // One step of the dense voice's diffusion, as its stage sees it: each
@@ -117,6 +120,9 @@ struct Stages {
     // frame reference computes it: at most kSmoothingRow frames, no more
     // than the shortest feedback line of either tuning.
     void (*smooth)(SmoothingRun& run);
+    // The same with the feedback lines modulated, read through their
+    // allpasses at both lengths.
+    void (*smoothModulated)(SmoothingRun& run, ModulatedSmoothing& lines);
     // One step of the dense voice's diffusion over its eight channels'
     // rows, in place: DenseStep's arithmetic, one lane per frame.
     void (*denseStep)(const DenseStep& step, std::int32_t n);

@@ -95,6 +95,7 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #pragma clang attribute pop
 #endif
 
-const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch);
+const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch,
+                                                             SmoothingKernels<Avx2>::ModulatedStretch);
 
 } // namespace corvalen

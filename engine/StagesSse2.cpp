@@ -67,7 +67,8 @@ static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
 } // namespace
 
-const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch);
+const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch,
+                                                             SmoothingKernels<Sse2>::ModulatedStretch);
 
 } // namespace corvalen
 #endif
