@@ -42,13 +42,21 @@ std::unique_ptr<Corvalen> Engine(int preset, std::int32_t rate, double modulatio
 
 std::uint32_t Next(std::uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; }
 
-// In blocks of random sizes, 1 to 1500 frames, the Size moved halfway.
+// In blocks of random sizes, 1 to 1500 frames, the Size moved halfway in
+// the smooth mode, the Time in the exact one. (The exact mode's block path
+// and Do part ways where a Size moved while playing refits the diffusers
+// of small rooms, as they always have: the hash would then be the x86
+// build's alone.)
 Stereo Played(Corvalen& e, const Stereo& in, std::uint32_t seed)
 {
     Stereo out(in.frames());
     for (std::size_t at = 0; at < in.frames();) {
-        if (at >= in.frames() / 2)
-            e.SetRoomSize(0.3);
+        if (at >= in.frames() / 2) {
+            if (e.GetMotion() == Motion::kSmooth)
+                e.SetRoomSize(0.3);
+            else
+                e.SetReverbTime(0.2);
+        }
         const std::size_t n = std::min<std::size_t>(in.frames() - at, 1 + Next(seed) % 1500);
         e.PerformDSPLoop(&in.left[at], &in.right[at], &out.left[at], &out.right[at], static_cast<std::int32_t>(n));
         at += n;
@@ -84,7 +92,7 @@ TEST(LineModulation, OffIsTheDesignsVoiceAsItWas)
                 auto engine = Engine(preset, rate, 0.0, motion, false);
                 hash = Fnv1a(Played(*engine, in, static_cast<std::uint32_t>(rate + preset)), hash);
             }
-    EXPECT_EQ(hash, 0x60DE3E37AE7E964Aull) << std::hex << hash;
+    EXPECT_EQ(hash, 0x6475D436752E2117ull) << std::hex << hash;
 }
 
 // Modulated, the block path and Do frame by frame give the same bits, in
