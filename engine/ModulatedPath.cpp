@@ -1,9 +1,10 @@
 // The design's voice with its four feedback lines' reads moved slowly
 // (engine/Modulation.h), so that the network's modes wander instead of
 // ringing in place: what the Modulation control asks of it, a line's
-// reading in the smoothing's frames, and the block path's dampers over the
-// modulated lines. With the control at 0 and the reads back at their
-// lengths, none of this runs and the design's path runs as it always did.
+// reading in the smoothing's frames, and the spans between the
+// modulation's ticks that the block path's stages read the lines in. With
+// the control at 0 and the reads back at their lengths, none of this runs
+// and the design's path runs as it always did.
 
 #include "engine/Corvalen.h"
 
