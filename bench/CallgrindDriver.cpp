@@ -2,7 +2,7 @@
 //   valgrind --tool=callgrind --toggle-collect='corvalen::Corvalen::PerformDSPLoop*'
 //            [--toggle-collect='corvalen::Corvalen::SetParameterValue*']
 //            corvalen_callgrind_driver [block] [blocks] [noise|tail] [best|sse2|none] [exact|smooth]
-//            [steady|size|every10ms] [metres|- [small|- [design|dense|modulated]]]
+//            [steady|size|every10ms] [metres|- [small|- [design|design-modulated|dense|modulated]]]
 // Counted calls then divide into instructions per frame. Loud noise by
 // default; "tail" measures silence after a second of noise; "sse2" keeps
 // the stages to the baseline instruction set, "none" runs Do's steps frame
@@ -14,7 +14,8 @@
 // A room of that many metres ("-": the workload's), with "small" its
 // diffusers following it. "dense" runs the dense voice, "modulated" with
 // modulation at 50 % (its first block flushes the voice: take the
-// difference of two runs of different lengths).
+// difference of two runs of different lengths); "design-modulated" the
+// design's voice with modulation at 50 %.
 
 #include "engine/Corvalen.h"
 #include "engine/Stages.h"
@@ -49,8 +50,9 @@ int main(int argc, char** argv)
         e.SetRoomSize(std::sqrt(std::atof(argv[7]) / corvalen::kMaxRoomSize));
     e.SetSmallRooms(argc > 8 && std::strcmp(argv[8], "small") == 0);
     const char* voice = argc > 9 ? argv[9] : "design";
-    e.SetDense(std::strcmp(voice, "design") != 0);
-    e.SetModulation(std::strcmp(voice, "modulated") == 0 ? 0.5 : 0.0);
+    const bool design = std::strncmp(voice, "design", 6) == 0;
+    e.SetDense(!design);
+    e.SetModulation(std::strcmp(voice, "modulated") == 0 || std::strcmp(voice, "design-modulated") == 0 ? 0.5 : 0.0);
 
     std::vector<float> inL(block), inR(block), outL(block), outR(block);
     if (tail) {

@@ -174,15 +174,15 @@ void Motion(benchmark::State& state, corvalen::Motion motion, Moves moves, bool 
     SetCounters(state, kBlock, Clock::now() - start);
 }
 
-enum class Voice { kDesign, kDense, kDenseModulated };
+enum class Voice { kDesign, kDesignModulated, kDense, kDenseModulated };
 
 void Voices(benchmark::State& state, Voice voice)
 {
     constexpr int kBlock = 512;
     auto e = std::make_unique<Corvalen>(kRate, corvalen::Motion::kSmooth);
     corvalen::bench::ApplySettings(*e);
-    e->SetDense(voice != Voice::kDesign);
-    e->SetModulation(voice == Voice::kDenseModulated ? 0.5 : 0.0);
+    e->SetDense(voice == Voice::kDense || voice == Voice::kDenseModulated);
+    e->SetModulation(voice == Voice::kDesignModulated || voice == Voice::kDenseModulated ? 0.5 : 0.0);
     Frames f = Prepare(*e, Signal::Noise, kBlock);
     RunBlocks(state, *e, f, kBlock);
 }
@@ -213,6 +213,7 @@ void Register()
         }
     }
     benchmark::RegisterBenchmark("voice_design/512", Voices, Voice::kDesign);
+    benchmark::RegisterBenchmark("voice_design_modulated/512", Voices, Voice::kDesignModulated);
     benchmark::RegisterBenchmark("voice_dense/512", Voices, Voice::kDense);
     benchmark::RegisterBenchmark("voice_dense_modulated/512", Voices, Voice::kDenseModulated);
 }

@@ -137,6 +137,7 @@ Corvalen::Corvalen(std::int32_t sampleRate, Motion motion, Voices voices)
     }
     if (voices == Voices::kDesignAndDense)
         denseVoice = std::make_unique<DenseVoice>(sampleRate, maxRoomSize);
+    BuildLineModulation();
 }
 
 Diffuser& Corvalen::DiffuserAt(int j) const
@@ -189,6 +190,7 @@ void Corvalen::SilenceDesign()
         rightChain[j]->Zero();
     }
     tapDelay->Zero();
+    lineModulation.Reset();
 }
 
 void Corvalen::Clear()

@@ -5,6 +5,7 @@
 #include "engine/DenseVoice.h"
 #include "engine/Diffuser.h"
 #include "engine/Inspection.h"
+#include "engine/Modulation.h"
 #include "engine/Parameters.h"
 #include "engine/PortableMath.h"
 #include "engine/Snapshot.h"
@@ -15,6 +16,7 @@
 namespace corvalen {
 
 struct Stages;
+struct ModulatedSpan;
 
 // How the engine follows a change of its settings while it plays.
 // Exact: at once, from the next frame, a changed length moving its read
@@ -28,8 +30,10 @@ enum class Motion { kExact, kSmooth };
 
 // Which voices of the tail the engine carries. The dense voice's memory,
 // some megabytes, is taken in the constructor like the rest of it, or never:
-// an engine built with the design's voice alone plays that voice whatever
-// SetDense asks, so whoever never offers the switch need not pay for it.
+// an engine built with the design's voice alone is the design's engine and
+// plays that voice, unmodulated, whatever SetDense and SetModulation ask, so
+// whoever never offers the controls beyond it need not pay for them and
+// keeps its bits with any state.
 enum class Voices { kDesign, kDesignAndDense };
 
 // Stereo reverberator: a mono feed through an input lowpass and diffuser,
@@ -145,18 +149,27 @@ public:
 
 private:
     static bool SameTuning(const Snapshot& a, const Snapshot& b);
+    template <bool kModulated>
     std::int32_t Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void BeginSmoothing();
+    template <bool kModulated>
     void SmoothFrame(float left, float right, float weight, float* outL, float* outR);
     // Frames the next stretch of a smoothing may take, and that stretch.
+    template <bool kModulated>
     std::int32_t SmoothingStretch() const;
+    template <bool kModulated>
     void SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
 
     void EndSmoothing();
+    template <bool kModulated = false>
     void Step(float x, float* yl, float* yr);
     // The design's voice over a block, and both voices over one with the
     // dense voice engaged.
     void PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+    [[gnu::noinline]] void PerformModulated(const float* inL, const float* inR, float* outL, float* outR,
+                                            std::int32_t count);
+    template <bool kModulated>
+    void RunDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
     void PerformDense(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
     DenseTuning DenseTuned() const;
@@ -164,6 +177,7 @@ private:
     // Every memory and filter of the design's voice to zero.
     void SilenceDesign();
     Snapshot Tuned() const;
+    template <bool kModulated>
     void ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                         const Snapshot& tuned);
     // Whether a stretch's dry inputs must go aside before its outputs are
@@ -178,6 +192,18 @@ private:
     // The logarithm of a decay factor, from the last two the tuning took.
     const Logarithm& LogFor(double base);
     void UpdateFdnGains();
+    // The design's voice with its feedback lines' reads moved
+    // (engine/ModulatedPath.cpp): whether they are or are about to be, the
+    // depth asked of them, a line's reading, and the block path's dampers
+    // reading them.
+    bool LinesModulated() const { return modulation > 0.0f || lineModulation.Moving(); }
+    void BuildLineModulation();
+    void AskLineModulation();
+    float ModulatedReading(int i, std::int32_t lengthA, float gainA, std::int32_t lengthB, float gainB, float weight);
+    static constexpr std::int32_t kMostSpans = kStretch / kModulationTick + 2;
+    std::int32_t ModulatedSpans(std::int32_t n, const std::int32_t (&lengths)[4], ModulatedSpan* spans,
+                                const std::int32_t* second, ModulatedSpan* secondSpans);
+    void ModulatedDampers(const Snapshot& tuned, float* const late[4], float* input, std::int32_t n);
     void FitDiffusers();
     Diffuser& DiffuserAt(int j) const;
 
@@ -237,6 +263,8 @@ private:
     std::unique_ptr<Diffuser> leftChain[3];
     std::unique_ptr<Diffuser> rightChain[3];
     std::unique_ptr<DelayLine> tapDelay;
+    // The slow modulation of the feedback lines' reads.
+    ReadModulation lineModulation;
 
     // The dense voice: what is asked, what the output is from (until a
     // crossfade ends, the voice it fades from), how far a crossfade has

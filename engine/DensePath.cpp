@@ -15,7 +15,7 @@ namespace corvalen {
 
 void Corvalen::SetModulation(double fraction)
 {
-    if (!std::isnan(fraction))
+    if (denseVoice && !std::isnan(fraction))
         modulation = static_cast<float>(std::clamp(fraction, 0.0, 1.0));
 }
 

@@ -46,9 +46,15 @@ void Corvalen::Do(float input, float* yl, float* yr)
         denseVoice->Process(&x, yl, yr, 1, stages);
         return;
     }
+    if (LinesModulated()) {
+        AskLineModulation();
+        Step<true>(input, yl, yr);
+        return;
+    }
     Step(input, yl, yr);
 }
 
+template <bool kModulated>
 void Corvalen::Step(float input, float* yl, float* yr)
 {
     const float x = GuardInput(input);
@@ -61,8 +67,20 @@ void Corvalen::Step(float input, float* yl, float* yr)
     tapDelay->Write(z);
 
     float late[4];
-    for (int i = 0; i < 4; ++i)
-        late[i] = fdnDampers[i]->Process(fdnGains[i] * fdnDelays[i]->Read(fdnLengths[i]));
+    if constexpr (kModulated) {
+        ReadModulation& m = lineModulation;
+        if (m.Due())
+            m.Tick();
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t nearer = fdnLengths[i] - m.back[i];
+            const float read = m.Interpolated(i, fdnDelays[i]->Read(nearer), fdnDelays[i]->Read(nearer + 1), m.last[i]);
+            late[i] = fdnDampers[i]->Process(fdnGains[i] * read);
+        }
+        m.Advance();
+    } else {
+        for (int i = 0; i < 4; ++i)
+            late[i] = fdnDampers[i]->Process(fdnGains[i] * fdnDelays[i]->Read(fdnLengths[i]));
+    }
 
     const float sum = OutputSum(late, early, tailGain, earlyGain, x);
 
@@ -106,20 +124,25 @@ void Corvalen::PerformDSPLoop(const float* inL, const float* inR, float* outL, f
         PerformDesign(inL, inR, outL, outR, count);
 }
 
-void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+template <bool kModulated>
+[[gnu::always_inline]] inline void Corvalen::RunDesign(const float* inL, const float* inR, float* outL, float* outR,
+                                                       std::int32_t count)
 {
     // The smooth mode's smoothing first, frame by frame; then, with nothing
     // moving, the stretches.
-    std::int32_t k = motion == Motion::kSmooth ? Smooth(inL, inR, outL, outR, count) : 0;
+    std::int32_t k = motion == Motion::kSmooth ? Smooth<kModulated>(inL, inR, outL, outR, count) : 0;
     while (k < count) {
         const Snapshot tuned = Tuned();
-        const std::int32_t shortest = *std::min_element(tuned.lineLengths, tuned.lineLengths + 4);
+        std::int32_t shortest = *std::min_element(tuned.lineLengths, tuned.lineLengths + 4);
+        // A modulated line is read short of its length.
+        if constexpr (kModulated)
+            shortest -= lineModulation.MostShort();
         if (stages == nullptr || shortest < 1) {
             for (const std::int32_t end = k + std::min(count - k, kStretch); k < end; ++k) {
                 // Both inputs read first: an output may be the other input.
                 const float left = inL[k], right = inR[k];
                 float yl, yr;
-                Step(MonoFeed(left, right), &yl, &yr);
+                Step<kModulated>(MonoFeed(left, right), &yl, &yr);
                 outL[k] = DryWet(tuned.dryGain, left, tuned.wetGain, yl);
                 outR[k] = DryWet(tuned.dryGain, right, tuned.wetGain, yr);
             }
@@ -130,11 +153,29 @@ void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, fl
         // last ends in a scalar tail.
         if (n < count - k && n > stages->lanes)
             n -= n % stages->lanes;
-        ProcessStretch(inL + k, inR + k, outL + k, outR + k, n, tuned);
+        ProcessStretch<kModulated>(inL + k, inR + k, outL + k, outR + k, n, tuned);
         k += n;
     }
 }
 
+// The modulation is tested once a block: with none, the design's path as
+// it always ran.
+void Corvalen::PerformDesign(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    if (LinesModulated()) [[unlikely]] {
+        PerformModulated(inL, inR, outL, outR, count);
+        return;
+    }
+    RunDesign<false>(inL, inR, outL, outR, count);
+}
+
+void Corvalen::PerformModulated(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    AskLineModulation();
+    RunDesign<true>(inL, inR, outL, outR, count);
+}
+
+template <bool kModulated>
 void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n,
                               const Snapshot& tuned)
 {
@@ -171,15 +212,19 @@ void Corvalen::ProcessStretch(const float* inL, const float* inR, float* outL, f
     // The five one-pole dampers, the only truly serial stage; the feedback
     // lines are read here, at least n frames back, before this stretch
     // writes them.
-    Ring reads[4];
-    float states[4];
-    for (int i = 0; i < 4; ++i) {
-        reads[i] = fdnDelays[i]->At(tuned.lineLengths[i]);
-        states[i] = fdnDampers[i]->state;
+    if constexpr (kModulated) {
+        ModulatedDampers(tuned, late, z, n);
+    } else {
+        Ring reads[4];
+        float states[4];
+        for (int i = 0; i < 4; ++i) {
+            reads[i] = fdnDelays[i]->At(tuned.lineLengths[i]);
+            states[i] = fdnDampers[i]->state;
+        }
+        s.dampers(reads, tuned, states, late, z, &inputDamper->state, n);
+        for (int i = 0; i < 4; ++i)
+            fdnDampers[i]->state = states[i];
     }
-    s.dampers(reads, tuned, states, late, z, &inputDamper->state, n);
-    for (int i = 0; i < 4; ++i)
-        fdnDampers[i]->state = states[i];
 
     // Input diffuser into the tap line.
     AllpassRing input = inputDiffuser->Head();

@@ -44,6 +44,7 @@ bool Corvalen::SameTuning(const Snapshot& a, const Snapshot& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+template <bool kModulated>
 std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (count <= 0)
@@ -69,12 +70,12 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
             for (; k < end; ++k) {
                 ++smoothedFrames;
                 const float weight = static_cast<float>(smoothedFrames) / static_cast<float>(smoothingFrames);
-                SmoothFrame(inL[k], inR[k], weight, &outL[k], &outR[k]);
+                SmoothFrame<kModulated>(inL[k], inR[k], weight, &outL[k], &outR[k]);
             }
         }
         while (k < end) {
-            const std::int32_t n = std::min(end - k, SmoothingStretch());
-            SmoothStretch(inL + k, inR + k, outL + k, outR + k, n);
+            const std::int32_t n = std::min(end - k, SmoothingStretch<kModulated>());
+            SmoothStretch<kModulated>(inL + k, inR + k, outL + k, outR + k, n);
             smoothedFrames += n;
             k += n;
         }
@@ -84,6 +85,9 @@ std::int32_t Corvalen::Smooth(const float* inL, const float* inR, float* outL, f
     return k;
 }
 
+template std::int32_t Corvalen::Smooth<false>(const float*, const float*, float*, float*, std::int32_t);
+template std::int32_t Corvalen::Smooth<true>(const float*, const float*, float*, float*, std::int32_t);
+
 void Corvalen::BeginSmoothing()
 {
     smoothedFrom = smoothedTo;
@@ -92,6 +96,9 @@ void Corvalen::BeginSmoothing()
     for (int j = 0; j < 7; ++j)
         if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
             DiffuserAt(j).BeginSmoothing(smoothedTo.diffuserLengths[j]);
+    // A modulated line read at a new length has an allpass of its own
+    // there, starting silent as the crossfade lets it in.
+    std::fill_n(lineModulation.nextLast, 4, 0.0f);
 }
 
 void Corvalen::EndSmoothing()
@@ -99,10 +106,14 @@ void Corvalen::EndSmoothing()
     for (int j = 0; j < 7; ++j)
         if (smoothedFrom.diffuserLengths[j] != smoothedTo.diffuserLengths[j])
             DiffuserAt(j).EndSmoothing();
+    for (int i = 0; i < 4; ++i)
+        if (smoothedFrom.lineLengths[i] != smoothedTo.lineLengths[i])
+            lineModulation.last[i] = lineModulation.nextLast[i];
     smoothedFrames = 0;
 }
 
 // One frame of Do and the mix, on the way from `smoothedFrom` to `smoothedTo`.
+template <bool kModulated>
 void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, float* outR)
 {
     const Snapshot& a = smoothedFrom;
@@ -122,10 +133,18 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
     tapDelay->Write(z);
 
     float late[4];
+    if constexpr (kModulated) {
+        if (lineModulation.Due())
+            lineModulation.Tick();
+    }
     for (int i = 0; i < 4; ++i) {
-        const float read = Reading(*fdnDelays[i], a.lineLengths[i], a.lineGains[i], b.lineLengths[i], b.lineGains[i], weight);
+        const std::int32_t from = a.lineLengths[i], to = b.lineLengths[i];
+        const float read = kModulated ? ModulatedReading(i, from, a.lineGains[i], to, b.lineGains[i], weight)
+                                      : Reading(*fdnDelays[i], from, a.lineGains[i], to, b.lineGains[i], weight);
         late[i] = fdnDampers[i]->Process(read, Mix(a.damping[i], b.damping[i], weight));
     }
+    if constexpr (kModulated)
+        lineModulation.Advance();
 
     const float sum = OutputSum(late, early, Mix(a.tailGain, b.tailGain, weight), Mix(a.earlyGain, b.earlyGain, weight), x);
     FeedbackMatrix(late, late);
@@ -146,18 +165,22 @@ void Corvalen::SmoothFrame(float left, float right, float weight, float* outL, f
 
 namespace corvalen {
 
+template <bool kModulated>
 std::int32_t Corvalen::SmoothingStretch() const
 {
     // A feedback line is read at least this far back at both lengths, so
-    // a stretch this long reads nothing it writes.
+    // a stretch this long reads nothing it writes; a modulated one is read
+    // short of its length.
+    const std::int32_t shortBy = kModulated ? lineModulation.MostShort() : 0;
     std::int32_t n = kSmoothingRow;
     for (int i = 0; i < 4; ++i)
-        n = std::min({n, smoothedFrom.lineLengths[i], smoothedTo.lineLengths[i]});
+        n = std::min({n, smoothedFrom.lineLengths[i] - shortBy, smoothedTo.lineLengths[i] - shortBy});
     return std::max<std::int32_t>(n, 1);
 }
 
 // SmoothFrame over n frames, stage by stage in the vector code; the
 // weights go on from smoothedFrames.
+template <bool kModulated>
 void Corvalen::SmoothStretch(const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
     SmoothingRun run{};
@@ -188,7 +211,16 @@ void Corvalen::SmoothStretch(const float* inL, const float* inR, float* outL, fl
             run.next[j] = d.SmoothingHead();
     }
 
-    stages->smooth(run);
+    if constexpr (kModulated) {
+        ModulatedSpan from[kMostSpans], to[kMostSpans];
+        ModulatedSmoothing lines{from, to, ModulatedSpans(n, smoothedFrom.lineLengths, from, smoothedTo.lineLengths, to),
+                                 lineModulation.last, lineModulation.nextLast};
+        stages->smoothModulated(run, lines);
+        // The coefficients go on from where the last span left them.
+        std::copy_n(from[lines.spans - 1].eta, 4, lineModulation.eta);
+    } else {
+        stages->smooth(run);
+    }
 
     tapDelay->Resume(run.tapHead);
     for (int i = 0; i < 4; ++i) {

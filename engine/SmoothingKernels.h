@@ -7,7 +7,7 @@
 // rest as loops over rows of plain floats that the compiler runs several
 // frames to an instruction, which changes no bit of an elementwise loop.
 //
-// Needs: StageKernels.h.
+// Needs: StageKernels.h, Modulation.h.
 
 template <class Isa>
 struct SmoothingKernels {
@@ -108,12 +108,59 @@ struct SmoothingKernels {
         }
     }
 
+    // ModulatedReading() of the reference over a row, line by line: the
+    // line read through its allpass at the length smoothed from, and where
+    // the length changes at the one smoothed to as well, over each span
+    // between the modulation's ticks. The allpasses are recursions, one
+    // frame after the other.
+    static void ModulatedReadings(ModulatedSmoothing& lines, int i, float gainA, float gainB, bool sameLength,
+                                  const float* weight, float* out)
+    {
+        const auto farther = [](const Ring& r) { return r.buffer[r.slot == 0 ? r.size - 1 : r.slot - 1]; };
+        const auto next = [](Ring& r) {
+            const float x = r.buffer[r.slot];
+            if (++r.slot == r.size)
+                r.slot = 0;
+            return x;
+        };
+        float ya = lines.last[i], yb = lines.nextLast[i];
+        std::int32_t k = 0;
+        for (std::int32_t span = 0; span < lines.spans; ++span) {
+            ModulatedSpan& from = lines.from[span];
+            Ring ra = from.nearer[i], rb = lines.to[span].nearer[i];
+            float pa = farther(ra), pb = farther(rb);
+            float eta = from.eta[i];
+            const float slope = from.slope[i];
+            for (const std::int32_t end = k + from.frames; k < end; ++k) {
+                const float xa = next(ra);
+                ya = AllpassRead(eta, xa, pa, ya);
+                pa = xa;
+                if (sameLength) {
+                    out[k] = Mix(gainA, gainB, weight[k]) * ya;
+                } else {
+                    const float xb = next(rb);
+                    yb = AllpassRead(eta, xb, pb, yb);
+                    pb = xb;
+                    out[k] = (1.0f - weight[k]) * gainA * ya + weight[k] * gainB * yb;
+                }
+                eta += slope;
+            }
+            from.eta[i] = eta;
+        }
+        lines.last[i] = ya;
+        if (!sameLength)
+            lines.nextLast[i] = yb;
+    }
+
     // The five dampers with coefficients of the moment: their shares of
     // the inputs (the reads in `late`, the feed in `input`) first, then the
     // recursions, four lines a Frame as the block path's dampers run them,
     // the input damper's beside them so that the two chains overlap.
-    static void Dampers(const Snapshot& a, const Snapshot& b, const float* weight, float state[4],
-                        float late[4][kRow], float& inputState, float* input, std::int32_t n)
+    // Inlined into the stretch, as it always was (the stretch being a
+    // template no longer leaves that to the compiler).
+    [[gnu::always_inline]] static void Dampers(const Snapshot& a, const Snapshot& b, const float* weight,
+                                               float state[4], float late[4][kRow], float& inputState, float* input,
+                                               std::int32_t n)
     {
         alignas(kRowAlignment) float coefficient[4][kRow], inputCoefficient[kRow];
         for (int i = 0; i < 4; ++i)
@@ -161,7 +208,11 @@ struct SmoothingKernels {
         inputState = si;
     }
 
-    static void Stretch(SmoothingRun& run)
+    static void Stretch(SmoothingRun& run) { StretchOf<false>(run, nullptr); }
+    static void ModulatedStretch(SmoothingRun& run, ModulatedSmoothing& lines) { StretchOf<true>(run, &lines); }
+
+    template <bool kModulated>
+    static void StretchOf(SmoothingRun& run, ModulatedSmoothing* lines)
     {
         const Snapshot& a = *run.from;
         const Snapshot& b = *run.to;
@@ -186,9 +237,13 @@ struct SmoothingKernels {
 
         // The feedback lines, read at least n frames back, and the five
         // dampers; then the input diffuser.
-        for (int i = 0; i < 4; ++i)
-            Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], a.lineLengths[i] == b.lineLengths[i],
-                    weight, late[i], n);
+        for (int i = 0; i < 4; ++i) {
+            const bool sameLength = a.lineLengths[i] == b.lineLengths[i];
+            if constexpr (kModulated)
+                ModulatedReadings(*lines, i, a.lineGains[i], b.lineGains[i], sameLength, weight, late[i]);
+            else
+                Reading(run.lineFrom[i], a.lineGains[i], run.lineTo[i], b.lineGains[i], sameLength, weight, late[i], n);
+        }
         K::Copy(x, n, z);
         Dampers(a, b, weight, run.lineStates, late, *run.inputState, z, n);
         diffuse(0, z);

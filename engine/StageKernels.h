@@ -5,7 +5,7 @@
 // operations of Do in Do's order, so every lane gets Do's bits; the scalar
 // tails call Do's own arithmetic (FrameMath.h) one frame at a time.
 //
-// Needs: <cstdint>, <limits>, FrameMath.h, Stages.h.
+// Needs: <cstdint>, <limits>, FrameMath.h, Modulation.h, Stages.h.
 
 template <class Isa>
 struct Kernels {
@@ -503,6 +503,98 @@ struct Kernels {
         *inputState = si;
     }
 
+    // The dampers reading modulated lines. Per frame, four lines a Frame:
+    // the allpasses (AllpassRead, the nearer samples turned into Frames,
+    // each frame's farther ones the nearer of the frame before), their
+    // coefficients moved on, and the dampers after them; the input damper
+    // beside them as in Dampers. The allpasses are recursions too, so the
+    // dampers' shares of the reads are taken inside the loop.
+    static void ModulatedDampers(ModulatedSpan* spans, std::int32_t count, float last[4], const Snapshot& tuned,
+                                 float state[4], float* const late[4], float* input, float* inputState)
+    {
+        const float* const coefficient = tuned.damping;
+        const float* const gain = tuned.lineGains;
+        const float inputCoefficient = tuned.inputCoefficient;
+        const float complement[4] = {1.0f - coefficient[0], 1.0f - coefficient[1], 1.0f - coefficient[2],
+                                     1.0f - coefficient[3]};
+        const Frame c = Isa::LoadFrame(coefficient), share = Isa::LoadFrame(complement), g = Isa::LoadFrame(gain);
+        Frame s = Isa::LoadFrame(state), y = Isa::LoadFrame(last);
+        float si = *inputState;
+        float *const o0 = late[0], *const o1 = late[1], *const o2 = late[2], *const o3 = late[3];
+        std::int32_t k = 0;
+        for (std::int32_t span = 0; span < count; ++span) {
+            ModulatedSpan& run = spans[span];
+            Ring s0 = run.nearer[0], s1 = run.nearer[1], s2 = run.nearer[2], s3 = run.nearer[3];
+            const auto before = [](const Ring& r) { return r.buffer[r.slot == 0 ? r.size - 1 : r.slot - 1]; };
+            const float farther[4] = {before(s0), before(s1), before(s2), before(s3)};
+            Frame previous = Isa::LoadFrame(farther);
+            Frame e = Isa::LoadFrame(run.eta);
+            const Frame de = Isa::LoadFrame(run.slope);
+            const std::int32_t spanEnd = k + run.frames;
+            while (k < spanEnd) {
+                const std::int32_t length = BeforeAnyWrap(spanEnd - k, s0, s1, s2, s3);
+                const float* const r0 = s0.Here() - k;
+                const float* const r1 = s1.Here() - k;
+                const float* const r2 = s2.Here() - k;
+                const float* const r3 = s3.Here() - k;
+                const std::int32_t end = k + length;
+                for (; k + W <= end; k += W) {
+                    Frame f[W];
+                    Isa::ToFrames(Isa::Load(r0 + k), Isa::Load(r1 + k), Isa::Load(r2 + k), Isa::Load(r3 + k), f);
+                    for (int i = 0; i < W; ++i) {
+                        y = Isa::FrameSub(Isa::FrameAdd(Isa::FrameMul(e, f[i]), previous), Isa::FrameMul(e, y));
+                        previous = f[i];
+                        e = Isa::FrameAdd(e, de);
+                        s = Isa::OnePoleFrame(c, s, Isa::FrameMul(share, Isa::FrameMul(g, y)));
+                        f[i] = s;
+                        si = OnePoleStep(inputCoefficient, si, input[k + i]);
+                        input[k + i] = si;
+                    }
+                    V d0, d1, d2, d3;
+                    Isa::FromFrames(f, d0, d1, d2, d3);
+                    Isa::Store(o0 + k, d0);
+                    Isa::Store(o1 + k, d1);
+                    Isa::Store(o2 + k, d2);
+                    Isa::Store(o3 + k, d3);
+                }
+                if (k < end) {
+                    float st[4], ys[4], es[4], ds[4], ps[4];
+                    Isa::StoreFrame(st, s);
+                    Isa::StoreFrame(ys, y);
+                    Isa::StoreFrame(es, e);
+                    Isa::StoreFrame(ds, de);
+                    Isa::StoreFrame(ps, previous);
+                    const float* const r[4] = {r0, r1, r2, r3};
+                    for (; k < end; ++k) {
+                        for (int j = 0; j < 4; ++j) {
+                            const float nearer = r[j][k];
+                            ys[j] = AllpassRead(es[j], nearer, ps[j], ys[j]);
+                            ps[j] = nearer;
+                            es[j] += ds[j];
+                            st[j] = OnePoleStep(coefficient[j], st[j], OnePoleShare(coefficient[j], gain[j] * ys[j]));
+                            late[j][k] = st[j];
+                        }
+                        si = OnePoleStep(inputCoefficient, si, input[k]);
+                        input[k] = si;
+                    }
+                    s = Isa::LoadFrame(st);
+                    y = Isa::LoadFrame(ys);
+                    e = Isa::LoadFrame(es);
+                    previous = Isa::LoadFrame(ps);
+                }
+                s0.Advance(length);
+                s1.Advance(length);
+                s2.Advance(length);
+                s3.Advance(length);
+            }
+            Isa::StoreFrame(run.eta, e);
+        }
+        Isa::StoreFrame(state, s);
+        Isa::StoreFrame(last, y);
+        *inputState = si;
+    }
+
+
     static V Plus(V a, V b) { return Isa::Add(a, b); }
     static V Minus(V a, V b) { return Isa::Sub(a, b); }
     static float Plus(float a, float b) { return a + b; }
@@ -680,8 +772,10 @@ struct Kernels {
     }
 
     static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&),
+                                  void (*smoothModulated)(SmoothingRun&, ModulatedSmoothing&),
                                   void (*denseLines)(const DenseLines&, std::int32_t))
     {
-        return Stages{Feed, Read, Dampers, DiffuseToLine, Chain, MixLate, smooth, DenseMix, denseLines, W, name};
+        return Stages{Feed,   Read,            Dampers,  DiffuseToLine, Chain, MixLate, ModulatedDampers,
+                      smooth, smoothModulated, DenseMix, denseLines,    W,     name};
     }
 };

@@ -14,6 +14,17 @@ struct Tap {
     float gain;
 };
 
+// Frames over which the modulated feedback lines are read at fixed
+// distances (between two ticks of their modulation, engine/Modulation.h):
+// each line's ring at the nearer of its two samples for the first frame,
+// and its allpass coefficient for that frame and its change a frame.
+struct ModulatedSpan {
+    std::int32_t frames;
+    Ring nearer[4];
+    float eta[4];
+    float slope[4];
+};
+
 // One stretch of a smoothing, as the smoothing stage sees it: the tunings
 // it goes between, how far it has come, the frames, and every memory they
 // pass, as rings taken before the stretch (the taps and lines at both
@@ -37,6 +48,18 @@ struct SmoothingRun {
     AllpassRing diffusers[7];
     AllpassRing next[7];
     bool smoothing[7];
+};
+
+// The modulated lines of one stretch of a smoothing: the spans between
+// the modulation's ticks at the lengths smoothed from and to, and the
+// allpasses' last outputs at both (the one smoothed to starting with the
+// smoothing); each span's eta is left as the dampers' stage leaves it.
+struct ModulatedSmoothing {
+    ModulatedSpan* from;
+    ModulatedSpan* to;
+    std::int32_t spans;
+    float* last;
+    float* nextLast;
 };
 
 // One step of the dense voice's diffusion, as its stage sees it: each
@@ -140,10 +163,20 @@ struct Stages {
     // feedback line its matrix row plus its own tap.
     void (*mixLate)(const float* const late[4], const Tap tap[4], const float* x, float tailGain, float earlyGain,
                     float* sum, Ring line[4], std::int32_t n);
+    // The dampers as `dampers` runs them, the feedback lines read through
+    // the modulation's allpasses over the spans, one after the other,
+    // whose frames make up the stretch. `last` holds the allpasses' last
+    // outputs and is left with the stretch's; each span's eta is left at
+    // the coefficient of the frame after it.
+    void (*modulatedDampers)(ModulatedSpan* spans, std::int32_t count, float last[4], const Snapshot& tuned,
+                             float state[4], float* const late[4], float* input, float* inputState);
     // A stretch of a smoothing, every frame as the smoothing's frame by
     // frame reference computes it: at most kSmoothingRow frames, no more
     // than the shortest feedback line of either tuning.
     void (*smooth)(SmoothingRun& run);
+    // The same with the feedback lines modulated, read through their
+    // allpasses at both lengths.
+    void (*smoothModulated)(SmoothingRun& run, ModulatedSmoothing& lines);
     // One step of the dense voice's diffusion over its eight channels'
     // rings, DenseStep's arithmetic, one lane per frame; it leaves the rings
     // where they were (the caller moves them on).

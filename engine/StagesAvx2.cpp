@@ -7,6 +7,7 @@
 
 #include "engine/FpMode.h"
 #include "engine/FrameMath.h"
+#include "engine/Modulation.h"
 #include "engine/Stages.h"
 
 #include <algorithm>
@@ -46,6 +47,9 @@ struct Avx2 {
     static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
     static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
     static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
+    static Frame FrameAdd(Frame a, Frame b) { return _mm_add_ps(a, b); }
+    static Frame FrameSub(Frame a, Frame b) { return _mm_sub_ps(a, b); }
+    static Frame FrameMul(Frame a, Frame b) { return _mm_mul_ps(a, b); }
     // Eight frames of four lines, turned: f[i] holds frame i of lines 0
     // to 3. Each 128-bit half is a 4 x 4 transpose of its own.
     static void Turn(V& r0, V& r1, V& r2, V& r3)
@@ -107,6 +111,7 @@ static_assert(sizeof(Avx2::V) <= kRowAlignment);
 #pragma clang attribute pop
 #endif
 
-const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch, DenseLineKernels<Avx2>::Run);
+const Stages kAvx2Stages = Kernels<Avx2>::Table("avx2", SmoothingKernels<Avx2>::Stretch,
+                                                SmoothingKernels<Avx2>::ModulatedStretch, DenseLineKernels<Avx2>::Run);
 
 } // namespace corvalen

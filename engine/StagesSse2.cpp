@@ -3,6 +3,7 @@
 
 #include "engine/FpMode.h"
 #include "engine/FrameMath.h"
+#include "engine/Modulation.h"
 #include "engine/Stages.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ struct Sse2 {
     static Frame LoadFrame(const float* p) { return _mm_loadu_ps(p); }
     static void StoreFrame(float* p, Frame f) { _mm_storeu_ps(p, f); }
     static Frame OnePoleFrame(Frame c, Frame s, Frame share) { return _mm_add_ps(_mm_mul_ps(c, s), share); }
+    static Frame FrameAdd(Frame a, Frame b) { return _mm_add_ps(a, b); }
+    static Frame FrameSub(Frame a, Frame b) { return _mm_sub_ps(a, b); }
+    static Frame FrameMul(Frame a, Frame b) { return _mm_mul_ps(a, b); }
     // Four frames of four lines, turned: f[i] holds frame i of lines 0 to 3.
     static void ToFrames(V r0, V r1, V r2, V r3, Frame f[kLanes])
     {
@@ -68,7 +72,8 @@ static_assert(sizeof(Sse2::V) <= kRowAlignment);
 
 } // namespace
 
-const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch, DenseLineKernels<Sse2>::Run);
+const Stages kSse2Stages = Kernels<Sse2>::Table("sse2", SmoothingKernels<Sse2>::Stretch,
+                                                SmoothingKernels<Sse2>::ModulatedStretch, DenseLineKernels<Sse2>::Run);
 
 } // namespace corvalen
 #endif

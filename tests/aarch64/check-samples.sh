@@ -2,7 +2,8 @@
 # check-samples.sh CORVALEN CORVALEN_AARCH64 WORK
 # Renders the same things with this machine's corvalen and, under
 # qemu-user, with the aarch64 one: program 0's impulse response, two
-# factory presets' and white noise through program 0, all as float WAV.
+# factory presets' and white noise through program 0, and program 0's with
+# its lines modulated, all as float WAV.
 # Their samples must be equal bit for bit. Exit 77 (skipped) without the
 # aarch64 build or qemu-user.
 set -euo pipefail
@@ -35,13 +36,14 @@ render() {
   "$@" ir "$dir/booth.wav" -q --preset "Vocal Booth" --seconds 1
   "$@" ir "$dir/church.wav" -q --preset "Stone Church" --seconds 4 --rate 48000
   "$@" render "$work/noise.wav" "$dir/noise.wav" -q --program 0 --float --tail 2s
+  "$@" ir "$dir/modulated.wav" -q --program 0 --modulation 50 --seconds 3
 }
 render "$work/amd64" "$native"
 render "$work/arm64" qemu-aarch64-static -L /usr/aarch64-linux-gnu "$arm"
 
 # The samples, not the headers: libsndfile stamps a float file's PEAK chunk
 # with the time it was written.
-python3 - "$work" program0 booth church noise <<'PY'
+python3 - "$work" program0 booth church noise modulated <<'PY'
 import struct, sys
 def samples(path):
     data = open(path, 'rb').read()

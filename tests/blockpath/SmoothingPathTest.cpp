@@ -2,7 +2,7 @@
 // frame at a time (an engine without stages): the same output bits and the
 // same memories, while a host keeps moving things, in blocks of every size
 // across the smoothings' ends, with each output over its input and each
-// over the other channel's.
+// over the other channel's; the feedback lines modulated or not.
 
 #include "tests/blockpath/BlockPathFixture.h"
 
@@ -86,6 +86,14 @@ TEST_P(SmoothingStretches, MatchTheFrameByFrameSmoothing)
             const bool on = !stretches.SmallRooms();
             stretches.SetSmallRooms(on);
             reference.SetSmallRooms(on);
+        }
+        // Now and then the feedback lines' modulation moved (their reads
+        // then glide, and the smoothing reads them modulated).
+        if (Next(seed) % 5 == 0) {
+            const double depths[] = {0.0, 0.3, 1.0};
+            const double depth = depths[Next(seed) % 3];
+            stretches.SetModulation(depth);
+            reference.SetModulation(depth);
         }
     }
     EXPECT_EQ(StateDifference(stretches, reference), "");

@@ -11,6 +11,7 @@
 #include "engine/Corvalen.h"
 #include "engine/Settings.h"
 #include "engine/Stages.h"
+#include "tests/engine/VoiceMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,24 +52,12 @@ std::unique_ptr<Corvalen> Engine(const Voice& v, Motion motion = Motion::kExact)
     return engine;
 }
 
-analysis::Audio Render(Corvalen& engine, const std::vector<float>& input, std::int32_t rate)
-{
-    analysis::Audio audio;
-    audio.sampleRate = rate;
-    audio.channels.assign(2, std::vector<float>(input.size()));
-    for (std::size_t k = 0; k < input.size(); k += 512) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(512, input.size() - k));
-        engine.PerformDSPLoop(&input[k], &input[k], &audio.channels[0][k], &audio.channels[1][k], n);
-    }
-    return audio;
-}
-
 analysis::Audio ImpulseResponse(const Voice& v, double seconds)
 {
     auto engine = Engine(v);
     std::vector<float> impulse(static_cast<std::size_t>(seconds * v.rate));
     impulse[0] = 1.0f;
-    return Render(*engine, impulse, v.rate);
+    return test::RenderBoth(*engine, impulse, v.rate);
 }
 
 struct Measured {
@@ -128,35 +117,11 @@ TEST(DenseVoice, SmallRoomsRingLessWithModulation)
     }
 }
 
-// The share of a held 440 Hz tone's reverb (6 to 12 s) within ±10 cents.
-double ShareNearTone(const Voice& v)
-{
-    constexpr double kTone = 440.0;
-    auto engine = Engine(v);
-    std::vector<float> tone(static_cast<std::size_t>(12 * v.rate));
-    for (std::size_t k = 0; k < tone.size(); ++k)
-        tone[k] = 0.1f * static_cast<float>(std::sin(6.283185307179586 * kTone * static_cast<double>(k) / v.rate));
-    const analysis::Audio audio = Render(*engine, tone, v.rate);
-    double near = 0.0, all = 0.0;
-    for (const auto& channel : audio.channels) {
-        const std::span<const float> held(channel.data() + 6 * v.rate, channel.size() - 6 * v.rate);
-        const analysis::PowerSpectrum spectrum = analysis::MeasurePowerSpectrum(held, v.rate);
-        const std::size_t low = spectrum.Bin(kTone * std::pow(2.0, -10.0 / 1200.0));
-        const std::size_t high = spectrum.Bin(kTone * std::pow(2.0, 10.0 / 1200.0));
-        for (std::size_t k = 1; k < spectrum.power.size(); ++k) {
-            all += spectrum.power[k];
-            if (k >= low && k <= high)
-                near += spectrum.power[k];
-        }
-    }
-    return near / all;
-}
-
 TEST(DenseVoice, ModulationLeavesAHeldToneItsPitch)
 {
     for (const int preset : {kProgram0, kLiveRoom}) {
         SCOPED_TRACE(preset);
-        EXPECT_GE(ShareNearTone({preset, 48000, 0.5}), 0.80);
+        EXPECT_GE(test::HeldToneShare(*Engine({preset, 48000, 0.5}), 48000), 0.80);
     }
 }
 

@@ -219,6 +219,17 @@ const MoveCase kMoves[] = {
          e.SetModulation(up ? 1.0 : 0.0);
          e.SetBassDecay(up ? 2.0 : 0.5);
      }, {188, 235}, true},
+    // The feedback lines' modulation: its depth jumping (the smooth mode
+    // glides it, the exact mode moves the reads at once), and the Size
+    // jumping while the lines are modulated (the smoothing reads them
+    // modulated at both lengths).
+    {"modulation_jumps_every_half_second", [](Corvalen& e, std::size_t b) {
+         e.SetModulation(b < 188 || ((b - 188) / 47) % 2 == 1 ? 0.0 : 1.0);
+     }, {0, 188}},
+    {"size_jumps_with_the_lines_modulated", [](Corvalen& e, std::size_t b) {
+         e.SetModulation(0.5);
+         e.SetRoomSize(Size(b < 188 || ((b - 188) / 47) % 2 == 1 ? 20.0 : 300.0));
+     }, {0, 188}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, SmoothMoves, testing::ValuesIn(kMoves), [](const auto& info) { return info.param.name; });

@@ -409,6 +409,17 @@ const MixCase kMixCases[] = {
      }},
     {"BalancedInputKeepsACentredSource", {"balanced_input:1"},
      [](const Stereo& shaped, const Stereo& neutral) { EXPECT_NEAR(Db(Energy(shaped) / Energy(neutral)), 0.0, 1.0); }},
+    // Dense off: the design's feedback lines modulated. What comes before
+    // any line returns is the same to the bit, the tail differs, at its
+    // level.
+    {"ModulationMovesTheDesignsLines", {"modulation:50"},
+     [](const Stereo& shaped, const Stereo& neutral) {
+         const std::size_t early = kMixRate / 1000;
+         for (std::size_t i = 0; i < early; ++i)
+             ASSERT_TRUE(shaped.left[i] == neutral.left[i] && shaped.right[i] == neutral.right[i]) << "frame " << i;
+         EXPECT_NE(shaped.left, neutral.left);
+         EXPECT_NEAR(Db(Energy(shaped) / Energy(neutral)), 0.0, 1.0);
+     }},
 };
 
 class Lv2FileMixTest : public Lv2FileTest, public ::testing::WithParamInterface<MixCase> {};
