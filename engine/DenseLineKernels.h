@@ -3,9 +3,9 @@
 // StagesAvx2.cpp inside their anonymous namespaces, so that each
 // instruction set gets its own copy. W frames at a time, a line to a
 // vector: its read, the sides' sums, the matrix and the intake are
-// elementwise across frames; the gains, the dampers' and the shelves'
-// recursions go frame by frame, on the lines turned into lanes, W at a
-// time. Every frame gets the operations of the voice's own code in its
+// elementwise across frames; the dampers' and the shelves' recursions, on
+// the reads before any gain, and the gains after them go frame by frame, on
+// the lines turned into lanes, W at a time. Every frame gets the operations of the voice's own code in its
 // order, so the same bits; a value's sign flipped before it is added is
 // subtracted.
 //
@@ -123,18 +123,18 @@ struct DenseLineKernels {
                 V a = Isa::Load(s.bass[0] + g), b = Isa::Load(s.bass[1] + g);
                 #pragma GCC unroll 8
                 for (int j = 0; j < W; ++j) {
-                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, Isa::Mul(gains, lanes[j])));
+                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, lanes[j]));
                     a = Isa::Add(Isa::Mul(p, a), Isa::Mul(bassShare, damper));
                     b = Isa::Add(Isa::Mul(p, b), Isa::Mul(bassShare, a));
-                    lanes[j] = Isa::Add(damper, Isa::Mul(shelves, b));
+                    lanes[j] = Isa::Add(Isa::Mul(gains, damper), Isa::Mul(shelves, b));
                 }
                 Isa::Store(s.bass[0] + g, a);
                 Isa::Store(s.bass[1] + g, b);
             } else {
                 #pragma GCC unroll 8
                 for (int j = 0; j < W; ++j) {
-                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, Isa::Mul(gains, lanes[j])));
-                    lanes[j] = damper;
+                    damper = Isa::Add(Isa::Mul(c, damper), Isa::Mul(share, lanes[j]));
+                    lanes[j] = Isa::Mul(gains, damper);
                 }
             }
             Isa::Store(s.damper + g, damper);
@@ -158,10 +158,10 @@ struct DenseLineKernels {
         float x[kLines];
         for (int i = 0; i < kLines; ++i) {
             const float v = kModulated && i >= kFirstModulated ? d.late[k][i] : src[i][at];
-            s.damper[i] = f.damping * s.damper[i] + f.share * (f.gains[i] * v);
-            x[i] = s.damper[i];
+            s.damper[i] = f.damping * s.damper[i] + f.share * v;
+            x[i] = f.gains[i] * s.damper[i];
             if (kShelved) {
-                s.bass[0][i] = f.bassPole * s.bass[0][i] + f.bassShare * x[i];
+                s.bass[0][i] = f.bassPole * s.bass[0][i] + f.bassShare * s.damper[i];
                 s.bass[1][i] = f.bassPole * s.bass[1][i] + f.bassShare * s.bass[0][i];
                 x[i] = x[i] + f.shelves[i] * s.bass[1][i];
             }

@@ -5,11 +5,12 @@
 // the feedback loop, so no step ever enters it; a modulated line reads both
 // ways through an interpolating allpass of its own while its phasor runs on;
 // each diffusion delay that changed is read at both lengths and crossfaded;
-// every gain and coefficient moves in a straight line, the shelf through the
-// gain it leaves a line's lows. A change made during a glide waits for its
-// end and then gets a glide of its own. With no glide under way the block
-// path runs, with the exact mode's bits, and its mixes (engine/DenseParts.h)
-// are the ones used here.
+// every gain and coefficient moves in a straight line, the shelf's among
+// them; the dampers and shelves run on the reads before any gain, as in the
+// block path, so their states suit both ends. A change made during a glide
+// waits for its end and then gets a glide of its own. With no glide under
+// way the block path runs, with the exact mode's bits, and its mixes
+// (engine/DenseParts.h) are the ones used here.
 
 #include "engine/DenseParts.h"
 #include "engine/DenseVoice.h"
@@ -45,24 +46,6 @@ inline std::int32_t Next(std::int32_t slot, std::int32_t size) { return slot + 1
 
 } // namespace
 
-// The block path's damper and shelf run on a line's reads after its gain,
-// and its shelf is the lows' gain over the line's, less one: a ratio that
-// reaches 10^18 in a large room with a short Time, good only for states built
-// with that very gain. The glide runs them on the reads before the gain, and
-// applies the gain and the lows' gain of the moment after them, each in a
-// straight line; the states go over to that form at a glide's start and come
-// back at its end.
-void DenseVoice::ScaleAbsorption(const float* by, bool inverse)
-{
-    for (int i = 0; i < kLines; ++i) {
-        const float g = by[i];
-        const auto scaled = [&](float& state) { state = !inverse ? state * g : g > 0.0f ? state / g : 0.0f; };
-        scaled(damperStates[i]);
-        scaled(bassStates[0][i]);
-        scaled(bassStates[1][i]);
-    }
-}
-
 DenseVoice::Running DenseVoice::Now() const
 {
     Running r{inputCoefficient, dampingCoefficient, earlyGain, tailGain, modulated, shelved, {}, {}, {}, {}, {}, {}};
@@ -93,15 +76,10 @@ void DenseVoice::BeginGlide(const DenseTuning& next, std::int32_t frames)
     // The new reads' allpasses start where the old ones stand; they come
     // in from silence, so what little they differ by fades in with them.
     std::copy_n(modulator.allpass, kModulatedLines, glide.allpass);
-    // The shelf's lowpass has not run while the lows kept the mids' decay.
-    if (!glide.from.shelved && shelved)
-        std::fill_n(&bassStates[0][0], 2 * kLines, 0.0f);
-    ScaleAbsorption(glide.from.gains, true);
 }
 
 void DenseVoice::EndGlide()
 {
-    ScaleAbsorption(gains, false);
     for (int q = 0; q < kModulatedLines; ++q)
         if (glide.from.modulatedLengths[q] != modulator.length[q] || glide.from.depths[q] != modulator.depth[q])
             modulator.allpass[q] = glide.allpass[q];
@@ -212,18 +190,17 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
     }
 
     // Absorption, the sides' mixes, the feedback matrix and the way back
-    // into the lines, as Absorb and Inject have them.
+    // into the lines, as Absorb and Inject have them, with the gains of the
+    // moment.
     const float c = Mix(a.dampingCoefficient, dampingCoefficient, w), share = 1.0f - c;
     const float p = bassPole, bassShare = 1.0f - bassPole;
     for (int i = 0; i < kLines; ++i) {
-        const float gain = Mix(a.gains[i], gains[i], w);
         damperStates[i] = c * damperStates[i] + share * v[i];
-        v[i] = gain * damperStates[i];
+        v[i] = Mix(a.gains[i], gains[i], w) * damperStates[i];
         if (a.shelved || shelved) {
             bassStates[0][i] = p * bassStates[0][i] + bassShare * damperStates[i];
             bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
-            const float lows = Mix(a.gains[i] * (1.0f + a.shelves[i]), gains[i] * (1.0f + shelves[i]), w);
-            v[i] += (lows - gain) * bassStates[1][i];
+            v[i] += Mix(a.shelves[i], shelves[i], w) * bassStates[1][i];
         }
     }
     float sides[4];

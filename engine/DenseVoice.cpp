@@ -285,6 +285,9 @@ void DenseVoice::Retune(const DenseTuning& next)
     const double time = std::max(0.01, static_cast<double>(next.reverbTime));
     const double bassTime = time * std::clamp(static_cast<double>(next.bassDecay), 0.25, 4.0);
     modulated = next.modulation > 0.0f;
+    // The shelf's lowpass has not run while the lows kept the mids' decay.
+    if (!shelved && next.bassDecay != 1.0f)
+        std::fill_n(&bassStates[0][0], 2 * kLines, 0.0f);
     shelved = next.bassDecay != 1.0f;
     const float depth = static_cast<float>(std::clamp(static_cast<double>(next.modulation), 0.0, 1.0) *
                                            kModulationDepthSeconds * sampleRate);
@@ -295,7 +298,10 @@ void DenseVoice::Retune(const DenseTuning& next)
         const double seconds = static_cast<double>(line.length) / sampleRate;
         const double gain = Pow(kSixtyDecibelsDown, seconds / time);
         gains[i] = static_cast<float>(gain);
-        shelves[i] = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) / gain - 1.0);
+        // What the lows' gain adds to the line's: a difference, never a
+        // ratio, so that the states, which hold the reads before any gain,
+        // suit every tuning a jump may bring.
+        shelves[i] = static_cast<float>(Pow(kSixtyDecibelsDown, seconds / bassTime) - gain);
         float lineDepth = 0.0f;
         if (i >= kFirstModulated) {
             lineDepth = std::min(depth, static_cast<float>(line.length - 2));
@@ -532,9 +538,11 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
     }
 }
 
-// One frame of the sixteen lines: the gain, the damper and the shelf of
-// each, in place, with the signed sums of every fourth line into `sides`
-// (lines 0, 4, 8, 12 into the first), and then the feedback matrix.
+// One frame of the sixteen lines: the damper and the shelf's lowpass of
+// each on its read, then the line's gain on the damper's output and the
+// shelf's on the lowpass's, in place, with the signed sums of every fourth
+// line into `sides` (lines 0, 4, 8, 12 into the first), and then the
+// feedback matrix.
 void DenseVoice::Absorb(float* v, float* sides)
 {
     const float c = dampingCoefficient, share = 1.0f - dampingCoefficient;
@@ -543,12 +551,12 @@ void DenseVoice::Absorb(float* v, float* sides)
     Lanes x[4];
     for (int q = 0; q < 4; ++q) {
         Lanes d = Load<Lanes>(&damperStates[4 * q]);
-        d = c * d + share * (Load<Lanes>(&gains[4 * q]) * Load<Lanes>(&v[4 * q]));
+        d = c * d + share * Load<Lanes>(&v[4 * q]);
         Store(&damperStates[4 * q], d);
-        x[q] = d;
+        x[q] = Load<Lanes>(&gains[4 * q]) * d;
         if (shelved) {
             Lanes a = Load<Lanes>(&bassStates[0][4 * q]);
-            a = p * a + bassShare * x[q];
+            a = p * a + bassShare * d;
             Store(&bassStates[0][4 * q], a);
             Lanes b = Load<Lanes>(&bassStates[1][4 * q]);
             b = p * b + bassShare * a;
@@ -576,10 +584,10 @@ void DenseVoice::Absorb(float* v, float* sides)
         Store(&v[4 * q], x[q]);
 #else
     for (int i = 0; i < kLines; ++i) {
-        damperStates[i] = c * damperStates[i] + share * (gains[i] * v[i]);
-        v[i] = damperStates[i];
+        damperStates[i] = c * damperStates[i] + share * v[i];
+        v[i] = gains[i] * damperStates[i];
         if (shelved) {
-            bassStates[0][i] = p * bassStates[0][i] + bassShare * v[i];
+            bassStates[0][i] = p * bassStates[0][i] + bassShare * damperStates[i];
             bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
             v[i] += shelves[i] * bassStates[1][i];
         }

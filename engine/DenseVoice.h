@@ -106,7 +106,6 @@ private:
     std::int32_t GlideFrames(const float* feed, float* wetL, float* wetR, std::int32_t count);
     void GlideFrame(float feed, float weight, float* wetL, float* wetR);
     void EndGlide();
-    void ScaleAbsorption(const float* by, bool inverse);
 
     void Stretch(const float* feed, float* wetL, float* wetR, std::int32_t n, const Stages* stages);
     // The sixteen lines after the diffusion and the modulated reads: by the
@@ -141,6 +140,8 @@ private:
     bool modulated = false;
     bool shelved = false;
     std::int32_t longestStretch = kStretch;
+    // Each line's gain, and what its lows' gain adds to it (the shelf's);
+    // the dampers and the shelves' lowpasses run on the reads before them.
     float gains[kLines] = {};
     float shelves[kLines] = {};
     float damperStates[kLines] = {};

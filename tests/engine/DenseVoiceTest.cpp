@@ -9,6 +9,7 @@
 #include "analysis/Spectrum.h"
 #include "core/FactoryPresets.h"
 #include "engine/Corvalen.h"
+#include "engine/Parameters.h"
 #include "engine/Settings.h"
 #include "engine/Stages.h"
 #include "tests/engine/VoiceMeasures.h"
@@ -301,6 +302,80 @@ TEST(DenseVoice, GivesTheSameBitsWhereOutputsOverlapInputs)
         EXPECT_EQ(std::vector<float>(b + c.outL, b + c.outL + kFrames), l);
         EXPECT_EQ(std::vector<float>(b + c.outR, b + c.outR + kFrames), r);
     }
+}
+
+// A tuning at the ends of the controls' ranges, set on a running engine.
+struct Extreme {
+    float metres, seconds, bassDecay, damping;
+};
+
+void SetExtreme(Corvalen& engine, const Extreme& x)
+{
+    engine.SetRoomSize(std::sqrt(x.metres / kMaxRoomSize));
+    engine.SetReverbTime(std::sqrt((x.seconds - kReverbTimeAtZero) / (kReverbTimeAtOne - kReverbTimeAtZero)));
+    engine.SetBassDecay(x.bassDecay);
+    engine.SetDamping(x.damping);
+}
+
+// The larger of a run's two sides' largest magnitudes; infinite where a
+// sample is not finite.
+float Peak(const std::vector<float>& left, const std::vector<float>& right)
+{
+    float most = 0.0f;
+    for (const std::vector<float>* side : {&left, &right})
+        for (const float x : *side)
+            most = std::isfinite(x) ? std::max(most, std::abs(x)) : INFINITY;
+    return most;
+}
+
+// Noise through the exact engine, tuned to `from` and then, from the
+// middle on, to `to` (or `from` throughout where `to` is null): its peak.
+float PeakThrough(const std::vector<float>& in, const Extreme& from, const Extreme* to, const Stages* stages)
+{
+    auto engine = Engine({kProgram0});
+    engine->UseStages(stages);
+    SetExtreme(*engine, from);
+    std::vector<float> left(in.size()), right(in.size());
+    const std::size_t half = in.size() / 2;
+    engine->PerformDSPLoop(in.data(), in.data(), left.data(), right.data(), static_cast<std::int32_t>(half));
+    if (to)
+        SetExtreme(*engine, *to);
+    engine->PerformDSPLoop(&in[half], &in[half], &left[half], &right[half], static_cast<std::int32_t>(in.size() - half));
+    return Peak(left, right);
+}
+
+// The exact engine jumps from one tuning to the next: the lines' states,
+// built under the old gains, meet the new ones at once. Between the ends
+// of every control's range, each way, the output stays finite and within
+// a little of the louder of the two tunings held throughout, with the
+// block path's stages and with the voice's own code.
+TEST(DenseVoice, JumpsBetweenExtremeTuningsStayBounded)
+{
+    const std::vector<float> in = Noise(72000);
+    const Stages* const stages[] = {BestStages(), nullptr};
+    struct Case {
+        Extreme a, b;
+    };
+    const Case cases[] = {
+        {{300, 129, 2, 0.5}, {300, 0.1, 2, 0.5}},   {{27, 0.1, 2, 0.0}, {300, 0.1, 2, 1.0}},
+        {{27, 0.1, 0.5, 0.0}, {300, 0.1, 0.5, 1.0}}, {{1, 129, 0.5, 0.0}, {300, 0.1, 2, 0.0}},
+        {{300, 129, 0.5, 1.0}, {300, 0.1, 2, 0.0}}, {{1, 0.1, 2, 1.0}, {300, 129, 0.5, 0.0}},
+        {{27, 129, 2, 0.0}, {1, 0.1, 0.5, 1.0}},    {{300, 129, 2, 0.0}, {27, 0.1, 2, 1.0}},
+    };
+    for (const Case& c : cases)
+        for (const bool forth : {true, false})
+            for (const Stages* s : stages) {
+                const Extreme& from = forth ? c.a : c.b;
+                const Extreme& to = forth ? c.b : c.a;
+                SCOPED_TRACE(testing::Message() << from.metres << " m, " << from.seconds << " s, bass "
+                                                << from.bassDecay << ", damp " << from.damping << " to " << to.metres
+                                                << " m, " << to.seconds << " s, bass " << to.bassDecay << ", damp "
+                                                << to.damping << ", " << (s ? s->name : "no") << " stages");
+                const float steady = std::max(PeakThrough(in, from, nullptr, s), PeakThrough(in, to, nullptr, s));
+                const float jumped = PeakThrough(in, from, &to, s);
+                ASSERT_TRUE(std::isfinite(jumped));
+                EXPECT_LE(jumped, 2.0f * steady) << "steady " << steady;
+            }
 }
 
 // The largest step between neighbouring samples in [from, to).
