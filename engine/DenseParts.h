@@ -54,8 +54,58 @@ constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
     {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
      {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
 };
-// The modulated lines' phasors come back to the unit circle this often.
+// The modulated lines' phasors: a group's frames each take the phasor at
+// the group's start turned by their place in it, so that no frame's phase
+// waits on the one before and only the groups' starts follow one another;
+// those come back to the unit circle every kRenormalFrames. Both paths
+// count the frames from the voice's flush, whatever their stretches.
+constexpr std::int32_t kPhasorGroup = 8;
 constexpr std::int32_t kRenormalFrames = 256;
+static_assert(kRenormalFrames % kPhasorGroup == 0 && DenseVoice::kPhasorTurns == kPhasorGroup + 1);
+
+// The sine of a frame's phasor, from its group's start (c, s) and the turn
+// by the frame's place in the group.
+template <typename T> inline T PhasorSine(T c, T s, T turnCos, T turnSin) { return s * turnCos + c * turnSin; }
+
+// Counts a frame from `since`: whether it ends its group, and whether the
+// group's next start comes back to the unit circle.
+inline bool EndsPhasorGroup(std::int32_t& since, bool& renormal)
+{
+    renormal = false;
+    if (++since % kPhasorGroup != 0)
+        return false;
+    renormal = since == kRenormalFrames;
+    if (renormal)
+        since = 0;
+    return true;
+}
+
+// The next group's start: the phasor turned by a whole group.
+template <typename T> inline void NextPhasorGroup(T& c, T& s, T groupCos, T groupSin, bool renormal)
+{
+    T nextC = c * groupCos - s * groupSin;
+    T nextS = s * groupCos + c * groupSin;
+    if (renormal) {
+        const T g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+        nextC *= g;
+        nextS *= g;
+    }
+    c = nextC;
+    s = nextS;
+}
+
+// A modulated line's read sits `base - half * sine` samples back plus half
+// a sample: from its length and depth, the delay at its longest less half
+// a sample, and half the depth. Never under one sample, so truncation is
+// the floor; the read takes the floor's whole samples and an allpass whose
+// coefficient comes from the fraction left (plus that half sample).
+inline float ReadBase(float length, float depth) { return length - 0.5f * depth - 0.5f; }
+inline float ReadHalfDepth(float depth) { return 0.5f * depth; }
+template <typename T> inline T ShiftedDelay(T base, T half, T sine) { return base - half * sine; }
+template <typename T> inline T AllpassCoefficient(T fraction) { return (0.5f - fraction) / (1.5f + fraction); }
+// The interpolating allpass: the newer read `now`, the one a sample older
+// `before`, and its last output.
+template <typename T> inline T AllpassRead(T eta, T now, T before, T last) { return eta * now + before - eta * last; }
 // The signs of the sides' mixes of the lines and of the diffusion's way
 // into them, which the block path's stage holds.
 inline constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;

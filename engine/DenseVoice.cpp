@@ -224,10 +224,18 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
         line.buffer = std::make_unique<float[]>(line.size);
     }
     for (int q = 0; q < kModulatedLines; ++q) {
-        // Each phasor steps by its rate.
+        // Each phasor steps by its rate: the turns by 0 to 8 steps, in
+        // double precision from the step's own series, the same everywhere.
         const double w = kTwoPi * kModulationRates[q] / sampleRate;
-        modulator.stepCos[q] = static_cast<float>(1.0 - w * w / 2.0 + w * w * w * w / 24.0);
-        modulator.stepSin[q] = static_cast<float>(w - w * w * w / 6.0);
+        const double stepCos = 1.0 - w * w / 2.0 + w * w * w * w / 24.0, stepSin = w - w * w * w / 6.0;
+        double c = 1.0, s = 0.0;
+        for (int k = 0; k < kPhasorTurns; ++k) {
+            modulator.turnCos[k][q] = static_cast<float>(c);
+            modulator.turnSin[k][q] = static_cast<float>(s);
+            const double nextC = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
+            c = nextC;
+        }
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
@@ -299,8 +307,11 @@ void DenseVoice::Retune(const DenseTuning& next)
         float lineDepth = 0.0f;
         if (i >= kFirstModulated) {
             lineDepth = std::min(depth, static_cast<float>(line.length - 2));
-            modulator.depth[i - kFirstModulated] = lineDepth;
-            modulator.length[i - kFirstModulated] = static_cast<float>(line.length);
+            const int q = i - kFirstModulated;
+            modulator.depth[q] = lineDepth;
+            modulator.length[q] = static_cast<float>(line.length);
+            modulator.base[q] = ReadBase(modulator.length[q], lineDepth);
+            modulator.half[q] = ReadHalfDepth(lineDepth);
         }
         // A stretch reads nothing it writes: every read lies further back
         // than the stretch is long.
@@ -661,8 +672,8 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     // The recursions' states stay in registers through the stretch.
     using Whole = std::int32_t __attribute__((vector_size(16)));
     Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
-    const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
-    const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
+    const Lanes base = Load<Lanes>(m.base), half = Load<Lanes>(m.half);
+    const Lanes groupCos = Load<Lanes>(m.turnCos[kPhasorGroup]), groupSin = Load<Lanes>(m.turnSin[kPhasorGroup]);
     const float* rings[kModulatedLines];
     Whole heads, sizes;
     for (int q = 0; q < kModulatedLines; ++q) {
@@ -672,31 +683,18 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         sizes[q] = line.size;
     }
     std::int32_t since = sinceRenormal;
-    // One frame's read positions: the delay's whole samples and the
-    // allpass's coefficient for its fraction; the phasors turn on. They
-    // drift from the unit circle by a rounding a step: every so many
-    // frames, wherever the stretches end, brings them back.
-    const auto advance = [&](Whole& whole, Lanes& eta, bool renormal) {
-        Lanes nextC = c * stepCos - s * stepSin;
-        Lanes nextS = s * stepCos + c * stepSin;
-        if (renormal) {
-            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
-            nextC *= g;
-            nextS *= g;
-        }
-        const Lanes delay = length - depth * 0.5f * (1.0f + s);
-        // Past 0.5 samples, so truncation is the floor.
-        whole = __builtin_convertvector(delay - 0.5f, Whole);
-        const Lanes d = delay - __builtin_convertvector(whole, Lanes);
-        eta = (1.0f - d) / (1.0f + d);
-        c = nextC;
-        s = nextS;
+    // The read position of the frame at `place` in its group: the delay's
+    // whole samples and the allpass's coefficient for its fraction.
+    const auto position = [&](int place, Whole& whole, Lanes& eta) {
+        const Lanes shifted =
+            ShiftedDelay(base, half, PhasorSine(c, s, Load<Lanes>(m.turnCos[place]), Load<Lanes>(m.turnSin[place])));
+        whole = __builtin_convertvector(shifted, Whole);
+        eta = AllpassCoefficient(shifted - __builtin_convertvector(whole, Lanes));
     };
-    const auto counted = [&](Whole& whole, Lanes& eta) {
-        const bool renormal = ++since == kRenormalFrames;
-        if (renormal)
-            since = 0;
-        advance(whole, eta, renormal);
+    const auto counted = [&]() {
+        bool renormal;
+        if (EndsPhasorGroup(since, renormal))
+            NextPhasorGroup(c, s, groupCos, groupSin, renormal);
     };
     // Frame t's two reads of each line, a sample at a time: the slots
     // `whole - t` and one less back, as Line::At reads them.
@@ -708,90 +706,79 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             before[q] = rings[q][r < 0 ? r + sizes[q] : r];
         }
     };
-    const auto allpass = [&](Lanes eta, Lanes now, Lanes before, std::int32_t t) {
-        const Lanes read = eta * now + before - eta * last;
-        last = read;
-        Store(&late[t][kFirstModulated], read);
+    const auto single = [&](std::int32_t t) {
+        Whole whole;
+        Lanes eta, now, before;
+        position(since % kPhasorGroup, whole, eta);
+        counted();
+        gather(whole, t, now, before);
+        last = AllpassRead(eta, now, before, last);
+        Store(&late[t][kFirstModulated], last);
     };
     std::int32_t t = 0;
-    // The delays move by far less than a sample a frame, so eight frames
-    // mostly read the same whole samples back: then each line's reads are
-    // nine neighbouring slots, the first eight taken as two vectors a line
-    // and turned to vectors a frame (each frame's earlier read, and the one
-    // before's later), the ninth a sample a line.
-    constexpr int kGroup = 8;
-    for (; t + kGroup <= n; t += kGroup) {
-        Whole whole[kGroup];
-        Lanes eta[kGroup], now[kGroup], before[kGroup];
-        if (since + kGroup < kRenormalFrames) {
-            for (int i = 0; i < kGroup; ++i)
-                advance(whole[i], eta[i], false);
-            since += kGroup;
-        } else {
-            for (int i = 0; i < kGroup; ++i)
-                counted(whole[i], eta[i]);
+    for (; t < n && since % kPhasorGroup != 0; ++t)
+        single(t);
+    // Whole groups. The delays move by far less than a sample a frame, so
+    // a group mostly reads the same whole samples back: then each line's
+    // reads are nine neighbouring slots, the first eight taken as two
+    // vectors a line and turned to vectors a frame (each frame's earlier
+    // read, and the one before's later), the ninth a sample a line. Only
+    // the allpass's recursion runs from frame to frame.
+    for (; t + kPhasorGroup <= n; t += kPhasorGroup) {
+        Whole whole[kPhasorGroup];
+        Lanes eta[kPhasorGroup], now[kPhasorGroup], before[kPhasorGroup];
+        position(0, whole[0], eta[0]);
+        Whole same = whole[0] == whole[0];
+        for (int i = 1; i < kPhasorGroup; ++i) {
+            position(i, whole[i], eta[i]);
+            same &= whole[i] == whole[0];
         }
+        since += kPhasorGroup - 1;
+        counted();
         Whole at = heads - whole[0] + t;
         at += (at < 0) & sizes;
-        Whole fits = (at >= 1) & (at + (kGroup - 1) < sizes);
-        for (int i = 1; i < kGroup; ++i)
-            fits &= whole[i] == whole[0];
-        if (AllSet(fits)) {
+        if (AllSet(same & (at >= 1) & (at + (kPhasorGroup - 1) < sizes))) {
             for (int q = 0; q < kModulatedLines; ++q) {
                 const float* const slots = rings[q] + at[q];
                 before[q] = Load<Lanes>(slots - 1);
                 before[4 + q] = Load<Lanes>(slots + 3);
-                now[kGroup - 1][q] = slots[kGroup - 1];
+                now[kPhasorGroup - 1][q] = slots[kPhasorGroup - 1];
             }
             Turn(before);
             Turn(before + 4);
-            for (int i = 0; i + 1 < kGroup; ++i)
+            for (int i = 0; i + 1 < kPhasorGroup; ++i)
                 now[i] = before[i + 1];
         } else {
-            for (int i = 0; i < kGroup; ++i)
+            for (int i = 0; i < kPhasorGroup; ++i)
                 gather(whole[i], t + i, now[i], before[i]);
         }
-        for (int i = 0; i < kGroup; ++i)
-            allpass(eta[i], now[i], before[i], t + i);
+        for (int i = 0; i < kPhasorGroup; ++i) {
+            last = AllpassRead(eta[i], now[i], before[i], last);
+            Store(&late[t + i][kFirstModulated], last);
+        }
     }
-    for (; t < n; ++t) {
-        Whole whole;
-        Lanes eta, now, before;
-        counted(whole, eta);
-        gather(whole, t, now, before);
-        allpass(eta, now, before, t);
-    }
+    for (; t < n; ++t)
+        single(t);
     sinceRenormal = since;
     Store(m.c, c);
     Store(m.s, s);
     Store(m.allpass, last);
 #else
     for (std::int32_t t = 0; t < n; ++t) {
-        const bool renormal = ++sinceRenormal == kRenormalFrames;
-        if (renormal)
-            sinceRenormal = 0;
-        float reads[2][kModulatedLines];
+        const int place = sinceRenormal % kPhasorGroup;
         for (int q = 0; q < kModulatedLines; ++q) {
-            const float c = m.c[q], s = m.s[q];
-            m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
-            m.s[q] = s * m.stepCos[q] + c * m.stepSin[q];
-            if (renormal) {
-                const float g = 1.5f - 0.5f * (m.c[q] * m.c[q] + m.s[q] * m.s[q]);
-                m.c[q] *= g;
-                m.s[q] *= g;
-            }
-            const float delay = m.length[q] - m.depth[q] * 0.5f * (1.0f + s);
-            // Past 0.5 samples, so truncation is the floor.
-            const std::int32_t whole = static_cast<std::int32_t>(delay - 0.5f);
-            const float d = delay - static_cast<float>(whole);
-            const float eta = (1.0f - d) / (1.0f + d);
+            const float shifted = ShiftedDelay(m.base[q], m.half[q],
+                                               PhasorSine(m.c[q], m.s[q], m.turnCos[place][q], m.turnSin[place][q]));
+            const std::int32_t whole = static_cast<std::int32_t>(shifted);
+            const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
             const Line& line = lines[kFirstModulated + q];
-            reads[0][q] = line.At(whole - t);
-            reads[1][q] = line.At(whole - t + 1);
-            const float read = eta * reads[0][q] + reads[1][q] - eta * m.allpass[q];
-            m.allpass[q] = read;
-            late[t][kFirstModulated + q] = read;
+            m.allpass[q] = AllpassRead(eta, line.At(whole - t), line.At(whole - t + 1), m.allpass[q]);
+            late[t][kFirstModulated + q] = m.allpass[q];
         }
+        bool renormal;
+        if (EndsPhasorGroup(sinceRenormal, renormal))
+            for (int q = 0; q < kModulatedLines; ++q)
+                NextPhasorGroup(m.c[q], m.s[q], m.turnCos[kPhasorGroup][q], m.turnSin[kPhasorGroup][q], renormal);
     }
 #endif
 }
