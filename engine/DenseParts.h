@@ -46,14 +46,10 @@ namespace dense {
 // How much of each step the early sound takes: the first steps are too
 // sparse to be heard alone.
 constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
-// Signs of the sides' mixes of the channels: for each step, left and right
-// orthogonal.
-constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
-    {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
-     {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
-    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
-     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
-};
+// Signs of the sides' mixes of the channels, which the block path's stage
+// holds: for each step, left and right orthogonal.
+inline constexpr const float (&kEarlySigns)[2][DenseVoice::kSteps][DenseVoice::kChannels] = DenseStep::kSigns;
+static_assert(DenseStep::kSteps == DenseVoice::kSteps);
 // The modulated lines' phasors: a group's frames each take the phasor at
 // the group's start turned by their place in it, so that no frame's phase
 // waits on the one before and only the groups' starts follow one another;

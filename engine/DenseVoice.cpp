@@ -527,10 +527,8 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
             for (int j = 0; j < kChannels; ++j)
                 mix.into[j] = {ch[j], kStretch, 0};
         }
-        mix.signs[0] = kEarlySigns[0][k];
-        mix.signs[1] = kEarlySigns[1][k];
+        mix.index = k;
         mix.weight = kStepWeights[k];
-        mix.startsEarly = k == 1;
         for (int side = 0; side < 2; ++side) {
             mix.early[side] = k > 0 ? early[side] : nullptr;
             mix.onset[side] = k == kSteps - 1 ? onset[side] : nullptr;
