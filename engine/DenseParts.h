@@ -50,18 +50,18 @@ constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f
 // holds: for each step, left and right orthogonal.
 inline constexpr const float (&kEarlySigns)[2][DenseVoice::kSteps][DenseVoice::kChannels] = DenseStep::kSigns;
 static_assert(DenseStep::kSteps == DenseVoice::kSteps);
-// The modulated lines' phasors: a group's frames each take the phasor at
-// the group's start turned by their place in it, so that no frame's phase
-// waits on the one before and only the groups' starts follow one another;
-// those come back to the unit circle every kRenormalFrames. Both paths
-// count the frames from the voice's flush, whatever their stretches.
+// The modulated lines' phasors turn a group of kPhasorGroup frames at a
+// time: a frame's delay lies on the straight line between the delays at
+// its group's start and at the next group's, which the phasors' slow turn
+// (under a ten-thousandth of a turn a group) keeps within a millionth of a
+// sample of the arc. Along that line a group's delays move one way, so its
+// first and last frames tell whether all its reads lie in the same whole
+// samples. The groups' starts come back to the unit circle every
+// kRenormalFrames. Both paths count the frames from the voice's flush,
+// whatever their stretches.
 constexpr std::int32_t kPhasorGroup = 8;
 constexpr std::int32_t kRenormalFrames = 256;
-static_assert(kRenormalFrames % kPhasorGroup == 0 && DenseVoice::kPhasorTurns == kPhasorGroup + 1);
-
-// The sine of a frame's phasor, from its group's start (c, s) and the turn
-// by the frame's place in the group.
-template <typename T> inline T PhasorSine(T c, T s, T turnCos, T turnSin) { return s * turnCos + c * turnSin; }
+static_assert(kRenormalFrames % kPhasorGroup == 0);
 
 // Counts a frame from `since`: whether it ends its group, and whether the
 // group's next start comes back to the unit circle.
@@ -76,7 +76,9 @@ inline bool EndsPhasorGroup(std::int32_t& since, bool& renormal)
     return true;
 }
 
-// The next group's start: the phasor turned by a whole group.
+// The sine of a phasor (c, s) turned by a whole group, and the next
+// group's start.
+template <typename T> inline T GroupEndSine(T c, T s, T groupCos, T groupSin) { return s * groupCos + c * groupSin; }
 template <typename T> inline void NextPhasorGroup(T& c, T& s, T groupCos, T groupSin, bool renormal)
 {
     T nextC = c * groupCos - s * groupSin;
@@ -98,6 +100,19 @@ template <typename T> inline void NextPhasorGroup(T& c, T& s, T groupCos, T grou
 inline float ReadBase(float length, float depth) { return length - 0.5f * depth - 0.5f; }
 inline float ReadHalfDepth(float depth) { return 0.5f * depth; }
 template <typename T> inline T ShiftedDelay(T base, T half, T sine) { return base - half * sine; }
+// The shifted delay `place` frames into a group, from the group's first
+// and the change to the next group's first.
+template <typename T> inline T AlongGroup(T start, T span, int place)
+{
+    return start + span * (static_cast<float>(place) * (1.0f / kPhasorGroup));
+}
+// The shifted delay of the frame `place` into its group, whose phasor
+// starts at (c, s).
+template <typename T> inline T FrameDelay(T base, T half, T c, T s, T groupCos, T groupSin, int place)
+{
+    const T start = ShiftedDelay(base, half, s);
+    return AlongGroup(start, ShiftedDelay(base, half, GroupEndSine(c, s, groupCos, groupSin)) - start, place);
+}
 template <typename T> inline T AllpassCoefficient(T fraction) { return (0.5f - fraction) / (1.5f + fraction); }
 // The interpolating allpass: the newer read `now`, the one a sample older
 // `before`, and its last output.

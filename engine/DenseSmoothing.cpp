@@ -183,10 +183,10 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
         Modulator& m = modulator;
         const int place = sinceRenormal % kPhasorGroup;
         for (int q = 0; q < kModulatedLines; ++q) {
-            const float sine = PhasorSine(m.c[q], m.s[q], m.turnCos[place][q], m.turnSin[place][q]);
             const Line& line = lines[kFirstModulated + q];
             const auto interpolated = [&](float length, float depth, float& last) {
-                const float shifted = ShiftedDelay(ReadBase(length, depth), ReadHalfDepth(depth), sine);
+                const float shifted = FrameDelay(ReadBase(length, depth), ReadHalfDepth(depth), m.c[q], m.s[q],
+                                                 m.groupCos[q], m.groupSin[q], place);
                 const std::int32_t whole = static_cast<std::int32_t>(shifted);
                 const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
                 last = AllpassRead(eta, line.At(whole), line.At(whole + 1), last);
@@ -201,7 +201,7 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
         bool renormal;
         if (EndsPhasorGroup(sinceRenormal, renormal))
             for (int q = 0; q < kModulatedLines; ++q)
-                NextPhasorGroup(m.c[q], m.s[q], m.turnCos[kPhasorGroup][q], m.turnSin[kPhasorGroup][q], renormal);
+                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 
     // Absorption, the sides' mixes, the feedback matrix and the way back

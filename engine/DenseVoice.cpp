@@ -224,18 +224,19 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
         line.buffer = std::make_unique<float[]>(line.size);
     }
     for (int q = 0; q < kModulatedLines; ++q) {
-        // Each phasor steps by its rate: the turns by 0 to 8 steps, in
-        // double precision from the step's own series, the same everywhere.
+        // Each phasor steps by its rate; a group's turn is its steps taken
+        // in double precision from the step's own series, the same
+        // everywhere.
         const double w = kTwoPi * kModulationRates[q] / sampleRate;
         const double stepCos = 1.0 - w * w / 2.0 + w * w * w * w / 24.0, stepSin = w - w * w * w / 6.0;
         double c = 1.0, s = 0.0;
-        for (int k = 0; k < kPhasorTurns; ++k) {
-            modulator.turnCos[k][q] = static_cast<float>(c);
-            modulator.turnSin[k][q] = static_cast<float>(s);
+        for (int k = 0; k < kPhasorGroup; ++k) {
             const double nextC = c * stepCos - s * stepSin;
             s = s * stepCos + c * stepSin;
             c = nextC;
         }
+        modulator.groupCos[q] = static_cast<float>(c);
+        modulator.groupSin[q] = static_cast<float>(s);
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
@@ -671,7 +672,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     using Whole = std::int32_t __attribute__((vector_size(16)));
     Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
     const Lanes base = Load<Lanes>(m.base), half = Load<Lanes>(m.half);
-    const Lanes groupCos = Load<Lanes>(m.turnCos[kPhasorGroup]), groupSin = Load<Lanes>(m.turnSin[kPhasorGroup]);
+    const Lanes groupCos = Load<Lanes>(m.groupCos), groupSin = Load<Lanes>(m.groupSin);
     const float* rings[kModulatedLines];
     Whole heads, sizes;
     for (int q = 0; q < kModulatedLines; ++q) {
@@ -681,14 +682,6 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         sizes[q] = line.size;
     }
     std::int32_t since = sinceRenormal;
-    // The read position of the frame at `place` in its group: the delay's
-    // whole samples and the allpass's coefficient for its fraction.
-    const auto position = [&](int place, Whole& whole, Lanes& eta) {
-        const Lanes shifted =
-            ShiftedDelay(base, half, PhasorSine(c, s, Load<Lanes>(m.turnCos[place]), Load<Lanes>(m.turnSin[place])));
-        whole = __builtin_convertvector(shifted, Whole);
-        eta = AllpassCoefficient(shifted - __builtin_convertvector(whole, Lanes));
-    };
     const auto counted = [&]() {
         bool renormal;
         if (EndsPhasorGroup(since, renormal))
@@ -704,55 +697,56 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             before[q] = rings[q][r < 0 ? r + sizes[q] : r];
         }
     };
-    const auto single = [&](std::int32_t t) {
-        Whole whole;
-        Lanes eta, now, before;
-        position(since % kPhasorGroup, whole, eta);
-        counted();
+    // The read of frame t, `shifted` samples back, through the allpass.
+    const auto read = [&](Lanes shifted, std::int32_t t) {
+        const Whole whole = __builtin_convertvector(shifted, Whole);
+        Lanes now, before;
         gather(whole, t, now, before);
-        last = AllpassRead(eta, now, before, last);
+        last = AllpassRead(AllpassCoefficient(shifted - __builtin_convertvector(whole, Lanes)), now, before, last);
         Store(&late[t][kFirstModulated], last);
+    };
+    const auto single = [&](std::int32_t t) {
+        read(FrameDelay(base, half, c, s, groupCos, groupSin, since % kPhasorGroup), t);
+        counted();
     };
     std::int32_t t = 0;
     for (; t < n && since % kPhasorGroup != 0; ++t)
         single(t);
     // Whole groups. The delays move by far less than a sample a frame, so
-    // a group mostly reads the same whole samples back: then each line's
-    // reads are nine neighbouring slots, the first eight taken as two
-    // vectors a line and turned to vectors a frame (each frame's earlier
-    // read, and the one before's later), the ninth a sample a line. Only
-    // the allpass's recursion runs from frame to frame.
+    // a group mostly reads the same whole samples back (its first and last
+    // frames do): then each line's reads are nine neighbouring slots, the
+    // first eight taken as two vectors a line and turned to vectors a
+    // frame (each frame's earlier read, and the one before's later), the
+    // ninth a sample a line. Only the allpass's recursion runs from frame
+    // to frame.
     for (; t + kPhasorGroup <= n; t += kPhasorGroup) {
-        Whole whole[kPhasorGroup];
-        Lanes eta[kPhasorGroup], now[kPhasorGroup], before[kPhasorGroup];
-        position(0, whole[0], eta[0]);
-        Whole same = whole[0] == whole[0];
-        for (int i = 1; i < kPhasorGroup; ++i) {
-            position(i, whole[i], eta[i]);
-            same &= whole[i] == whole[0];
-        }
+        const Lanes start = ShiftedDelay(base, half, s);
+        const Lanes span = ShiftedDelay(base, half, GroupEndSine(c, s, groupCos, groupSin)) - start;
         since += kPhasorGroup - 1;
         counted();
-        Whole at = heads - whole[0] + t;
+        const Whole first = __builtin_convertvector(AlongGroup(start, span, 0), Whole);
+        const Whole closing = __builtin_convertvector(AlongGroup(start, span, kPhasorGroup - 1), Whole);
+        Whole at = heads - first + t;
         at += (at < 0) & sizes;
-        if (AllSet(same & (at >= 1) & (at + (kPhasorGroup - 1) < sizes))) {
+        if (AllSet((first == closing) & (at >= 1) & (at + (kPhasorGroup - 1) < sizes))) {
+            Lanes before[kPhasorGroup], now;
             for (int q = 0; q < kModulatedLines; ++q) {
                 const float* const slots = rings[q] + at[q];
                 before[q] = Load<Lanes>(slots - 1);
                 before[4 + q] = Load<Lanes>(slots + 3);
-                now[kPhasorGroup - 1][q] = slots[kPhasorGroup - 1];
+                now[q] = slots[kPhasorGroup - 1];
             }
             Turn(before);
             Turn(before + 4);
-            for (int i = 0; i + 1 < kPhasorGroup; ++i)
-                now[i] = before[i + 1];
+            const Lanes whole = __builtin_convertvector(first, Lanes);
+            for (int i = 0; i < kPhasorGroup; ++i) {
+                const Lanes eta = AllpassCoefficient(AlongGroup(start, span, i) - whole);
+                last = AllpassRead(eta, i + 1 < kPhasorGroup ? before[i + 1] : now, before[i], last);
+                Store(&late[t + i][kFirstModulated], last);
+            }
         } else {
             for (int i = 0; i < kPhasorGroup; ++i)
-                gather(whole[i], t + i, now[i], before[i]);
-        }
-        for (int i = 0; i < kPhasorGroup; ++i) {
-            last = AllpassRead(eta[i], now[i], before[i], last);
-            Store(&late[t + i][kFirstModulated], last);
+                read(AlongGroup(start, span, i), t + i);
         }
     }
     for (; t < n; ++t)
@@ -765,8 +759,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     for (std::int32_t t = 0; t < n; ++t) {
         const int place = sinceRenormal % kPhasorGroup;
         for (int q = 0; q < kModulatedLines; ++q) {
-            const float shifted = ShiftedDelay(m.base[q], m.half[q],
-                                               PhasorSine(m.c[q], m.s[q], m.turnCos[place][q], m.turnSin[place][q]));
+            const float shifted = FrameDelay(m.base[q], m.half[q], m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], place);
             const std::int32_t whole = static_cast<std::int32_t>(shifted);
             const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
             const Line& line = lines[kFirstModulated + q];
@@ -776,7 +769,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         bool renormal;
         if (EndsPhasorGroup(sinceRenormal, renormal))
             for (int q = 0; q < kModulatedLines; ++q)
-                NextPhasorGroup(m.c[q], m.s[q], m.turnCos[kPhasorGroup][q], m.turnSin[kPhasorGroup][q], renormal);
+                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 #endif
 }

@@ -77,9 +77,6 @@ private:
 
 public:
     static constexpr std::int32_t kStretchFrames = kStretch;
-    // The modulated lines' phasors' turns: by each place in a group of
-    // frames, and by the whole group.
-    static constexpr int kPhasorTurns = 9;
 
 private:
     // The smooth mode's glide: what the voice ran with before it (the
@@ -151,15 +148,14 @@ private:
     // octave whole and leave the mids.
     float bassStates[2][kLines] = {};
     // The modulated lines' phasors at their group's start, their turns by
-    // each place in a group of eight and by the whole group, their lengths
-    // and depths in samples with the reads' bases and half depths that
-    // follow from them, and their interpolating allpasses' last outputs,
-    // a lane each.
+    // a whole group of frames, their lengths and depths in samples with the
+    // reads' bases and half depths that follow from them, and their
+    // interpolating allpasses' last outputs, a lane each.
     struct Modulator {
         alignas(16) float c[kModulatedLines];
         alignas(16) float s[kModulatedLines];
-        alignas(16) float turnCos[kPhasorTurns][kModulatedLines];
-        alignas(16) float turnSin[kPhasorTurns][kModulatedLines];
+        alignas(16) float groupCos[kModulatedLines];
+        alignas(16) float groupSin[kModulatedLines];
         alignas(16) float length[kModulatedLines];
         alignas(16) float depth[kModulatedLines];
         alignas(16) float base[kModulatedLines];
