@@ -130,7 +130,7 @@ public:
     bool Smoothing() const
     {
         if (DenseEngaged())
-            return voiceFadeFrames > 0 || denseVoice->Gliding();
+            return voiceFadeFrames > 0 || denseVoice->Gliding() || denseLevels.Gliding();
         return smoothedFrames > 0 || (playing && !SameTuning(smoothedTo, Tuned()));
     }
     // A read-only look inside, for tests and long-run checks.
@@ -276,6 +276,16 @@ private:
     std::int32_t voiceFadeFrames = 0;
     float modulation = 0.0f;
     float bassDecay = 1.0f;
+    // Dry and Wet as the dense voice's output takes them: in the smooth
+    // mode, once it has been heard, each change moves them in a straight
+    // line over a smoothing, from where they stood; a change during one
+    // waits for its end.
+    struct DenseLevels {
+        float dry = 0.0f, wet = 0.0f, fromDry = 0.0f, fromWet = 0.0f;
+        std::int32_t frames = 0, done = 0;
+        bool heard = false;
+        bool Gliding() const { return done < frames; }
+    } denseLevels;
 };
 
 } // namespace corvalen

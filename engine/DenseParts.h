@@ -46,16 +46,77 @@ namespace dense {
 // How much of each step the early sound takes: the first steps are too
 // sparse to be heard alone.
 constexpr float kStepWeights[DenseVoice::kSteps] = {0.0f, 0.1f, 0.3f, 0.6f, 0.7f};
-// Signs of the sides' mixes of the channels: for each step, left and right
-// orthogonal.
-constexpr float kEarlySigns[2][DenseVoice::kSteps][DenseVoice::kChannels] = {
-    {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
-     {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
-    {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
-     {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
-};
-// The modulated lines' phasors come back to the unit circle this often.
+// Signs of the sides' mixes of the channels, which the block path's stage
+// holds: for each step, left and right orthogonal.
+inline constexpr const float (&kEarlySigns)[2][DenseVoice::kSteps][DenseVoice::kChannels] = DenseStep::kSigns;
+static_assert(DenseStep::kSteps == DenseVoice::kSteps);
+// The modulated lines' phasors turn a group of kPhasorGroup frames at a
+// time: a frame's delay lies on the straight line between the delays at
+// its group's start and at the next group's, which the phasors' slow turn
+// (under a ten-thousandth of a turn a group) keeps within a millionth of a
+// sample of the arc. Along that line a group's delays move one way, so its
+// first and last frames tell whether all its reads lie in the same whole
+// samples. The groups' starts come back to the unit circle every
+// kRenormalFrames. Both paths count the frames from the voice's flush,
+// whatever their stretches.
+constexpr std::int32_t kPhasorGroup = 8;
 constexpr std::int32_t kRenormalFrames = 256;
+static_assert(kRenormalFrames % kPhasorGroup == 0);
+
+// Counts a frame from `since`: whether it ends its group, and whether the
+// group's next start comes back to the unit circle.
+inline bool EndsPhasorGroup(std::int32_t& since, bool& renormal)
+{
+    renormal = false;
+    if (++since % kPhasorGroup != 0)
+        return false;
+    renormal = since == kRenormalFrames;
+    if (renormal)
+        since = 0;
+    return true;
+}
+
+// The sine of a phasor (c, s) turned by a whole group, and the next
+// group's start.
+template <typename T> inline T GroupEndSine(T c, T s, T groupCos, T groupSin) { return s * groupCos + c * groupSin; }
+template <typename T> inline void NextPhasorGroup(T& c, T& s, T groupCos, T groupSin, bool renormal)
+{
+    T nextC = c * groupCos - s * groupSin;
+    T nextS = s * groupCos + c * groupSin;
+    if (renormal) {
+        const T g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+        nextC *= g;
+        nextS *= g;
+    }
+    c = nextC;
+    s = nextS;
+}
+
+// A modulated line's read sits `base - half * sine` samples back plus half
+// a sample: from its length and depth, the delay at its longest less half
+// a sample, and half the depth. Never under one sample, so truncation is
+// the floor; the read takes the floor's whole samples and an allpass whose
+// coefficient comes from the fraction left (plus that half sample).
+inline float ReadBase(float length, float depth) { return length - 0.5f * depth - 0.5f; }
+inline float ReadHalfDepth(float depth) { return 0.5f * depth; }
+template <typename T> inline T ShiftedDelay(T base, T half, T sine) { return base - half * sine; }
+// The shifted delay `place` frames into a group, from the group's first
+// and the change to the next group's first.
+template <typename T> inline T AlongGroup(T start, T span, int place)
+{
+    return start + span * (static_cast<float>(place) * (1.0f / kPhasorGroup));
+}
+// The shifted delay of the frame `place` into its group, whose phasor
+// starts at (c, s).
+template <typename T> inline T FrameDelay(T base, T half, T c, T s, T groupCos, T groupSin, int place)
+{
+    const T start = ShiftedDelay(base, half, s);
+    return AlongGroup(start, ShiftedDelay(base, half, GroupEndSine(c, s, groupCos, groupSin)) - start, place);
+}
+template <typename T> inline T AllpassCoefficient(T fraction) { return (0.5f - fraction) / (1.5f + fraction); }
+// The interpolating allpass: the newer read `now`, the one a sample older
+// `before`, and its last output.
+template <typename T> inline T AllpassRead(T eta, T now, T before, T last) { return eta * now + before - eta * last; }
 // The signs of the sides' mixes of the lines and of the diffusion's way
 // into them, which the block path's stage holds.
 inline constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;

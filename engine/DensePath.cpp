@@ -59,14 +59,39 @@ void Corvalen::PerformDense(const float* inL, const float* inR, float* outL, flo
         }
     }
     denseVoice->Process(feed, wetL, wetR, n, stages);
-    // With the dry apart, the bus around the engine mixes it back in.
-    const float dry = dryApart ? 0.0f : dryGain;
     const float* const fromL = keepDry ? dryL : inL;
     const float* const fromR = keepDry ? dryR : inR;
-    for (std::int32_t k = 0; k < n; ++k)
-        outL[k] = DryWet(dry, fromL[k], wetGain, wetL[k]);
-    for (std::int32_t k = 0; k < n; ++k)
-        outR[k] = DryWet(dry, fromR[k], wetGain, wetR[k]);
+    // With the dry apart, the bus around the engine mixes it back in.
+    DenseLevels& levels = denseLevels;
+    const float dry = dryApart ? 0.0f : dryGain;
+    if (!levels.Gliding() && (dry != levels.dry || wetGain != levels.wet)) {
+        if (motion == Motion::kSmooth && voicesPlayed && levels.heard) {
+            levels.fromDry = levels.dry;
+            levels.fromWet = levels.wet;
+            levels.frames = smoothingFrames;
+            levels.done = 0;
+        }
+        levels.dry = dry;
+        levels.wet = wetGain;
+    }
+    levels.heard = true;
+    std::int32_t k = 0;
+    if (levels.Gliding()) {
+        const std::int32_t end = std::min(n, levels.frames - levels.done);
+        const float frames = static_cast<float>(levels.frames);
+        for (; k < end; ++k) {
+            const float weight = static_cast<float>(levels.done + k + 1) / frames;
+            const float dryNow = Mix(levels.fromDry, levels.dry, weight), wetNow = Mix(levels.fromWet, levels.wet, weight);
+            const float left = DryWet(dryNow, fromL[k], wetNow, wetL[k]);
+            outR[k] = DryWet(dryNow, fromR[k], wetNow, wetR[k]);
+            outL[k] = left;
+        }
+        levels.done += end;
+    }
+    for (std::int32_t j = k; j < n; ++j)
+        outL[j] = DryWet(levels.dry, fromL[j], levels.wet, wetL[j]);
+    for (std::int32_t j = k; j < n; ++j)
+        outR[j] = DryWet(levels.dry, fromR[j], levels.wet, wetR[j]);
 }
 
 void Corvalen::PerformVoices(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
@@ -77,8 +102,10 @@ void Corvalen::PerformVoices(const float* inL, const float* inR, float* outL, fl
         if (voiceFadeFrames == 0 && denseOn != denseRunning) {
             // The voice switched to starts from silence: what it held
             // when it was last heard is long out of date.
-            if (denseOn)
+            if (denseOn) {
                 denseVoice->Flush();
+                denseLevels.heard = false;
+            }
             else
                 SilenceDesign();
             if (motion == Motion::kExact || !(playing || voicesPlayed))

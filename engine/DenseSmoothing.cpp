@@ -159,26 +159,15 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
     }
     if (moving) {
         Modulator& m = modulator;
-        const bool renormal = ++sinceRenormal == kRenormalFrames;
-        if (renormal)
-            sinceRenormal = 0;
+        const int place = sinceRenormal % kPhasorGroup;
         for (int q = 0; q < kModulatedLines; ++q) {
-            const float c = m.c[q], s = m.s[q];
-            m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
-            m.s[q] = s * m.stepCos[q] + c * m.stepSin[q];
-            if (renormal) {
-                const float g = 1.5f - 0.5f * (m.c[q] * m.c[q] + m.s[q] * m.s[q]);
-                m.c[q] *= g;
-                m.s[q] *= g;
-            }
             const Line& line = lines[kFirstModulated + q];
             const auto interpolated = [&](float length, float depth, float& last) {
-                const float delay = length - depth * 0.5f * (1.0f + s);
-                // Past 0.5 samples, so truncation is the floor.
-                const std::int32_t whole = static_cast<std::int32_t>(delay - 0.5f);
-                const float d = delay - static_cast<float>(whole);
-                const float eta = (1.0f - d) / (1.0f + d);
-                last = eta * line.At(whole) + line.At(whole + 1) - eta * last;
+                const float shifted = FrameDelay(ReadBase(length, depth), ReadHalfDepth(depth), m.c[q], m.s[q],
+                                                 m.groupCos[q], m.groupSin[q], place);
+                const std::int32_t whole = static_cast<std::int32_t>(shifted);
+                const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
+                last = AllpassRead(eta, line.At(whole), line.At(whole + 1), last);
                 return last;
             };
             const int i = kFirstModulated + q;
@@ -187,6 +176,10 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
             const float to = same ? from : interpolated(m.length[q], m.depth[q], glide.allpass[q]);
             v[i] = Reading(from, a.gains[i], to, gains[i], same, w, Mix(a.gains[i], gains[i], w));
         }
+        bool renormal;
+        if (EndsPhasorGroup(sinceRenormal, renormal))
+            for (int q = 0; q < kModulatedLines; ++q)
+                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 
     // Absorption, the sides' mixes, the feedback matrix and the way back

@@ -224,10 +224,19 @@ DenseVoice::DenseVoice(std::int32_t sampleRate, float maxRoomSize) : sampleRate(
         line.buffer = std::make_unique<float[]>(line.size);
     }
     for (int q = 0; q < kModulatedLines; ++q) {
-        // Each phasor steps by its rate.
+        // Each phasor steps by its rate; a group's turn is its steps taken
+        // in double precision from the step's own series, the same
+        // everywhere.
         const double w = kTwoPi * kModulationRates[q] / sampleRate;
-        modulator.stepCos[q] = static_cast<float>(1.0 - w * w / 2.0 + w * w * w * w / 24.0);
-        modulator.stepSin[q] = static_cast<float>(w - w * w * w / 6.0);
+        const double stepCos = 1.0 - w * w / 2.0 + w * w * w * w / 24.0, stepSin = w - w * w * w / 6.0;
+        double c = 1.0, s = 0.0;
+        for (int k = 0; k < kPhasorGroup; ++k) {
+            const double nextC = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
+            c = nextC;
+        }
+        modulator.groupCos[q] = static_cast<float>(c);
+        modulator.groupSin[q] = static_cast<float>(s);
     }
     steps = std::make_unique<Step[]>(kSteps);
     const double shortest = longest * kDenseLines[0];
@@ -305,8 +314,11 @@ void DenseVoice::Retune(const DenseTuning& next)
         float lineDepth = 0.0f;
         if (i >= kFirstModulated) {
             lineDepth = std::min(depth, static_cast<float>(line.length - 2));
-            modulator.depth[i - kFirstModulated] = lineDepth;
-            modulator.length[i - kFirstModulated] = static_cast<float>(line.length);
+            const int q = i - kFirstModulated;
+            modulator.depth[q] = lineDepth;
+            modulator.length[q] = static_cast<float>(line.length);
+            modulator.base[q] = ReadBase(modulator.length[q], lineDepth);
+            modulator.half[q] = ReadHalfDepth(lineDepth);
         }
         // A stretch reads nothing it writes: every read lies further back
         // than the stretch is long.
@@ -522,10 +534,8 @@ void DenseVoice::DiffuseInPlace(const float* feed, float (*ch)[kStretch], float*
             for (int j = 0; j < kChannels; ++j)
                 mix.into[j] = {ch[j], kStretch, 0};
         }
-        mix.signs[0] = kEarlySigns[0][k];
-        mix.signs[1] = kEarlySigns[1][k];
+        mix.index = k;
         mix.weight = kStepWeights[k];
-        mix.startsEarly = k == 1;
         for (int side = 0; side < 2; ++side) {
             mix.early[side] = k > 0 ? early[side] : nullptr;
             mix.onset[side] = k == kSteps - 1 ? onset[side] : nullptr;
@@ -669,8 +679,8 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     // The recursions' states stay in registers through the stretch.
     using Whole = std::int32_t __attribute__((vector_size(16)));
     Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
-    const Lanes stepCos = Load<Lanes>(m.stepCos), stepSin = Load<Lanes>(m.stepSin);
-    const Lanes length = Load<Lanes>(m.length), depth = Load<Lanes>(m.depth);
+    const Lanes base = Load<Lanes>(m.base), half = Load<Lanes>(m.half);
+    const Lanes groupCos = Load<Lanes>(m.groupCos), groupSin = Load<Lanes>(m.groupSin);
     const float* rings[kModulatedLines];
     Whole heads, sizes;
     for (int q = 0; q < kModulatedLines; ++q) {
@@ -680,31 +690,10 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         sizes[q] = line.size;
     }
     std::int32_t since = sinceRenormal;
-    // One frame's read positions: the delay's whole samples and the
-    // allpass's coefficient for its fraction; the phasors turn on. They
-    // drift from the unit circle by a rounding a step: every so many
-    // frames, wherever the stretches end, brings them back.
-    const auto advance = [&](Whole& whole, Lanes& eta, bool renormal) {
-        Lanes nextC = c * stepCos - s * stepSin;
-        Lanes nextS = s * stepCos + c * stepSin;
-        if (renormal) {
-            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
-            nextC *= g;
-            nextS *= g;
-        }
-        const Lanes delay = length - depth * 0.5f * (1.0f + s);
-        // Past 0.5 samples, so truncation is the floor.
-        whole = __builtin_convertvector(delay - 0.5f, Whole);
-        const Lanes d = delay - __builtin_convertvector(whole, Lanes);
-        eta = (1.0f - d) / (1.0f + d);
-        c = nextC;
-        s = nextS;
-    };
-    const auto counted = [&](Whole& whole, Lanes& eta) {
-        const bool renormal = ++since == kRenormalFrames;
-        if (renormal)
-            since = 0;
-        advance(whole, eta, renormal);
+    const auto counted = [&]() {
+        bool renormal;
+        if (EndsPhasorGroup(since, renormal))
+            NextPhasorGroup(c, s, groupCos, groupSin, renormal);
     };
     // Frame t's two reads of each line, a sample at a time: the slots
     // `whole - t` and one less back, as Line::At reads them.
@@ -716,90 +705,79 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
             before[q] = rings[q][r < 0 ? r + sizes[q] : r];
         }
     };
-    const auto allpass = [&](Lanes eta, Lanes now, Lanes before, std::int32_t t) {
-        const Lanes read = eta * now + before - eta * last;
-        last = read;
-        Store(&late[t][kFirstModulated], read);
+    // The read of frame t, `shifted` samples back, through the allpass.
+    const auto read = [&](Lanes shifted, std::int32_t t) {
+        const Whole whole = __builtin_convertvector(shifted, Whole);
+        Lanes now, before;
+        gather(whole, t, now, before);
+        last = AllpassRead(AllpassCoefficient(shifted - __builtin_convertvector(whole, Lanes)), now, before, last);
+        Store(&late[t][kFirstModulated], last);
+    };
+    const auto single = [&](std::int32_t t) {
+        read(FrameDelay(base, half, c, s, groupCos, groupSin, since % kPhasorGroup), t);
+        counted();
     };
     std::int32_t t = 0;
-    // The delays move by far less than a sample a frame, so eight frames
-    // mostly read the same whole samples back: then each line's reads are
-    // nine neighbouring slots, the first eight taken as two vectors a line
-    // and turned to vectors a frame (each frame's earlier read, and the one
-    // before's later), the ninth a sample a line.
-    constexpr int kGroup = 8;
-    for (; t + kGroup <= n; t += kGroup) {
-        Whole whole[kGroup];
-        Lanes eta[kGroup], now[kGroup], before[kGroup];
-        if (since + kGroup < kRenormalFrames) {
-            for (int i = 0; i < kGroup; ++i)
-                advance(whole[i], eta[i], false);
-            since += kGroup;
-        } else {
-            for (int i = 0; i < kGroup; ++i)
-                counted(whole[i], eta[i]);
-        }
-        Whole at = heads - whole[0] + t;
+    for (; t < n && since % kPhasorGroup != 0; ++t)
+        single(t);
+    // Whole groups. The delays move by far less than a sample a frame, so
+    // a group mostly reads the same whole samples back (its first and last
+    // frames do): then each line's reads are nine neighbouring slots, the
+    // first eight taken as two vectors a line and turned to vectors a
+    // frame (each frame's earlier read, and the one before's later), the
+    // ninth a sample a line. Only the allpass's recursion runs from frame
+    // to frame.
+    for (; t + kPhasorGroup <= n; t += kPhasorGroup) {
+        const Lanes start = ShiftedDelay(base, half, s);
+        const Lanes span = ShiftedDelay(base, half, GroupEndSine(c, s, groupCos, groupSin)) - start;
+        since += kPhasorGroup - 1;
+        counted();
+        const Whole first = __builtin_convertvector(AlongGroup(start, span, 0), Whole);
+        const Whole closing = __builtin_convertvector(AlongGroup(start, span, kPhasorGroup - 1), Whole);
+        Whole at = heads - first + t;
         at += (at < 0) & sizes;
-        Whole fits = (at >= 1) & (at + (kGroup - 1) < sizes);
-        for (int i = 1; i < kGroup; ++i)
-            fits &= whole[i] == whole[0];
-        if (AllSet(fits)) {
+        if (AllSet((first == closing) & (at >= 1) & (at + (kPhasorGroup - 1) < sizes))) {
+            Lanes before[kPhasorGroup], now;
             for (int q = 0; q < kModulatedLines; ++q) {
                 const float* const slots = rings[q] + at[q];
                 before[q] = Load<Lanes>(slots - 1);
                 before[4 + q] = Load<Lanes>(slots + 3);
-                now[kGroup - 1][q] = slots[kGroup - 1];
+                now[q] = slots[kPhasorGroup - 1];
             }
             Turn(before);
             Turn(before + 4);
-            for (int i = 0; i + 1 < kGroup; ++i)
-                now[i] = before[i + 1];
+            const Lanes whole = __builtin_convertvector(first, Lanes);
+            for (int i = 0; i < kPhasorGroup; ++i) {
+                const Lanes eta = AllpassCoefficient(AlongGroup(start, span, i) - whole);
+                last = AllpassRead(eta, i + 1 < kPhasorGroup ? before[i + 1] : now, before[i], last);
+                Store(&late[t + i][kFirstModulated], last);
+            }
         } else {
-            for (int i = 0; i < kGroup; ++i)
-                gather(whole[i], t + i, now[i], before[i]);
+            for (int i = 0; i < kPhasorGroup; ++i)
+                read(AlongGroup(start, span, i), t + i);
         }
-        for (int i = 0; i < kGroup; ++i)
-            allpass(eta[i], now[i], before[i], t + i);
     }
-    for (; t < n; ++t) {
-        Whole whole;
-        Lanes eta, now, before;
-        counted(whole, eta);
-        gather(whole, t, now, before);
-        allpass(eta, now, before, t);
-    }
+    for (; t < n; ++t)
+        single(t);
     sinceRenormal = since;
     Store(m.c, c);
     Store(m.s, s);
     Store(m.allpass, last);
 #else
     for (std::int32_t t = 0; t < n; ++t) {
-        const bool renormal = ++sinceRenormal == kRenormalFrames;
-        if (renormal)
-            sinceRenormal = 0;
-        float reads[2][kModulatedLines];
+        const int place = sinceRenormal % kPhasorGroup;
         for (int q = 0; q < kModulatedLines; ++q) {
-            const float c = m.c[q], s = m.s[q];
-            m.c[q] = c * m.stepCos[q] - s * m.stepSin[q];
-            m.s[q] = s * m.stepCos[q] + c * m.stepSin[q];
-            if (renormal) {
-                const float g = 1.5f - 0.5f * (m.c[q] * m.c[q] + m.s[q] * m.s[q]);
-                m.c[q] *= g;
-                m.s[q] *= g;
-            }
-            const float delay = m.length[q] - m.depth[q] * 0.5f * (1.0f + s);
-            // Past 0.5 samples, so truncation is the floor.
-            const std::int32_t whole = static_cast<std::int32_t>(delay - 0.5f);
-            const float d = delay - static_cast<float>(whole);
-            const float eta = (1.0f - d) / (1.0f + d);
+            const float shifted = FrameDelay(m.base[q], m.half[q], m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], place);
+            const std::int32_t whole = static_cast<std::int32_t>(shifted);
+            const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
             const Line& line = lines[kFirstModulated + q];
-            reads[0][q] = line.At(whole - t);
-            reads[1][q] = line.At(whole - t + 1);
-            const float read = eta * reads[0][q] + reads[1][q] - eta * m.allpass[q];
-            m.allpass[q] = read;
-            late[t][kFirstModulated + q] = read;
+            m.allpass[q] = AllpassRead(eta, line.At(whole - t), line.At(whole - t + 1), m.allpass[q]);
+            late[t][kFirstModulated + q] = m.allpass[q];
         }
+        bool renormal;
+        if (EndsPhasorGroup(sinceRenormal, renormal))
+            for (int q = 0; q < kModulatedLines; ++q)
+                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 #endif
 }

@@ -148,16 +148,19 @@ private:
     // The shelf's lowpass, two poles, so that its lows reach the 125 Hz
     // octave whole and leave the mids.
     float bassStates[2][kLines] = {};
-    // The modulated lines' phasors (rotating, with their steps), their
-    // lengths and depths in samples, and their interpolating allpasses'
-    // last outputs, a lane each.
+    // The modulated lines' phasors at their group's start, their turns by
+    // a whole group of frames, their lengths and depths in samples with the
+    // reads' bases and half depths that follow from them, and their
+    // interpolating allpasses' last outputs, a lane each.
     struct Modulator {
         alignas(16) float c[kModulatedLines];
         alignas(16) float s[kModulatedLines];
-        alignas(16) float stepCos[kModulatedLines];
-        alignas(16) float stepSin[kModulatedLines];
+        alignas(16) float groupCos[kModulatedLines];
+        alignas(16) float groupSin[kModulatedLines];
         alignas(16) float length[kModulatedLines];
         alignas(16) float depth[kModulatedLines];
+        alignas(16) float base[kModulatedLines];
+        alignas(16) float half[kModulatedLines];
         alignas(16) float allpass[kModulatedLines];
     } modulator{};
 

@@ -633,11 +633,11 @@ struct Kernels {
     // each channel's reads lie in one run. The writes go in runs between
     // the frames at which some ring's pointer moves back by its size: a
     // vector that a ring's end cuts writes its first slots past the end,
-    // copied back after. A channel whose sign bit is flipped before it is
-    // added is subtracted, to the same bits.
-    template <bool kEarly, bool kStartsEarly, bool kOnset>
-    static void DenseMixWith(const DenseStep& step, std::int32_t n)
+    // copied back after. Step K's sides are summed as the voice's own code
+    // sums them, each channel added or subtracted by its sign.
+    template <int K> static void DenseMixStep(const DenseStep& step, std::int32_t n)
     {
+        constexpr bool kEarly = K > 0, kStartsEarly = K == 1, kOnset = K == DenseStep::kSteps - 1;
         const std::int32_t whole = n - n % W;
         const float* in[8];
         float* out[8];
@@ -680,15 +680,7 @@ struct Kernels {
         float *const onsetL = step.onset[0], *const onsetR = step.onset[1];
         const float scaleBy = step.scale, weightBy = step.weight;
         const V scale = Isa::Set(scaleBy), weight = Isa::Set(weightBy), zero = Isa::Set(0.0f);
-        const V signBit = Isa::Set(-0.0f);
         constexpr bool kSides = kEarly || kOnset;
-        V signs[2][8] = {};
-        bool plus[2][8] = {};
-        for (int j = 0; kSides && j < 8; ++j)
-            for (int side = 0; side < 2; ++side) {
-                signs[side][j] = Isa::And(signBit, Isa::Set(step.signs[side][j]));
-                plus[side][j] = step.signs[side][j] > 0.0f;
-            }
         std::int32_t k = 0;
         for (int next = 0; k < whole;) {
             const std::int32_t end = next < count ? turns[next].at : whole;
@@ -705,12 +697,7 @@ struct Kernels {
                 }
                 if constexpr (!kSides)
                     continue;
-                V l = zero, r = zero;
-                #pragma GCC unroll 8
-                for (int j = 0; j < 8; ++j) {
-                    l = Isa::Add(l, Isa::Xor(v[j], signs[0][j]));
-                    r = Isa::Add(r, Isa::Xor(v[j], signs[1][j]));
-                }
+                const V l = SideSum<K, 0>(zero, v), r = SideSum<K, 1>(zero, v);
                 if constexpr (kOnset) {
                     Isa::Store(onsetL + k, l);
                     Isa::Store(onsetR + k, r);
@@ -739,15 +726,11 @@ struct Kernels {
             for (int j = 0; j < 8; ++j)
                 v[j] = step.from[j].Here()[k];
             Hadamard8(v);
-            float l = 0.0f, r = 0.0f;
             for (int j = 0; j < 8; ++j) {
                 v[j] = v[j] * scaleBy;
                 step.into[j].buffer[slot(step.into[j], k)] = v[j];
-                if constexpr (kSides) {
-                    l = plus[0][j] ? l + v[j] : l - v[j];
-                    r = plus[1][j] ? r + v[j] : r - v[j];
-                }
             }
+            const float l = SideSum<K, 0>(0.0f, v), r = SideSum<K, 1>(0.0f, v);
             if constexpr (kOnset) {
                 onsetL[k] = l;
                 onsetR[k] = r;
@@ -759,16 +742,30 @@ struct Kernels {
         }
     }
 
-    // The step's arithmetic compiled for what it does with its sums, so
-    // that the loop over vectors tests nothing.
+    // A side's sum of a frame's (or a vector's) channels, from `sum` on,
+    // each added or subtracted as the step's sign has it.
+    template <int K, int kSide, int J = 0, class T> static T SideSum(T sum, const T* v)
+    {
+        if constexpr (J == 8) {
+            return sum;
+        } else {
+            constexpr bool kPlus = DenseStep::kSigns[kSide][K][J] > 0.0f;
+            return SideSum<K, kSide, J + 1>(kPlus ? Plus(sum, v[J]) : Minus(sum, v[J]), v);
+        }
+    }
+
+    // Each step's code compiled for its signs and what it does with its
+    // sums, so that the loop over vectors tests nothing.
     static void DenseMix(const DenseStep& step, std::int32_t n)
     {
-        const bool early = step.early[0] != nullptr, onset = step.onset[0] != nullptr;
-        if (!early)
-            return onset ? DenseMixWith<false, false, true>(step, n) : DenseMixWith<false, false, false>(step, n);
-        if (step.startsEarly)
-            return onset ? DenseMixWith<true, true, true>(step, n) : DenseMixWith<true, true, false>(step, n);
-        return onset ? DenseMixWith<true, false, true>(step, n) : DenseMixWith<true, false, false>(step, n);
+        static_assert(DenseStep::kSteps == 5);
+        switch (step.index) {
+        case 0: return DenseMixStep<0>(step, n);
+        case 1: return DenseMixStep<1>(step, n);
+        case 2: return DenseMixStep<2>(step, n);
+        case 3: return DenseMixStep<3>(step, n);
+        default: return DenseMixStep<4>(step, n);
+        }
     }
 
     static constexpr Stages Table(const char* name, void (*smooth)(SmoothingRun&),

@@ -64,21 +64,30 @@ struct ModulatedSmoothing {
 
 // One step of the dense voice's diffusion, as its stage sees it: each
 // frame's eight channels, read from their rings, go through the Hadamard
-// matrix of eight, scaled by `scale`, and into their rings; the sides'
-// sums of them with the signs in `signs` (eight each, 1 or -1), times
-// `weight`, are added to early (or start it, from zero, where startsEarly)
-// where early is not null, and stored in onset where onset is not null.
+// matrix of eight, scaled by `scale`, and into their rings; from the
+// second of the kSteps steps on, the sides' sums of them with the step's
+// signs in kSigns (eight each, 1 or -1), times `weight`, are added to early
+// (the second step starts it, from zero), and the last step stores them
+// in onset too. The signs are compiled into each step's code, so that its
+// sums are plain additions and subtractions.
 struct DenseStep {
+    static constexpr int kSteps = 5;
+    // For each side, each step: left and right orthogonal.
+    static constexpr float kSigns[2][kSteps][8] = {
+        {{1, -1, 1, 1, -1, -1, 1, -1}, {1, 1, -1, 1, -1, 1, -1, -1}, {-1, 1, 1, -1, 1, 1, -1, -1},
+         {1, -1, -1, -1, 1, 1, 1, -1}, {-1, -1, 1, 1, 1, -1, 1, -1}},
+        {{1, 1, -1, 1, 1, -1, -1, -1}, {1, 1, 1, 1, 1, -1, -1, 1}, {-1, 1, 1, 1, -1, 1, 1, 1},
+         {-1, -1, 1, 1, -1, 1, 1, -1}, {1, -1, 1, -1, 1, -1, -1, 1}},
+    };
     // Each channel read from its slot on and written from its slot on, in
     // place. A ring read past its end has past its size as many slots as
     // the stretch has frames; one written past its end, kMirrorSlots. A row
     // of at least the stretch's frames needs none.
     Ring from[8];
     Ring into[8];
-    const float* signs[2];
+    int index;
     float scale;
     float weight;
-    bool startsEarly;
     float* early[2];
     float* onset[2];
 };

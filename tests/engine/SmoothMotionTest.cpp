@@ -193,8 +193,8 @@ const MoveCase kMoves[] = {
          e.SetDamping(up ? 0.0 : 0.9);
          e.SetInputBandwidth(up ? 1.0 : 0.1);
      }, {188, 235}},
-    // The dense voice glides to its new lengths, gains and coefficients (the
-    // Dry and Wet levels, the engine's own, aside).
+    // The dense voice glides to its new lengths, gains and coefficients, and
+    // its output to new Dry and Wet levels.
     {"dense_size_20m_to_60m_and_back", [](Corvalen& e, std::size_t b) {
          e.SetRoomSize(Size(b >= 188 && b < 329 ? 60.0 : 20.0));
      }, {0, 188}, true},
@@ -213,6 +213,11 @@ const MoveCase kMoves[] = {
          e.SetReverbTime(up ? 0.3 : 0.02);
          e.SetDamping(up ? 0.0 : 0.9);
          e.SetInputBandwidth(up ? 1.0 : 0.1);
+     }, {188, 235}, true},
+    {"dense_dry_and_wet_jump", [](Corvalen& e, std::size_t b) {
+         const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
+         e.SetWetLevel(up ? 1.0 : 0.6);
+         e.SetDryLevel(up ? 0.6 : 0.0);
      }, {188, 235}, true},
     {"dense_modulation_and_bass_decay_jump", [](Corvalen& e, std::size_t b) {
          const bool up = b >= 188 && ((b - 188) / 47) % 2 == 0;
