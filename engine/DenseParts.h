@@ -5,6 +5,7 @@
 // (DenseSmoothing.cpp), which must mix as the block path does.
 
 #include "engine/DenseVoice.h"
+#include "engine/Modulation.h"
 #include "engine/Stages.h"
 
 #include <cstdint>
@@ -76,21 +77,9 @@ inline bool EndsPhasorGroup(std::int32_t& since, bool& renormal)
     return true;
 }
 
-// The sine of a phasor (c, s) turned by a whole group, and the next
-// group's start.
+// The sine of a phasor (c, s) turned by a whole group (TurnPhasor turns
+// it to the next group's start).
 template <typename T> inline T GroupEndSine(T c, T s, T groupCos, T groupSin) { return s * groupCos + c * groupSin; }
-template <typename T> inline void NextPhasorGroup(T& c, T& s, T groupCos, T groupSin, bool renormal)
-{
-    T nextC = c * groupCos - s * groupSin;
-    T nextS = s * groupCos + c * groupSin;
-    if (renormal) {
-        const T g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
-        nextC *= g;
-        nextS *= g;
-    }
-    c = nextC;
-    s = nextS;
-}
 
 // A modulated line's read sits `base - half * sine` samples back plus half
 // a sample: from its length and depth, the delay at its longest less half

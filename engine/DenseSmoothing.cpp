@@ -179,7 +179,7 @@ void DenseVoice::GlideFrame(float feed, float weight, float* wetL, float* wetR)
         bool renormal;
         if (EndsPhasorGroup(sinceRenormal, renormal))
             for (int q = 0; q < kModulatedLines; ++q)
-                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
+                TurnPhasor(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 
     // Absorption, the sides' mixes, the feedback matrix and the way back

@@ -693,7 +693,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     const auto counted = [&]() {
         bool renormal;
         if (EndsPhasorGroup(since, renormal))
-            NextPhasorGroup(c, s, groupCos, groupSin, renormal);
+            TurnPhasor(c, s, groupCos, groupSin, renormal);
     };
     // Frame t's two reads of each line, a sample at a time: the slots
     // `whole - t` and one less back, as Line::At reads them.
@@ -777,7 +777,7 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
         bool renormal;
         if (EndsPhasorGroup(sinceRenormal, renormal))
             for (int q = 0; q < kModulatedLines; ++q)
-                NextPhasorGroup(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
+                TurnPhasor(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
     }
 #endif
 }

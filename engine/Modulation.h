@@ -29,6 +29,22 @@ namespace corvalen {
 
 constexpr std::int32_t kModulationTick = 64;
 
+// A phasor (c, s) turned by the rotation (stepCos, stepSin), a lane each
+// where T is a vector. The rotations drift off the unit circle by a
+// rounding each; where `renormal`, a Newton step brings them back.
+template <typename T> inline void TurnPhasor(T& c, T& s, T stepCos, T stepSin, bool renormal)
+{
+    T nextC = c * stepCos - s * stepSin;
+    T nextS = s * stepCos + c * stepSin;
+    if (renormal) {
+        const T g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
+        nextC *= g;
+        nextS *= g;
+    }
+    c = nextC;
+    s = nextS;
+}
+
 // Allpass interpolation at a fraction coefficient `eta`: the sample read
 // `nearer` and the one after it `farther` (one sample older), and the
 // allpass's last output.
@@ -119,15 +135,8 @@ public:
         // arithmetic where a target has none).
         const Lanes cv = Load(c), sv = Load(s), stepC = Load(stepCos), stepS = Load(stepSin);
         const Lanes shortStart = from * (0.5f * (1.0f + sv));
-        Lanes nextC = cv * stepC - sv * stepS;
-        Lanes nextS = sv * stepC + cv * stepS;
-        // The rotations drift off the unit circle by a rounding each; a
-        // Newton step brings them back.
-        if (renormal) {
-            const Lanes g = 1.5f - 0.5f * (nextC * nextC + nextS * nextS);
-            nextC *= g;
-            nextS *= g;
-        }
+        Lanes nextC = cv, nextS = sv;
+        TurnPhasor(nextC, nextS, stepC, stepS, renormal);
         Store(c, nextC);
         Store(s, nextS);
         const Lanes shortEnd = depth * (0.5f * (1.0f + nextS));
