@@ -37,10 +37,16 @@ public:
     }
 
     // A new delay within the buffer, 1 to size slots, taking effect at
-    // once: the slots it keeps keep their contents.
+    // once: the slots it keeps keep their contents, and a longer one takes
+    // in the slots past the old end as they were when it last held them.
     void Fit(std::int32_t newLength)
     {
-        length = std::clamp(newLength, std::int32_t{1}, size);
+        newLength = std::clamp(newLength, std::int32_t{1}, size);
+        if (newLength != length) {
+            PutBackPastEnd();
+            length = newLength;
+            KeepPastEnd();
+        }
         if (index >= length)
             index = 0;
     }
@@ -54,7 +60,9 @@ public:
     {
         nextLength = std::clamp(newLength, std::int32_t{1}, size);
         nextIndex = 0;
-        std::fill_n(next.get(), nextLength, 0.0f);
+        // The slots past its end too, which it never writes: they are what
+        // it keeps there once it is the allpass (see pastEnd).
+        std::fill_n(next.get(), std::min(nextLength + kMirrorSlots, size), 0.0f);
     }
 
     float ProcessSmoothing(float input, float toNew)
@@ -78,6 +86,7 @@ public:
         buffer.swap(next);
         length = nextLength;
         index = nextIndex;
+        std::fill_n(pastEnd, kMirrorSlots, 0.0f);
     }
 
     // For the block path: the ring at the slot Process uses next, and the
@@ -90,6 +99,7 @@ public:
         std::fill_n(buffer.get(), size, 0.0f);
         if (next)
             std::fill_n(next.get(), size, 0.0f);
+        std::fill_n(pastEnd, kMirrorSlots, 0.0f);
     }
 
     std::int32_t Size() const { return size; }
@@ -97,6 +107,16 @@ public:
     Element View() const { return {{buffer.get(), length, index}, coefficient}; }
 
 private:
+    // The block path's stages use the slots just past the ring as scratch
+    // for a vector that runs across its end (MirroredRun), so there the
+    // buffer holds what they left; Process never touches them. What it
+    // would have there is kept in pastEnd while the length stands, and
+    // put back before the length moves, so that a ring that grows takes
+    // in the same history in either path, at no cost to a block.
+    std::int32_t PastEndSlots() const { return std::min(kMirrorSlots, size - length); }
+    void KeepPastEnd() { std::copy_n(buffer.get() + length, PastEndSlots(), pastEnd); }
+    void PutBackPastEnd() { std::copy_n(pastEnd, PastEndSlots(), buffer.get() + length); }
+
     float coefficient;
     std::int32_t index = 0;
     std::int32_t size;
@@ -105,6 +125,7 @@ private:
     std::unique_ptr<float[]> next;
     std::int32_t nextLength = 1;
     std::int32_t nextIndex = 0;
+    float pastEnd[kMirrorSlots] = {};
 };
 
 } // namespace corvalen

@@ -29,6 +29,9 @@ struct Ring {
 // stage can run one vector across the ring's end: the ring's first slots
 // are copied there, the vector goes through in one piece, and they are
 // copied back (MirroredRun). At least the widest vector's lanes less one.
+// Those slots may lie inside the buffer, past a ring made shorter than it:
+// what they hold for Process, should the ring grow over them, the Diffuser
+// keeps aside meanwhile.
 constexpr std::int32_t kMirrorSlots = 8;
 
 // A diffuser's ring and its allpass coefficient; its buffer has
