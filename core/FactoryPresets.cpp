@@ -1,5 +1,7 @@
 #include "core/FactoryPresets.h"
 
+#include "core/Words.h"
+
 #include "core/Parameters.h"
 #include "core/ProgramBank.h"
 #include "core/ProgramSource.h"
@@ -169,14 +171,6 @@ const FactoryPreset& FactoryPresetAt(int index)
 namespace {
 
 constexpr std::string_view kGroupEnd = ": ";
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    bool same = a.size() == b.size();
-    for (std::size_t c = 0; same && c < a.size(); ++c)
-        same = std::tolower(static_cast<unsigned char>(a[c])) == std::tolower(static_cast<unsigned char>(b[c]));
-    return same;
-}
 
 // A name's group and title, as the header says.
 std::pair<std::string_view, std::string_view> NameParts(int index)

@@ -13,6 +13,13 @@ constexpr bool IsMixLevel(int setting)
     return setting == kDryLevel || setting == kWetLevel;
 }
 
+// Whether choosing a program or preset sets `setting`: every setting, but
+// the mix while it is kept.
+constexpr bool SetByChoice(int setting, bool keepMix)
+{
+    return !keepMix || !IsMixLevel(setting);
+}
+
 // What choosing `chosen` puts in force while the mix is kept: its room
 // whole, with the Dry and Wet in force (normalized). Neither level touches
 // the decay the early reflections keep, so the room sounds as the program

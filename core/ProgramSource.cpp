@@ -15,7 +15,7 @@ void ProgramSource::PutInForce(const Settings& chosen, SettingsHandoff& settings
 
 bool ProgramSource::Recalls(int setting) const
 {
-    return !KeepsMix() || !IsMixLevel(setting);
+    return SetByChoice(setting, KeepsMix());
 }
 
 } // namespace corvalen

@@ -1,6 +1,7 @@
 #include "formats/editor/ControlModel.h"
 
 #include "core/Parameters.h"
+#include "core/Words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,16 +75,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool SameWord(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b))
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::optional<float> TypedShown(int index, const std::string& typed)
@@ -91,12 +82,12 @@ std::optional<float> TypedShown(int index, const std::string& typed)
     const ParameterInfo& info = Parameter(index);
     const std::string text = Trimmed(typed);
     double value;
-    if (SameWord(text, "off") && (IsSwitch(index) || std::strcmp(info.unit, "dB") == 0 || index == kLowCut)) {
+    if (SameIgnoringCase(text, "off") && (IsSwitch(index) || std::strcmp(info.unit, "dB") == 0 || index == kLowCut)) {
         value = info.minShown;
-    } else if (SameWord(text, "off") && index == kHighCut) {
+    } else if (SameIgnoringCase(text, "off") && index == kHighCut) {
         // The high cut's open end is the top of its range.
         value = info.maxShown;
-    } else if (SameWord(text, "on") && IsSwitch(index)) {
+    } else if (SameIgnoringCase(text, "on") && IsSwitch(index)) {
         value = info.maxShown;
     } else {
         char* end = nullptr;
@@ -105,9 +96,9 @@ std::optional<float> TypedShown(int index, const std::string& typed)
             return std::nullopt;
         // The unit may follow; anything else is not a value.
         const std::string rest = Trimmed(end);
-        if (std::strcmp(info.unit, "Hz") == 0 && SameWord(rest, "kHz"))
+        if (std::strcmp(info.unit, "Hz") == 0 && SameIgnoringCase(rest, "kHz"))
             value *= 1000.0;
-        else if (!rest.empty() && !SameWord(rest, info.unit))
+        else if (!rest.empty() && !SameIgnoringCase(rest, info.unit))
             return std::nullopt;
     }
     if (IsSwitch(index))

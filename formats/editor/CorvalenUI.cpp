@@ -116,12 +116,8 @@ void CorvalenUI::stateChanged(const char* key, const char* value)
     // it before it was closed.
     if (std::strcmp(key, corvalen::dpf::kKeepMixKey) == 0) {
         bool on = false;
-        if (corvalen::dpf::ReadKeepMix(value, std::strlen(value), on) && on != keepMix_) {
-            keepMix_ = on;
-            ed::Report("keep mix %s", keepMix_ ? "on" : "off");
-            presets_.Follow(shown_, keepMix_);
-            repaint();
-        }
+        if (corvalen::dpf::ReadKeepMix(value, std::strlen(value), on) && on != keepMix_)
+            ShowKeepMix(on);
         return;
     }
     // The plug-in's whole state, the early reflections' decay with it.
@@ -240,7 +236,7 @@ void CorvalenUI::ChoosePreset(int preset)
     // in force already), so the host shows and saves them.
     setState(corvalen::dpf::kPresetKey, presets_.At(preset).name.c_str());
     for (int i = 0; i < kNumSettings; ++i)
-        if (!keepMix_ || !corvalen::IsMixLevel(i))
+        if (corvalen::SetByChoice(i, keepMix_))
             EditWhole(i, ed::ShownAt(i, presets_.At(preset).values[i]));
     // Held as the plug-in holds it, the early reflections with the
     // preset's own Time.
@@ -254,9 +250,16 @@ void CorvalenUI::ToggleKeepMix()
 {
     // The plug-in holds the lock and saves it with the session; the editor
     // shows it and hears back from DPF when it opens again.
-    keepMix_ = !keepMix_;
-    setState(corvalen::dpf::kKeepMixKey, keepMix_ ? "1" : "0");
+    setState(corvalen::dpf::kKeepMixKey, keepMix_ ? "0" : "1");
+    ShowKeepMix(!keepMix_);
+}
+
+// With the mix kept, the room alone names the preset in force.
+void CorvalenUI::ShowKeepMix(bool on)
+{
+    keepMix_ = on;
     ed::Report("keep mix %s", keepMix_ ? "on" : "off");
+    presets_.Follow(shown_, keepMix_);
     repaint();
 }
 

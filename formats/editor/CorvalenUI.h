@@ -59,6 +59,7 @@ private:
     void EndEdit(int index) override;
     void ChoosePreset(int preset) override;
     void ToggleKeepMix() override;
+    void ShowKeepMix(bool on);
     void Redraw() override { repaint(); }
     void EditWhole(int index, float shown);
 

@@ -28,7 +28,7 @@ int MatchingPreset(const std::vector<Preset>& presets, const float* shown, bool 
     for (std::size_t p = 0; p < presets.size(); ++p) {
         bool same = true;
         for (int i = 0; i < kNumSettings && same; ++i)
-            same = (roomOnly && IsMixLevel(i)) || static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
+            same = !SetByChoice(i, roomOnly) || static_cast<float>(HostValue(i, presets[p].values[i])) == shown[i];
         if (same)
             return static_cast<int>(p);
     }
