@@ -95,9 +95,9 @@ void CorvalenUI::parameterChanged(uint32_t index, float value)
 {
     if (const int meter = corvalen::MeterOf(index); meter >= 0) {
         // Drawn only when the bar moves by a pixel or so.
-        if (std::fabs(value - levels_[meter]) >= 0.25f || (value <= -60.0f) != (levels_[meter] <= -60.0f)) {
-            if ((value > -60.0f) != (levels_[meter] > -60.0f))
-                ed::Report("meter %d %s %.1f", meter, value > -60.0f ? "up" : "down", value);
+        if (std::fabs(value - levels_[meter]) >= 0.25f || (value <= ed::kMeterFloorDb) != (levels_[meter] <= ed::kMeterFloorDb)) {
+            if ((value > ed::kMeterFloorDb) != (levels_[meter] > ed::kMeterFloorDb))
+                ed::Report("meter %d %s %.1f", meter, value > ed::kMeterFloorDb ? "up" : "down", value);
             levels_[meter] = value;
             repaint();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DistrhoUI.hpp"
+#include "core/LevelMeter.h"
 #include "core/Parameters.h"
 #include "formats/editor/DecayWorker.h"
 #include "formats/editor/EditorCommands.h"
@@ -87,7 +88,8 @@ private:
     // over: choosing a preset leaves Dry and Wet as they are.
     bool keepMix_ = false;
     // The plug-in's levels, in dBFS: in left, in right, out left, out right.
-    float levels_[4] = {-90.0f, -90.0f, -90.0f, -90.0f};
+    float levels_[4] = {corvalen::LevelMeter::kFloorDb, corvalen::LevelMeter::kFloorDb, corvalen::LevelMeter::kFloorDb,
+                        corvalen::LevelMeter::kFloorDb};
 
     // The decay: measured on a thread of the editor's own, from the
     // settings held, by an engine of its own; the last answer, drawn.

@@ -11,7 +11,7 @@ namespace {
 
 using DGL_NAMESPACE::NanoVG;
 
-constexpr float kLowestDb = -60.0f;
+constexpr float kLowestDb = kMeterFloorDb;
 // Above this a level is close enough to clipping to show red.
 constexpr float kHotDb = -1.0f;
 

@@ -8,6 +8,9 @@
 
 namespace corvalen::editor {
 
+// The foot of every bar: a level at or under it draws none.
+inline constexpr float kMeterFloorDb = -60.0f;
+
 // `levelsDb`: in left, in right, out left, out right, in dBFS.
 void DrawMeters(DGL_NAMESPACE::NanoVG& vg, const float* levelsDb);
 
