@@ -85,17 +85,8 @@ float PoleFor(double hertz, std::int32_t sampleRate)
     return static_cast<float>(Pow(kE, -kTwoPi * hertz / sampleRate));
 }
 
-// GCC's and clang's vectors on every target they build (SSE2, NEON); the
-// plain loops elsewhere, and where a test builds them to compare.
-#if !defined(CORVALEN_DENSE_VECTORS)
-#if defined(__GNUC__)
-#define CORVALEN_DENSE_VECTORS 1
-#else
-#define CORVALEN_DENSE_VECTORS 0
-#endif
-#endif
-#if CORVALEN_DENSE_VECTORS
-// Four frames in a vector: the operations are those of four single frames,
+// GCC's and clang's vectors, on every target the project builds (SSE2,
+// NEON). Four frames in a vector: the operations are those of four single frames,
 // lane by lane, so the bits are too.
 using Lanes = float __attribute__((vector_size(16)));
 #if defined(__clang__)
@@ -126,7 +117,6 @@ template <typename Mask> bool AllSet(Mask m)
     std::memcpy(&h, &m, sizeof h);
     return (h[0] & h[1]) == -1;
 }
-#endif
 
 template <typename T> T Load(const float* at)
 {
@@ -169,10 +159,8 @@ void MixStep(float (*ch)[DenseVoice::kStretchFrames], float* earlyL, float* earl
              std::int32_t n)
 {
     std::int32_t t = 0;
-#if CORVALEN_DENSE_VECTORS
     for (; t + 4 <= n; t += 4)
         MixFrames<K, Lanes>(ch, earlyL, earlyR, onsetL, onsetR, t);
-#endif
     for (; t < n; ++t)
         MixFrames<K, float>(ch, earlyL, earlyR, onsetL, onsetR, t);
 }
@@ -557,7 +545,6 @@ void DenseVoice::Absorb(float* v, float* sides)
 {
     const float c = dampingCoefficient, share = 1.0f - dampingCoefficient;
     const float p = bassPole, bassShare = 1.0f - bassPole;
-#if CORVALEN_DENSE_VECTORS
     Lanes x[4];
     for (int q = 0; q < 4; ++q) {
         Lanes d = Load<Lanes>(&damperStates[4 * q]);
@@ -592,38 +579,16 @@ void DenseVoice::Absorb(float* v, float* sides)
     Butterfly(x[1], x[3]);
     for (int q = 0; q < 4; ++q)
         Store(&v[4 * q], x[q]);
-#else
-    for (int i = 0; i < kLines; ++i) {
-        damperStates[i] = c * damperStates[i] + share * v[i];
-        v[i] = gains[i] * damperStates[i];
-        if (shelved) {
-            bassStates[0][i] = p * bassStates[0][i] + bassShare * damperStates[i];
-            bassStates[1][i] = p * bassStates[1][i] + bassShare * bassStates[0][i];
-            v[i] += shelves[i] * bassStates[1][i];
-        }
-    }
-    for (int l = 0; l < 4; ++l) {
-        sides[l] = kSideSigns[l] * v[l];
-        for (int q = 1; q < 4; ++q)
-            sides[l] += kSideSigns[4 * q + l] * v[4 * q + l];
-    }
-    Hadamard<kLines>(v);
-#endif
 }
 
 // What each line takes in at frame t, in place of its matrix output: a
 // quarter of it, and the diffusion's channel with the line's sign.
 void DenseVoice::Inject(float* v, const float (*ch)[kStretch], std::int32_t t)
 {
-#if CORVALEN_DENSE_VECTORS
     const Lanes low = {ch[0][t], ch[1][t], ch[2][t], ch[3][t]};
     const Lanes high = {ch[4][t], ch[5][t], ch[6][t], ch[7][t]};
     for (int q = 0; q < 4; ++q)
         Store(&v[4 * q], 0.25f * Load<Lanes>(&v[4 * q]) + Load<Lanes>(&kInjectSigns[4 * q]) * (q % 2 ? high : low));
-#else
-    for (int i = 0; i < kLines; ++i)
-        v[i] = 0.25f * v[i] + kInjectSigns[i] * ch[i % kChannels][t];
-#endif
 }
 
 // Four lines from line i, between their rings and their columns of late:
@@ -643,23 +608,18 @@ template <bool kToRing> void DenseVoice::LineColumns(int i, float (*late)[kLines
         common = std::min(common, size[u] - at[u]);
     }
     std::int32_t t = 0;
-#if CORVALEN_DENSE_VECTORS
     for (; t + 4 <= common; t += 4) {
         Lanes r[4];
         for (int u = 0; u < 4; ++u)
             r[u] = kToRing ? Load<Lanes>(&late[t + u][i]) : Load<Lanes>(ring[u] + at[u] + t);
-        const Lanes t0 = CORVALEN_SHUFFLE(r[0], r[1], 0, 4, 1, 5), t1 = CORVALEN_SHUFFLE(r[0], r[1], 2, 6, 3, 7);
-        const Lanes t2 = CORVALEN_SHUFFLE(r[2], r[3], 0, 4, 1, 5), t3 = CORVALEN_SHUFFLE(r[2], r[3], 2, 6, 3, 7);
-        const Lanes turned[4] = {CORVALEN_SHUFFLE(t0, t2, 0, 1, 4, 5), CORVALEN_SHUFFLE(t0, t2, 2, 3, 6, 7),
-                                 CORVALEN_SHUFFLE(t1, t3, 0, 1, 4, 5), CORVALEN_SHUFFLE(t1, t3, 2, 3, 6, 7)};
+        Turn(r);
         for (int u = 0; u < 4; ++u) {
             if (kToRing)
-                Store(ring[u] + at[u] + t, turned[u]);
+                Store(ring[u] + at[u] + t, r[u]);
             else
-                Store(&late[t + u][i], turned[u]);
+                Store(&late[t + u][i], r[u]);
         }
     }
-#endif
     for (int u = 0; u < 4; ++u)
         for (std::int32_t k = t; k < n; ++k) {
             const std::int32_t slot = at[u] + k < size[u] ? at[u] + k : at[u] + k - size[u];
@@ -675,7 +635,6 @@ template <bool kToRing> void DenseVoice::LineColumns(int i, float (*late)[kLines
 void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
 {
     Modulator& m = modulator;
-#if CORVALEN_DENSE_VECTORS
     // The recursions' states stay in registers through the stretch.
     using Whole = std::int32_t __attribute__((vector_size(16)));
     Lanes c = Load<Lanes>(m.c), s = Load<Lanes>(m.s), last = Load<Lanes>(m.allpass);
@@ -763,23 +722,6 @@ void DenseVoice::ReadModulated(float (*late)[kLines], std::int32_t n)
     Store(m.c, c);
     Store(m.s, s);
     Store(m.allpass, last);
-#else
-    for (std::int32_t t = 0; t < n; ++t) {
-        const int place = sinceRenormal % kPhasorGroup;
-        for (int q = 0; q < kModulatedLines; ++q) {
-            const float shifted = FrameDelay(m.base[q], m.half[q], m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], place);
-            const std::int32_t whole = static_cast<std::int32_t>(shifted);
-            const float eta = AllpassCoefficient(shifted - static_cast<float>(whole));
-            const Line& line = lines[kFirstModulated + q];
-            m.allpass[q] = AllpassRead(eta, line.At(whole - t), line.At(whole - t + 1), m.allpass[q]);
-            late[t][kFirstModulated + q] = m.allpass[q];
-        }
-        bool renormal;
-        if (EndsPhasorGroup(sinceRenormal, renormal))
-            for (int q = 0; q < kModulatedLines; ++q)
-                TurnPhasor(m.c[q], m.s[q], m.groupCos[q], m.groupSin[q], renormal);
-    }
-#endif
 }
 
 } // namespace corvalen

@@ -245,6 +245,8 @@ TEST(DenseVoice, GivesTheSameBitsWithEveryStages)
     if (BestStages() == &kAvx2Stages)
         stages.push_back(&kAvx2Stages);
 #endif
+    if (stages.empty())
+        GTEST_SKIP() << "this target builds no stages";
     struct Case {
         int preset;
         double modulation, bassDecay, metres;
