@@ -13,19 +13,20 @@
 
 namespace corvalen {
 
+// A ring's slot `delay` behind `head`.
+inline float Behind(const float* ring, std::int32_t size, std::int32_t head, std::int32_t delay)
+{
+    const std::int32_t r = head - delay;
+    return ring[r < 0 ? r + size : r];
+}
+
 struct DenseVoice::Line {
     std::unique_ptr<float[]> buffer;
     std::int32_t size = 0;
     std::int32_t head = 0;
     std::int32_t length = 1;
 
-    float At(std::int32_t delay) const
-    {
-        std::int32_t r = head - delay;
-        if (r < 0)
-            r += size;
-        return buffer[r];
-    }
+    float At(std::int32_t delay) const { return Behind(buffer.get(), size, head, delay); }
 };
 
 // The channels' delays of one diffusion step, each a ring long enough to
@@ -103,9 +104,7 @@ template <typename T> inline T FrameDelay(T base, T half, T c, T s, T groupCos, 
     return AlongGroup(start, ShiftedDelay(base, half, GroupEndSine(c, s, groupCos, groupSin)) - start, place);
 }
 template <typename T> inline T AllpassCoefficient(T fraction) { return (0.5f - fraction) / (1.5f + fraction); }
-// The interpolating allpass: the newer read `now`, the one a sample older
-// `before`, and its last output.
-template <typename T> inline T AllpassRead(T eta, T now, T before, T last) { return eta * now + before - eta * last; }
+// The interpolating allpass's read is Modulation.h's AllpassRead.
 // The signs of the sides' mixes of the lines and of the diffusion's way
 // into them, which the block path's stage holds.
 inline constexpr const float (&kSideSigns)[DenseVoice::kLines] = DenseLines::kSideSigns;

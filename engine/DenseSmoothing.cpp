@@ -35,12 +35,6 @@ inline float Reading(float readA, float gainA, float readB, float gainB, bool sa
     return gain > 0.0f ? (1.0f - weight) * (gainA / gain) * readA + weight * (gainB / gain) * readB : 0.0f;
 }
 
-// A ring's slot `delay` behind `head`.
-inline float Behind(const float* ring, std::int32_t size, std::int32_t head, std::int32_t delay)
-{
-    const std::int32_t r = head - delay;
-    return ring[r < 0 ? r + size : r];
-}
 
 inline std::int32_t Next(std::int32_t slot, std::int32_t size) { return slot + 1 == size ? 0 : slot + 1; }
 

@@ -48,7 +48,7 @@ template <typename T> inline void TurnPhasor(T& c, T& s, T stepCos, T stepSin, b
 // Allpass interpolation at a fraction coefficient `eta`: the sample read
 // `nearer` and the one after it `farther` (one sample older), and the
 // allpass's last output.
-inline float AllpassRead(float eta, float nearer, float farther, float last)
+template <typename T> inline T AllpassRead(T eta, T nearer, T farther, T last)
 {
     return eta * nearer + farther - eta * last;
 }
